@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// Masks API-key shaped tokens and private-key blocks in a stream of output
+// pieces. Secrets are overwritten in place with "*", one per secret byte, so
+// lengths and offsets never change. A secret may be split over several
+// pieces: the redactor carries just enough state to finish the job and says
+// how many bytes of the previous piece must be masked after the fact.
+class SecretRedactor {
+public:
+    // Character classes of token bodies (ASCII only).
+    enum class BodyClass { token, alnum, upperDigit };
+
+    struct Pattern {
+        std::string_view prefix;
+        BodyClass body;
+        std::int64_t minimum; // fewest body bytes that make a token
+        std::int64_t keep;    // body bytes after the prefix left visible
+    };
+
+    // The published fixed beginnings of the services' keys and tokens, tried
+    // in this order (longer prefixes that share a beginning come first).
+    static constexpr std::array<Pattern, 22> patterns{{
+        {"sk-ant-", BodyClass::token, 20, 0},       // Anthropic API key
+        {"sk-proj-", BodyClass::token, 20, 0},      // OpenAI project API key
+        {"sk-", BodyClass::token, 32, 0},           // OpenAI secret key, generic form
+        {"ghp_", BodyClass::alnum, 30, 0},          // GitHub personal access token (classic)
+        {"gho_", BodyClass::alnum, 30, 0},          // GitHub OAuth access token
+        {"ghu_", BodyClass::alnum, 30, 0},          // GitHub user-to-server token
+        {"ghs_", BodyClass::alnum, 30, 0},          // GitHub server-to-server token
+        {"ghr_", BodyClass::alnum, 30, 0},          // GitHub refresh token
+        {"github_pat_", BodyClass::token, 40, 0},   // GitHub fine-grained personal access token
+        {"glpat-", BodyClass::token, 20, 0},        // GitLab personal access token
+        {"AKIA", BodyClass::upperDigit, 16, 0},     // AWS access key ID, long-term
+        {"ASIA", BodyClass::upperDigit, 16, 0},     // AWS access key ID, temporary
+        {"AIza", BodyClass::token, 35, 0},          // Google API key
+        {"xoxb-", BodyClass::token, 10, 0},         // Slack bot token
+        {"xoxp-", BodyClass::token, 10, 0},         // Slack user token
+        {"xapp-", BodyClass::token, 10, 0},         // Slack workspace app token
+        {"sk_live_", BodyClass::alnum, 20, 0},      // Stripe live secret key
+        {"sk_test_", BodyClass::alnum, 20, 0},      // Stripe test secret key
+        {"rk_live_", BodyClass::alnum, 20, 0},      // Stripe live restricted key
+        {"whsec_", BodyClass::alnum, 20, 0},        // Stripe webhook signing secret
+        {"npm_", BodyClass::alnum, 30, 0},          // npm access token
+        {"hf_", BodyClass::alnum, 30, 0},           // Hugging Face access token
+    }};
+
+    // PEM encapsulation boundaries: the opening of a begin line, the end of a
+    // begin line whose label names a private key, and the opening of an end line.
+    static constexpr std::string_view beginKey = "-----BEGIN ";
+    static constexpr std::string_view privateKeyMarker = "PRIVATE KEY-----";
+    static constexpr std::string_view endKey = "-----END ";
+
+    static constexpr std::size_t maxCarry = 96;
+    static constexpr std::uint8_t mask = '*';
+
+    static bool inBody(BodyClass body, std::uint8_t byte);
+    // Letters, digits, "-" and "_": token boundaries and the carry.
+    static bool isWordByte(std::uint8_t byte);
+
+    SecretRedactor() = default;
+
+    // Masks one piece of output in place. Returns how many bytes immediately
+    // before this piece (at the end of what earlier pieces delivered) must now
+    // be masked as well.
+    std::int64_t redact(std::span<std::uint8_t> piece);
+
+    // True while the output may end inside a token whose body is still too
+    // short: a caller that stores output can hold the tail back.
+    bool mightBeInsideSecret() const { return carryHasPrefix_; }
+    bool inPrivateKey() const { return inPrivateKey_; }
+
+    // One text with secrets masked, through a fresh redactor.
+    static std::string redacting(std::string_view text);
+
+private:
+    void scan(std::span<std::uint8_t> buffer);
+    void keepCarry(std::span<const std::uint8_t> buffer);
+
+    bool inPrivateKey_ = false;
+    std::int64_t privateKeyBytes_ = 0;
+    std::int64_t escapeState_ = 0; // 0 none, 1 after ESC, 2 inside ESC [ ...
+    std::optional<std::size_t> pendingPattern_;
+    std::vector<std::uint8_t> carry_;
+    bool carryHasPrefix_ = false;
+};
+
+} // namespace corvane

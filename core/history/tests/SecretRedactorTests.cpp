@@ -1,0 +1,317 @@
+#include "core/history/SecretRedactor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Feeds the pieces in order the way a recorder does: keeps what came back and
+// masks the tail it already holds when asked to.
+std::string redactPieces(SecretRedactor& redactor, const std::vector<std::string>& pieces) {
+    std::string held;
+    for (const std::string& piece : pieces) {
+        Bytes bytes = bytesOf(piece);
+        const std::int64_t back = redactor.redact(bytes);
+        EXPECT_GE(back, 0);
+        EXPECT_LE(static_cast<std::size_t>(back), held.size());
+        const std::size_t n = std::min(held.size(), static_cast<std::size_t>(back));
+        std::fill(held.end() - static_cast<std::ptrdiff_t>(n), held.end(), '*');
+        held += textOf(bytes);
+    }
+    return held;
+}
+
+std::string redactWhole(const std::string& text) {
+    SecretRedactor redactor;
+    return redactPieces(redactor, {text});
+}
+
+// A synthetic body of `length` bytes of the class (never a real key).
+std::string syntheticBody(SecretRedactor::BodyClass body, std::size_t length) {
+    static const std::string token = "Xq7-Zp_3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0Vx";
+    static const std::string alnum = "Xq7Zp3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEu";
+    static const std::string upperDigit = "XQ7ZP3LM9WK2RT5YB8NC4HD6JF1GS0VXEU";
+    const std::string& source = body == SecretRedactor::BodyClass::token   ? token
+                                : body == SecretRedactor::BodyClass::alnum ? alnum
+                                                                           : upperDigit;
+    std::string out;
+    while (out.size() < length) out += source;
+    out.resize(length);
+    return out;
+}
+
+std::string stars(std::size_t n) { return std::string(n, '*'); }
+
+TEST(SecretRedactorTest, EveryPatternAtItsMinimumAndOneShort) {
+    for (const auto& pattern : SecretRedactor::patterns) {
+        SCOPED_TRACE(std::string(pattern.prefix));
+        const auto minimum = static_cast<std::size_t>(pattern.minimum);
+        const std::string prefix(pattern.prefix);
+        const std::string full = prefix + syntheticBody(pattern.body, minimum);
+        const std::string shortOne = prefix + syntheticBody(pattern.body, minimum - 1);
+        const std::string masked = prefix + stars(minimum);
+
+        struct Case {
+            std::string before;
+            bool starts; // a token may start after `before`
+        };
+        const std::vector<Case> cases = {
+            {"", true},       {" ", true},      {"KEY=", true},  {"\"", true},  {"'", true},
+            {"\n", true},     {"x", false},     {"7", false},    {"-", false},  {"_", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE("before '" + c.before + "'");
+            EXPECT_EQ(redactWhole(c.before + full + " end"), c.before + (c.starts ? masked : full) + " end");
+            EXPECT_EQ(redactWhole(c.before + shortOne + " end"), c.before + shortOne + " end");
+        }
+    }
+}
+
+TEST(SecretRedactorTest, NoPrefixHidesALaterOne) {
+    // Rows are tried in order: a prefix that begins a later, longer prefix
+    // would take its tokens first.
+    const auto& table = SecretRedactor::patterns;
+    for (std::size_t a = 0; a < table.size(); ++a) {
+        EXPECT_EQ(table[a].keep, 0);
+        for (std::size_t b = a + 1; b < table.size(); ++b)
+            EXPECT_FALSE(table[b].prefix.starts_with(table[a].prefix)) << table[b].prefix << " after " << table[a].prefix;
+    }
+}
+
+TEST(SecretRedactorTest, RowsThatShareABeginning) {
+    const std::string anthropic = "sk-ant-" + syntheticBody(SecretRedactor::BodyClass::token, 20);
+    EXPECT_EQ(redactWhole("key " + anthropic + "\n"), "key sk-ant-" + stars(20) + "\n");
+
+    const std::string project = "sk-proj-" + syntheticBody(SecretRedactor::BodyClass::token, 24);
+    EXPECT_EQ(redactWhole("key " + project + "\n"), "key sk-proj-" + stars(24) + "\n");
+
+    // Too short for the Anthropic row but long enough for the generic row.
+    const std::string generic = "sk-ant-" + syntheticBody(SecretRedactor::BodyClass::alnum, 19) + "abcdef";
+    EXPECT_EQ(redactWhole(generic.substr(0, 7 + 19) + "!"), generic.substr(0, 7 + 19) + "!");
+    const std::string plain = "sk-" + syntheticBody(SecretRedactor::BodyClass::token, 32);
+    EXPECT_EQ(redactWhole(plain + ";"), "sk-" + stars(32) + ";");
+    const std::string antShort = "sk-ant-" + syntheticBody(SecretRedactor::BodyClass::alnum, 19) + "/" +
+                                 syntheticBody(SecretRedactor::BodyClass::alnum, 40);
+    // "sk-ant-" + 19 stops at "/": fits neither row 1 (19 < 20) nor row 3 (23 < 32).
+    EXPECT_EQ(redactWhole(antShort), antShort);
+}
+
+TEST(SecretRedactorTest, BodyEndsAtTheFirstByteOutsideItsClass) {
+    // A lower-case letter ends an AWS key body.
+    EXPECT_EQ(redactWhole("id AKIA" + syntheticBody(SecretRedactor::BodyClass::upperDigit, 15) + "x" +
+                          syntheticBody(SecretRedactor::BodyClass::upperDigit, 10)),
+              "id AKIA" + syntheticBody(SecretRedactor::BodyClass::upperDigit, 15) + "x" +
+                  syntheticBody(SecretRedactor::BodyClass::upperDigit, 10));
+    EXPECT_EQ(redactWhole("id AKIA" + syntheticBody(SecretRedactor::BodyClass::upperDigit, 16) + "x end"),
+              "id AKIA" + stars(16) + "x end");
+    // Already masked bytes count as body, so a masked token stays masked.
+    EXPECT_EQ(redactWhole("ghp_abcdefghij" + stars(26) + " x"), "ghp_" + stars(36) + " x");
+}
+
+TEST(SecretRedactorTest, GitHubClassicTokenWithThirtySixAndTwentyNineBodyBytes) {
+    const std::string body36 = syntheticBody(SecretRedactor::BodyClass::alnum, 36);
+    EXPECT_EQ(redactWhole("token ghp_" + body36 + "\n"), "token ghp_" + stars(36) + "\n");
+    const std::string body29 = syntheticBody(SecretRedactor::BodyClass::alnum, 29);
+    EXPECT_EQ(redactWhole("token ghp_" + body29 + "\n"), "token ghp_" + body29 + "\n");
+}
+
+TEST(SecretRedactorTest, EveryTokenSplitAtEveryPositionMatchesTheWholeResult) {
+    for (const auto& pattern : SecretRedactor::patterns) {
+        const std::string text = "export KEY=" + std::string(pattern.prefix) +
+                                 syntheticBody(pattern.body, static_cast<std::size_t>(pattern.minimum) + 3) +
+                                 " # set\n$ ";
+        const std::string whole = redactWhole(text);
+        ASSERT_NE(whole, text) << pattern.prefix;
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            SecretRedactor redactor;
+            EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), whole)
+                << pattern.prefix << " cut at " << cut;
+        }
+        // One byte at a time: the carry grows over many pieces.
+        std::vector<std::string> single;
+        for (char ch : text) single.emplace_back(1, ch);
+        SecretRedactor redactor;
+        EXPECT_EQ(redactPieces(redactor, single), whole) << pattern.prefix;
+    }
+}
+
+TEST(SecretRedactorTest, CarryAcrossPieces) {
+    // Prefix and 10 body bytes first: nothing is masked yet, the redactor says
+    // a secret may be open, and the next piece masks the 10 bytes after the fact.
+    const std::string body = syntheticBody(SecretRedactor::BodyClass::alnum, 36);
+    SecretRedactor redactor;
+    Bytes first = bytesOf("ghp_" + body.substr(0, 10));
+    EXPECT_EQ(redactor.redact(first), 0);
+    EXPECT_EQ(textOf(first), "ghp_" + body.substr(0, 10));
+    EXPECT_TRUE(redactor.mightBeInsideSecret());
+    Bytes second = bytesOf(body.substr(10) + " ");
+    EXPECT_EQ(redactor.redact(second), 10);
+    EXPECT_EQ(textOf(second), stars(26) + " ");
+    EXPECT_FALSE(redactor.mightBeInsideSecret());
+
+    // The first two bytes of a prefix are carried without a possible secret;
+    // completing the token masks only the new piece.
+    SecretRedactor partial;
+    Bytes gh = bytesOf("echo gh");
+    EXPECT_EQ(partial.redact(gh), 0);
+    EXPECT_FALSE(partial.mightBeInsideSecret());
+    Bytes rest = bytesOf("p_" + body + "\n");
+    EXPECT_EQ(partial.redact(rest), 0);
+    EXPECT_EQ(textOf(rest), "p_" + stars(36) + "\n");
+
+    // A body that is long enough at the end of a piece goes on being masked at
+    // the start of the next one, with nothing to mask after the fact.
+    SecretRedactor pending;
+    Bytes head = bytesOf("x=ghp_" + body);
+    EXPECT_EQ(pending.redact(head), 0);
+    EXPECT_EQ(textOf(head), "x=ghp_" + stars(36));
+    EXPECT_FALSE(pending.mightBeInsideSecret());
+    Bytes tail = bytesOf("abc def");
+    EXPECT_EQ(pending.redact(tail), 0);
+    EXPECT_EQ(textOf(tail), "*** def");
+}
+
+TEST(SecretRedactorTest, CarryIsBoundedToNinetySixWordBytes) {
+    // "ghp_" + 20 body bytes, then "-" ends the body: too short, and the run of
+    // word bytes is carried only while it has at most 96 bytes.
+    for (std::size_t run : {96u, 97u}) {
+        std::string text = "x ghp_" + syntheticBody(SecretRedactor::BodyClass::alnum, 20) + "-";
+        text += std::string(run - (text.size() - 2), 'b');
+        SecretRedactor redactor;
+        Bytes bytes = bytesOf(text);
+        redactor.redact(bytes);
+        EXPECT_EQ(redactor.mightBeInsideSecret(), run == 96) << run;
+        EXPECT_EQ(textOf(bytes), text);
+    }
+}
+
+const std::string keyBody = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7\n"
+                            "Zp3+Lm9/Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEu==\n";
+
+std::string maskKeyBody(const std::string& body) {
+    std::string out = body;
+    for (char& ch : out)
+        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '/' || ch == '=') ch = '*';
+    return out;
+}
+
+TEST(SecretRedactorTest, PrivateKeyBlocks) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const std::string begin = "-----BEGIN RSA PRIVATE KEY-----\n";
+    const std::string end = "-----END RSA PRIVATE KEY-----\n";
+    const std::vector<Case> cases = {
+        {"plain block", "$ cat id\n" + begin + keyBody + end + "$ ",
+         "$ cat id\n" + begin + maskKeyBody(keyBody) + end + "$ "},
+        {"openssh label", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + keyBody + "-----END OPENSSH PRIVATE KEY-----\n",
+         "-----BEGIN OPENSSH PRIVATE KEY-----\n" + maskKeyBody(keyBody) + "-----END OPENSSH PRIVATE KEY-----\n"},
+        {"colour escapes inside", begin + "\x1b[31mAbC+/=\x1b[0m\n" + end,
+         begin + "\x1b[31m******\x1b[0m\n" + end},
+        {"a dot ends the block", begin + "AbCd.Efgh\n", begin + "****.Efgh\n"},
+        {"a UTF-8 lead byte ends the block", begin + "AbCd\xc3\xa9" "Efgh\n", begin + "****\xc3\xa9" "Efgh\n"},
+        {"public key is no private key", "-----BEGIN PUBLIC KEY-----\nAbCd\n", "-----BEGIN PUBLIC KEY-----\nAbCd\n"},
+        {"marker too far from the begin line",
+         "-----BEGIN " + std::string(53, 'X') + " PRIVATE KEY-----\nAbCd\n",
+         "-----BEGIN " + std::string(53, 'X') + " PRIVATE KEY-----\nAbCd\n"},
+        {"marker just within reach",
+         "-----BEGIN " + std::string(52, 'X') + "PRIVATE KEY-----\nAbCd\n",
+         "-----BEGIN " + std::string(52, 'X') + "PRIVATE KEY-----\n****\n"},
+        {"line feed before the marker", "-----BEGIN RSA\nPRIVATE KEY-----\nAbCd\n",
+         "-----BEGIN RSA\nPRIVATE KEY-----\nAbCd\n"},
+        {"token after the end line", begin + "AbCd\n-----END RSA PRIVATE KEY----- ghp_" +
+                                         syntheticBody(SecretRedactor::BodyClass::alnum, 30) + "\n",
+         begin + "****\n-----END RSA PRIVATE KEY----- ghp_" + stars(30) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(redactWhole(c.input), c.expected);
+    }
+}
+
+TEST(SecretRedactorTest, PrivateKeyBlockEndsAfterItsByteLimit) {
+    const std::string begin = "-----BEGIN EC PRIVATE KEY-----\n";
+    std::string body;
+    while (body.size() < 0x4000) body += "AbCdEfGh\n";
+    SecretRedactor redactor;
+    Bytes bytes = bytesOf(begin + body + "\nplain words");
+    redactor.redact(bytes);
+    EXPECT_FALSE(redactor.inPrivateKey());
+    EXPECT_TRUE(textOf(bytes).ends_with("\nplain words"));
+}
+
+TEST(SecretRedactorTest, PrivateKeySplitAnywhereIsStillMasked) {
+    const std::string text = "$ cat key.pem\n-----BEGIN RSA PRIVATE KEY-----\n" + keyBody +
+                             "-----END RSA PRIVATE KEY-----\n$ ";
+    const std::string whole = redactWhole(text);
+    ASSERT_NE(whole.find(maskKeyBody(keyBody)), std::string::npos);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        // An end line cut before its first letters lets those letters be read
+        // as key bytes; the key itself is masked either way.
+        const std::string endLine = "-----END ";
+        const std::size_t endAt = text.find(endLine);
+        if (cut > endAt && cut < endAt + endLine.size()) continue;
+        SecretRedactor redactor;
+        EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), whole) << "cut at " << cut;
+        EXPECT_FALSE(redactor.mightBeInsideSecret());
+    }
+}
+
+TEST(SecretRedactorTest, RedactingWholeTexts) {
+    // Under 14 bytes a text is returned as it is, even its invalid bytes.
+    EXPECT_EQ(SecretRedactor::redacting("sk-ant-\xff" "abcde"), "sk-ant-\xff" "abcde");
+    EXPECT_EQ(SecretRedactor::redacting("sk-ant-\xff" "abcdef"), "sk-ant-\xEF\xBF\xBD" "abcdef");
+    EXPECT_EQ(SecretRedactor::redacting(""), "");
+    const std::string slack = "xoxb-" + syntheticBody(SecretRedactor::BodyClass::token, 10);
+    EXPECT_EQ(SecretRedactor::redacting(slack), "xoxb-" + stars(10));
+    // A token at the end of the text is masked; the fresh redactor's leftover
+    // state goes away with it.
+    EXPECT_EQ(SecretRedactor::redacting("über " + slack), "über xoxb-" + stars(10));
+}
+
+TEST(SecretRedactorTest, ArbitraryBytesOnlyEverBecomeMasks) {
+    std::mt19937 random(20240611);
+    const std::vector<std::string> seeds = {"ghp_", "sk-ant-", "AKIA", "-----BEGIN ", "PRIVATE KEY-----",
+                                            "-----END ", "\x1b[", "\n", " ", "xoxb-", "hf_"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int parts = 1 + static_cast<int>(random() % 40);
+        for (int p = 0; p < parts; ++p) {
+            if (random() % 3 == 0) {
+                text += seeds[random() % seeds.size()];
+            } else {
+                const int run = static_cast<int>(random() % 50);
+                for (int k = 0; k < run; ++k) text += static_cast<char>(random() % 256);
+            }
+        }
+        std::vector<std::string> pieces;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t len = 1 + random() % 40;
+            pieces.push_back(text.substr(at, len));
+            at += len;
+        }
+        SecretRedactor redactor;
+        const std::string out = redactPieces(redactor, pieces);
+        ASSERT_EQ(out.size(), text.size());
+        for (std::size_t k = 0; k < out.size(); ++k)
+            ASSERT_TRUE(out[k] == text[k] || out[k] == '*') << "round " << round << " byte " << k;
+    }
+}
+
+} // namespace
+} // namespace corvane
