@@ -1,6 +1,20 @@
 #include "core/history/HistoryDatabase.hpp"
 
+#include "core/history/HistorySQL.hpp"
+#include "core/history/PathText.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <limits>
+
 namespace corvane {
+
+using HistorySQL::exec;
+using HistorySQL::Statement;
+using HistorySQL::Transaction;
+
+// ---- Failure ----
 
 HistoryDatabase::Failure::Failure(std::int32_t code, std::string message)
     : code(code), message(std::move(message)) {
@@ -13,9 +27,324 @@ std::string HistoryDatabase::Failure::description() const {
 
 bool HistoryDatabase::Failure::isBusy() const {
     int primary = code & 0xff;
-    return primary == 5 || primary == 6; // SQLITE_BUSY, SQLITE_LOCKED
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 const char* HistoryDatabase::Failure::what() const noexcept { return text_.c_str(); }
+
+// ---- Opening ----
+
+namespace {
+
+// Every object of schema version 1, in creation order.
+constexpr const char* schema[] = {
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    " id INTEGER PRIMARY KEY,"
+    " uuid TEXT NOT NULL UNIQUE,"
+    " started REAL NOT NULL,"
+    " ended REAL,"
+    " last_write REAL NOT NULL,"
+    " state INTEGER NOT NULL DEFAULT 0,"
+    " exit_code INTEGER,"
+    " pid INTEGER NOT NULL DEFAULT 0,"
+    " terminal_bundle_id TEXT,"
+    " terminal_name TEXT,"
+    " cwd TEXT,"
+    " shell TEXT,"
+    " cols INTEGER NOT NULL DEFAULT 80,"
+    " rows INTEGER NOT NULL DEFAULT 24,"
+    " programs TEXT NOT NULL DEFAULT '',"
+    " raw_bytes INTEGER NOT NULL DEFAULT 0,"
+    " stored_bytes INTEGER NOT NULL DEFAULT 0,"
+    " line_count INTEGER NOT NULL DEFAULT 0,"
+    " truncated INTEGER NOT NULL DEFAULT 0,"
+    " tail TEXT,"
+    " recorder_version TEXT)",
+    "CREATE INDEX IF NOT EXISTS sessions_started ON sessions(started)",
+    "CREATE TABLE IF NOT EXISTS chunks ("
+    " session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+    " seq INTEGER NOT NULL,"
+    " t REAL NOT NULL,"
+    " raw_length INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " timing BLOB NOT NULL,"
+    " PRIMARY KEY (session_id, seq)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS lines ("
+    " id INTEGER PRIMARY KEY,"
+    " session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+    " seq INTEGER NOT NULL,"
+    " t REAL NOT NULL,"
+    " kind INTEGER NOT NULL DEFAULT 0,"
+    " text TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS lines_session ON lines(session_id, seq)",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS lines_fts USING fts5("
+    "text, content='lines', content_rowid='id', tokenize='unicode61 remove_diacritics 2')",
+    "CREATE TRIGGER IF NOT EXISTS lines_ai AFTER INSERT ON lines BEGIN"
+    " INSERT INTO lines_fts(rowid, text) VALUES (new.id, new.text); END",
+    "CREATE TRIGGER IF NOT EXISTS lines_ad AFTER DELETE ON lines BEGIN"
+    " INSERT INTO lines_fts(lines_fts, rowid, text) VALUES ('delete', old.id, old.text); END",
+};
+
+// mkdir -p where every folder made gets `mode`; failures are left for the
+// open to report.
+void createFolders(const std::string& folder, mode_t mode) {
+    if (folder.empty() || folder == "/") return;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) return;
+    createFolders(PathText::deletingLastComponent(folder), mode);
+    if (::mkdir(folder.c_str(), mode) == 0) ::chmod(folder.c_str(), mode);
+}
+
+std::string joinedPrograms(const std::vector<std::string>& programs) {
+    std::string joined;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (i > 0) joined += ',';
+        joined += programs[i];
+    }
+    return joined;
+}
+
+std::vector<std::string> splitPrograms(const std::string& text) {
+    std::vector<std::string> programs;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        if (comma > start) programs.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return programs;
+}
+
+std::optional<double> optionalReal(const Statement& row, int column) {
+    if (row.isNull(column)) return std::nullopt;
+    return row.real(column);
+}
+
+std::optional<std::string> optionalText(const Statement& row, int column) {
+    if (row.isNull(column)) return std::nullopt;
+    return row.text(column);
+}
+
+// The standard session column list, in the order `sessionFromRow` reads it.
+constexpr const char* sessionColumns =
+    "id, uuid, started, ended, last_write, state, exit_code, pid, terminal_bundle_id, terminal_name, cwd, shell,"
+    " cols, rows, programs, raw_bytes, stored_bytes, line_count, truncated, tail";
+
+HistorySession sessionFromRow(const Statement& row) {
+    HistorySession s;
+    s.id = row.int64(0);
+    s.uuid = row.text(1);
+    s.started = row.real(2);
+    s.ended = optionalReal(row, 3);
+    s.lastWrite = row.real(4);
+    switch (row.int64(5)) {
+    case 0: s.state = HistorySession::State::recording; break;
+    case 2: s.state = HistorySession::State::interrupted; break;
+    default: s.state = HistorySession::State::exited; break;
+    }
+    if (!row.isNull(6)) s.exitCode = static_cast<std::int32_t>(static_cast<std::uint32_t>(row.int64(6)));
+    s.pid = static_cast<std::int32_t>(static_cast<std::uint32_t>(row.int64(7)));
+    s.terminalBundleID = optionalText(row, 8);
+    s.terminalName = optionalText(row, 9);
+    s.cwd = optionalText(row, 10);
+    s.shell = optionalText(row, 11);
+    s.cols = row.int64(12);
+    s.rows = row.int64(13);
+    s.programs = splitPrograms(row.text(14));
+    s.rawBytes = row.int64(15);
+    s.storedBytes = row.int64(16);
+    s.lineCount = row.int64(17);
+    s.truncated = row.int64(18) != 0;
+    s.tail = optionalText(row, 19);
+    return s;
+}
+
+HistoryLine lineFromRow(const Statement& row, std::int64_t sessionID) {
+    HistoryLine line;
+    line.id = row.int64(0);
+    line.sessionID = sessionID;
+    line.seq = row.int64(1);
+    line.offset = row.real(2);
+    switch (row.int64(3)) {
+    case 1: line.kind = HistoryLine::Kind::screen; break;
+    case 2: line.kind = HistoryLine::Kind::marker; break;
+    default: line.kind = HistoryLine::Kind::output; break;
+    }
+    line.text = row.text(4);
+    return line;
+}
+
+} // namespace
+
+void HistoryDatabase::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::move(path_)) {
+    bool existed = true;
+    if (!readOnly) {
+        createFolders(PathText::deletingLastComponent(path), 0700);
+        struct stat info {};
+        existed = ::stat(path.c_str(), &info) == 0;
+    }
+
+    sqlite3* handle = nullptr;
+    int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)
+                         : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    int result = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    if (result != SQLITE_OK) {
+        std::string message = handle != nullptr ? sqlite3_errmsg(handle) : "can't open";
+        if (handle != nullptr) sqlite3_close_v2(handle);
+        throw Failure(result, std::move(message));
+    }
+    // From here on a throw leaves no object, and db_ closes the connection.
+    db_.reset(handle);
+
+    if (!readOnly && !existed) ::chmod(path.c_str(), 0600);
+    sqlite3_busy_timeout(handle, 5000);
+    exec(handle, "PRAGMA foreign_keys = ON");
+    exec(handle, "PRAGMA secure_delete = ON");
+    if (readOnly) return;
+
+    // Before any table exists, so that a new file is made in incremental mode.
+    exec(handle, "PRAGMA auto_vacuum = INCREMENTAL");
+    exec(handle, "PRAGMA journal_mode = WAL");
+    exec(handle, "PRAGMA synchronous = NORMAL");
+
+    auto version = HistorySQL::scalarInt(handle, "PRAGMA user_version");
+    if (version && *version > 0) return; // a later release's version is accepted unchanged
+    Transaction transaction(handle);
+    for (const char* statement : schema) exec(handle, statement);
+    exec(handle, ("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str());
+    transaction.commit();
+}
+
+HistoryDatabase::~HistoryDatabase() = default;
+
+// ---- Writing ----
+
+std::int64_t HistoryDatabase::createSession(const NewSession& s) {
+    sqlite3* db = db_.get();
+    Statement insert(db,
+                     "INSERT INTO sessions (uuid, started, last_write, pid, terminal_bundle_id, terminal_name,"
+                     " cwd, shell, cols, rows, recorder_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {Value::text(s.uuid), Value::real(s.started), Value::real(s.started), Value::int_(s.pid),
+                      Value::text(s.terminalBundleID), Value::text(s.terminalName), Value::text(s.cwd),
+                      Value::text(s.shell), Value::int_(s.cols), Value::int_(s.rows),
+                      Value::text(s.recorderVersion)});
+    insert.run();
+    return sqlite3_last_insert_rowid(db);
+}
+
+bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>& chunks,
+                             const std::vector<NewLine>& lines, const std::optional<std::string>& tail,
+                             const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rows,
+                             bool truncated, double at) {
+    sqlite3* db = db_.get();
+    Transaction transaction(db);
+
+    std::int64_t nextChunk = 0;
+    std::int64_t nextLine = 0;
+    {
+        Statement position(db,
+                           "SELECT line_count, (SELECT COALESCE(MAX(seq) + 1, 0) FROM chunks WHERE session_id = ?)"
+                           " FROM sessions WHERE id = ?",
+                           {Value::int_(sessionID), Value::int_(sessionID)});
+        if (!position.step()) {
+            // Deleted by the application: the recorder starts a new session.
+            position.finalize();
+            transaction.commit();
+            return false;
+        }
+        nextLine = position.int64(0);
+        nextChunk = position.int64(1);
+    }
+
+    std::int64_t rawAdded = 0;
+    std::int64_t storedAdded = 0;
+    if (!chunks.empty()) {
+        Statement insert(db, "INSERT INTO chunks (session_id, seq, t, raw_length, data, timing)"
+                             " VALUES (?, ?, ?, ?, ?, ?)");
+        for (const auto& chunk : chunks) {
+            insert.rebind({Value::int_(sessionID), Value::int_(nextChunk), Value::real(chunk.offset),
+                           Value::int_(chunk.rawLength), Value::blob(chunk.data), Value::blob(chunk.timing)});
+            insert.run();
+            nextChunk += 1;
+            rawAdded += chunk.rawLength;
+            storedAdded += static_cast<std::int64_t>(chunk.data.size() + chunk.timing.size());
+        }
+    }
+    if (!lines.empty()) {
+        Statement insert(db, "INSERT INTO lines (session_id, seq, t, kind, text) VALUES (?, ?, ?, ?, ?)");
+        for (const auto& line : lines) {
+            insert.rebind({Value::int_(sessionID), Value::int_(nextLine), Value::real(line.offset),
+                           Value::int_(static_cast<int>(line.kind)), Value::text(line.text)});
+            insert.run();
+            nextLine += 1;
+            storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
+        }
+    }
+
+    Statement update(db,
+                     "UPDATE sessions SET last_write = ?, raw_bytes = raw_bytes + ?, stored_bytes = stored_bytes + ?,"
+                     " line_count = ?, tail = ?, programs = ?, cols = ?, rows = ?, truncated = ? WHERE id = ?",
+                     {Value::real(at), Value::int_(rawAdded), Value::int_(storedAdded), Value::int_(nextLine),
+                      Value::text(tail), Value::text(joinedPrograms(programs)), Value::int_(cols),
+                      Value::int_(rows), Value::int_(truncated ? 1 : 0), Value::int_(sessionID)});
+    update.run();
+    update.finalize();
+    transaction.commit();
+    return true;
+}
+
+void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, double at) {
+    Statement update(db_.get(), "UPDATE sessions SET ended = ?, state = 1, exit_code = ?, tail = NULL WHERE id = ?",
+                     {Value::real(at), exitCode ? Value::int_(*exitCode) : Value::null(), Value::int_(sessionID)});
+    update.run();
+}
+
+// ---- Reading ----
+
+std::vector<HistorySession> HistoryDatabase::sessions(std::optional<double> since, std::optional<double> before,
+                                                      std::int64_t limit) {
+    Statement query(db_.get(),
+                    std::string("SELECT ") + sessionColumns +
+                        " FROM sessions WHERE started >= ? AND started < ? ORDER BY started DESC LIMIT ?",
+                    {Value::real(since.value_or(0)), Value::real(before.value_or(1e12)), Value::int_(limit)});
+    std::vector<HistorySession> result;
+    while (query.step()) result.push_back(sessionFromRow(query));
+    return result;
+}
+
+std::optional<HistorySession> HistoryDatabase::session(std::int64_t id) {
+    Statement query(db_.get(), std::string("SELECT ") + sessionColumns + " FROM sessions WHERE id = ?",
+                    {Value::int_(id)});
+    std::optional<HistorySession> result;
+    while (query.step())
+        if (!result) result = sessionFromRow(query);
+    return result;
+}
+
+std::vector<HistoryLine> HistoryDatabase::lines(std::int64_t sessionID) {
+    return lines(sessionID, std::numeric_limits<std::int64_t>::min());
+}
+
+std::vector<HistoryLine> HistoryDatabase::lines(std::int64_t sessionID, std::int64_t after) {
+    Statement query(db_.get(),
+                    "SELECT id, seq, t, kind, text FROM lines WHERE session_id = ? AND seq > ? ORDER BY seq",
+                    {Value::int_(sessionID), Value::int_(after)});
+    std::vector<HistoryLine> result;
+    while (query.step()) result.push_back(lineFromRow(query, sessionID));
+    return result;
+}
+
+std::vector<HistoryChunk> HistoryDatabase::chunks(std::int64_t sessionID) {
+    Statement query(db_.get(),
+                    "SELECT seq, t, raw_length, data, timing FROM chunks WHERE session_id = ? ORDER BY seq",
+                    {Value::int_(sessionID)});
+    std::vector<HistoryChunk> result;
+    while (query.step())
+        result.push_back(HistoryChunk{query.int64(0), query.real(1), query.int64(2), query.blob(3), query.blob(4)});
+    return result;
+}
 
 } // namespace corvane

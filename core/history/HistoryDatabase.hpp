@@ -8,14 +8,19 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+struct sqlite3;
 
 namespace corvane {
 
+// One connection, used by one thread at a time (no lock of its own). Every
+// operation runs to completion and returns its result or throws one Failure.
 class HistoryDatabase {
 public:
     static constexpr std::string_view fileName{"History.sqlite"};
@@ -43,27 +48,45 @@ public:
         std::string text_;
     };
 
-    // A statement parameter.
-    class Value {
-    public:
-        using Storage = std::variant<std::int64_t, double, std::string, std::vector<std::uint8_t>, std::monostate>;
+    // A statement parameter: one of the five SQLite storage classes.
+    struct Value {
+        enum class Type { int_, real, text, blob, null };
 
-        static Value int_(std::int64_t value) { return Value(Storage(std::in_place_index<0>, value)); }
-        static Value real(double value) { return Value(Storage(std::in_place_index<1>, value)); }
-        static Value text(std::string value) { return Value(Storage(std::in_place_index<2>, std::move(value))); }
-        static Value blob(std::vector<std::uint8_t> value) {
-            return Value(Storage(std::in_place_index<3>, std::move(value)));
+        static Value int_(std::int64_t value) {
+            Value v;
+            v.type = Type::int_;
+            v.intValue = value;
+            return v;
         }
-        static Value null() { return Value(Storage(std::in_place_index<4>)); }
+        static Value real(double value) {
+            Value v;
+            v.type = Type::real;
+            v.realValue = value;
+            return v;
+        }
+        static Value text(std::string value) {
+            Value v;
+            v.type = Type::text;
+            v.textValue = std::move(value);
+            return v;
+        }
         // Text, or null when absent.
         static Value text(const std::optional<std::string>& value) { return value ? text(*value) : null(); }
+        static Value blob(std::vector<std::uint8_t> value) {
+            Value v;
+            v.type = Type::blob;
+            v.blobValue = std::move(value);
+            return v;
+        }
+        static Value null() { return Value(); }
 
-        const Storage& storage() const { return storage_; }
+        Type type = Type::null;
+        std::int64_t intValue = 0;
+        double realValue = 0;
+        std::string textValue;
+        std::vector<std::uint8_t> blobValue;
+
         bool operator==(const Value&) const = default;
-
-    private:
-        explicit Value(Storage storage) : storage_(std::move(storage)) {}
-        Storage storage_;
     };
 
     // A new session as the recorder describes it.
@@ -100,6 +123,45 @@ public:
 
         bool operator==(const NewLine&) const = default;
     };
+
+    // Opens the database at `path`; read-write mode creates the folder (0700),
+    // a new file (0600), the schema, and migrates it. Throws Failure.
+    explicit HistoryDatabase(std::string path, bool readOnly = false);
+    ~HistoryDatabase();
+    HistoryDatabase(const HistoryDatabase&) = delete;
+    HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+    // The database file path given at creation.
+    const std::string path;
+
+    // ---- Writing one session (the recorder) ----
+
+    // Inserts a recording session row and returns its id.
+    std::int64_t createSession(const NewSession& session);
+    // Stores one batch whole or not at all. False when the session row no
+    // longer exists (deleted by the application); nothing is written then.
+    bool append(std::int64_t sessionID, const std::vector<NewChunk>& chunks, const std::vector<NewLine>& lines,
+                const std::optional<std::string>& tail, const std::vector<std::string>& programs, std::int64_t cols,
+                std::int64_t rows, bool truncated, double at);
+    // Marks the session exited; a missing row is not an error.
+    void endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, double at);
+
+    // ---- Reading (the application) ----
+
+    // Sessions started in [since, before), newest first, at most `limit`.
+    std::vector<HistorySession> sessions(std::optional<double> since, std::optional<double> before,
+                                         std::int64_t limit);
+    std::optional<HistorySession> session(std::int64_t id);
+    // All transcript lines of the session, or those with seq > after, in seq order.
+    std::vector<HistoryLine> lines(std::int64_t sessionID);
+    std::vector<HistoryLine> lines(std::int64_t sessionID, std::int64_t after);
+    std::vector<HistoryChunk> chunks(std::int64_t sessionID);
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> db_;
 };
 
 } // namespace corvane

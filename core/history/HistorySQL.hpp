@@ -1,0 +1,79 @@
+#pragma once
+
+// The statement discipline of the history store: every statement is
+// prepared, bound, stepped and finalised within one call, and every failure
+// becomes a HistoryDatabase::Failure built at the failing call (before any
+// rollback, which would replace the connection's message).
+
+#include "core/history/HistoryDatabase.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvane::HistorySQL {
+
+using Value = HistoryDatabase::Value;
+
+// The failure of the call that returned `code` on `db`.
+HistoryDatabase::Failure failure(sqlite3* db, int code);
+
+// Runs SQL text without parameters; throws on failure.
+void exec(sqlite3* db, const char* sql);
+
+// Column 0 of the first row (absent for NULL or no row).
+std::optional<std::int64_t> scalarInt(sqlite3* db, std::string_view sql);
+
+// One prepared statement, finalised when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    Statement(sqlite3* db, std::string_view sql, const std::vector<Value>& values);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Resets the statement and binds the values to parameters 1, 2, 3 ...
+    void rebind(const std::vector<Value>& values);
+    // True for each row; false once done. Any other result throws.
+    bool step();
+    // Steps to the end, ignoring rows (statements that change data).
+    void run();
+    void finalize();
+
+    bool isNull(int column) const;
+    std::int64_t int64(int column) const;
+    double real(int column) const;
+    // NULL reads as the empty text or bytes.
+    std::string text(int column) const;
+    std::vector<std::uint8_t> blob(int column) const;
+
+private:
+    void bind(const std::vector<Value>& values);
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when left without commit (a thrown
+// failure), the rollback's own failure ignored.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    sqlite3* db_;
+    bool open_ = true;
+};
+
+} // namespace corvane::HistorySQL

@@ -1,0 +1,276 @@
+#include "core/history/HistoryDatabase.hpp"
+
+#include "core/history/tests/HistoryTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using testing::modeOf;
+using testing::OtherConnection;
+using testing::TempFolder;
+using Kind = HistoryLine::Kind;
+
+HistoryDatabase::NewSession newSession(const std::string& uuid, double started = 1000) {
+    HistoryDatabase::NewSession s;
+    s.uuid = uuid;
+    s.started = started;
+    s.pid = 4242;
+    s.terminalName = "Terminal";
+    s.cwd = "/home/bob/src";
+    s.shell = "/bin/zsh";
+    s.cols = 120;
+    s.rows = 40;
+    s.recorderVersion = "0.1.0";
+    return s;
+}
+
+HistoryDatabase::NewChunk chunk(double offset, std::vector<std::uint8_t> data, std::int64_t rawLength) {
+    return HistoryDatabase::NewChunk{offset, rawLength, std::move(data), std::vector<std::uint8_t>(12, 1)};
+}
+
+TEST(HistoryDatabaseTest, CreatesFolderFileAndSchema) {
+    TempFolder temp;
+    std::string path = temp / "a/b/History.sqlite";
+    { HistoryDatabase db(path); }
+
+    EXPECT_EQ(modeOf(temp / "a"), 0700u);
+    EXPECT_EQ(modeOf(temp / "a/b"), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    OtherConnection other(path);
+    EXPECT_EQ(other.integer("PRAGMA user_version"), 1);
+    EXPECT_EQ(other.integer("PRAGMA auto_vacuum"), 2); // incremental
+    EXPECT_EQ(other.text("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(other.text("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master"
+                         " WHERE type IN ('table', 'index', 'trigger') AND name NOT LIKE 'sqlite_%'"
+                         " AND name NOT LIKE 'lines_fts_%' ORDER BY name)"),
+              "chunks lines lines_ad lines_ai lines_fts lines_session sessions sessions_started");
+}
+
+TEST(HistoryDatabaseTest, ReopeningNeverMigratesAgain) {
+    TempFolder temp;
+    std::string path = temp / "History.sqlite";
+    { HistoryDatabase db(path); }
+    // A migration would put the trigger back.
+    OtherConnection(path).exec("DROP TRIGGER lines_ai");
+    { HistoryDatabase db(path); }
+    EXPECT_EQ(OtherConnection(path).integer("SELECT count(*) FROM sqlite_master WHERE name = 'lines_ai'"), 0);
+}
+
+TEST(HistoryDatabaseTest, ExistingFilesKeepTheirModeAndALaterVersion) {
+    TempFolder temp;
+    // An empty file made elsewhere keeps its mode but gets the schema.
+    std::string empty = temp / "empty.sqlite";
+    { OtherConnection(empty).exec("PRAGMA user_version = 0"); }
+    ::chmod(empty.c_str(), 0644);
+    { HistoryDatabase db(empty); }
+    EXPECT_EQ(modeOf(empty), 0644u);
+    EXPECT_EQ(OtherConnection(empty).integer("PRAGMA user_version"), 1);
+
+    // A later release's file opens unchanged.
+    std::string later = temp / "later.sqlite";
+    { OtherConnection(later).exec("PRAGMA user_version = 2; CREATE TABLE future (x)"); }
+    { HistoryDatabase db(later); }
+    OtherConnection other(later);
+    EXPECT_EQ(other.integer("PRAGMA user_version"), 2);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM sqlite_master WHERE name = 'sessions'"), 0);
+}
+
+TEST(HistoryDatabaseTest, OpenFailures) {
+    TempFolder temp;
+    // A folder where the file should be.
+    std::string folder = temp / "History.sqlite";
+    ::mkdir(folder.c_str(), 0700);
+    try {
+        HistoryDatabase db(folder);
+        FAIL() << "opened a folder";
+    } catch (const HistoryDatabase::Failure& failure) {
+        EXPECT_EQ(failure.description().rfind("SQLite ", 0), 0u);
+        EXPECT_NE(failure.code, 0);
+    }
+    // Not a database.
+    std::string text = temp / "notes.txt";
+    { std::FILE* file = std::fopen(text.c_str(), "w"); std::fputs("not a database, just some text here\n", file); std::fclose(file); }
+    EXPECT_THROW(HistoryDatabase db(text), HistoryDatabase::Failure);
+}
+
+TEST(HistoryDatabaseTest, CreateAppendAndEnd) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1", 1000));
+
+    auto fresh = db.session(id);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->uuid, "U1");
+    EXPECT_EQ(fresh->state, HistorySession::State::recording);
+    EXPECT_EQ(fresh->lastWrite, 1000);
+    EXPECT_EQ(fresh->pid, 4242);
+    EXPECT_EQ(fresh->terminalBundleID, std::nullopt);
+    EXPECT_EQ(fresh->terminalName, "Terminal");
+    EXPECT_EQ(fresh->cols, 120);
+    EXPECT_TRUE(fresh->programs.empty());
+    EXPECT_EQ(fresh->tail, std::nullopt);
+
+    // Two letters and one two-byte character: 2 + 32 + 2 + 32, plus the blobs.
+    ASSERT_TRUE(db.append(id, {chunk(0.25, {1, 2, 3, 4, 5}, 9)},
+                          {{0.5, Kind::output, "ab"}, {0.75, Kind::marker, "\xc3\xa9"}}, "$ ls",
+                          {"vim", "claude"}, 100, 30, false, 1002.5));
+    auto after = db.session(id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->storedBytes, 68 + 5 + 12);
+    EXPECT_EQ(after->rawBytes, 9);
+    EXPECT_EQ(after->lineCount, 2);
+    EXPECT_EQ(after->lastWrite, 1002.5);
+    EXPECT_EQ(after->tail, "$ ls");
+    EXPECT_EQ(after->programs, (std::vector<std::string>{"vim", "claude"}));
+    EXPECT_EQ(after->cols, 100);
+    EXPECT_EQ(after->rows, 30);
+    EXPECT_DOUBLE_EQ(after->duration(), 2.5);
+    EXPECT_EQ(OtherConnection(db.path).text("SELECT programs FROM sessions"), "vim,claude");
+
+    db.endSession(id, 3, 1010);
+    auto ended = db.session(id);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->state, HistorySession::State::exited);
+    EXPECT_EQ(ended->ended, 1010);
+    EXPECT_EQ(ended->exitCode, 3);
+    EXPECT_EQ(ended->tail, std::nullopt);
+
+    auto other = db.createSession(newSession("U2"));
+    ASSERT_TRUE(db.append(other, {}, {}, std::nullopt, {}, 80, 24, true, 1001));
+    db.endSession(other, std::nullopt, 1003);
+    auto second = db.session(other);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->exitCode, std::nullopt);
+    EXPECT_TRUE(second->truncated);
+    EXPECT_TRUE(second->programs.empty());
+    EXPECT_EQ(OtherConnection(db.path).integer("SELECT count(*) FROM sessions WHERE exit_code IS NULL"), 1);
+    EXPECT_EQ(OtherConnection(db.path).text("SELECT programs FROM sessions WHERE id = " + std::to_string(other)), "");
+
+    db.endSession(9999, 0, 1); // missing row: nothing happens
+    EXPECT_EQ(db.session(9999), std::nullopt);
+    // A second session with the same identifier breaks the unique constraint.
+    EXPECT_THROW(db.createSession(newSession("U1")), HistoryDatabase::Failure);
+}
+
+TEST(HistoryDatabaseTest, SequenceNumbersContinueAcrossBatches) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, "one"}}, std::nullopt, {}, 80, 24, false, 1001));
+    // A resize-only chunk: no data bytes, still stored.
+    ASSERT_TRUE(db.append(id, {chunk(1, {}, 0)}, {}, std::nullopt, {}, 80, 24, false, 1002));
+    ASSERT_TRUE(db.append(id, {chunk(2, {7}, 1), chunk(3, {8}, 1)}, {{2, Kind::output, "two"}, {3, Kind::screen, "three"}},
+                          std::nullopt, {}, 80, 24, false, 1003));
+    ASSERT_TRUE(db.append(id, {}, {{4, Kind::output, "four"}}, std::nullopt, {}, 80, 24, false, 1004));
+
+    auto chunks = db.chunks(id);
+    ASSERT_EQ(chunks.size(), 3u);
+    for (std::size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(chunks[i].seq, static_cast<std::int64_t>(i));
+    EXPECT_TRUE(chunks[0].data.empty());
+    EXPECT_EQ(chunks[0].timing.size(), 12u);
+    EXPECT_EQ(chunks[2].data, std::vector<std::uint8_t>{8});
+    EXPECT_EQ(chunks[2].offset, 3);
+
+    auto lines = db.lines(id);
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].seq, static_cast<std::int64_t>(i));
+        EXPECT_EQ(lines[i].sessionID, id);
+        texts.push_back(lines[i].text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three", "four"}));
+    EXPECT_EQ(lines[2].kind, Kind::screen);
+    auto later = db.lines(id, 1);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0].text, "three");
+    EXPECT_EQ(db.session(id)->lineCount, 4);
+}
+
+TEST(HistoryDatabaseTest, TextKeepsEverythingAfterANul) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    std::string text("before\0after", 12);
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, text}}, text, {}, 80, 24, false, 1001));
+    EXPECT_EQ(db.lines(id).at(0).text, text);
+    EXPECT_EQ(db.session(id)->tail, text);
+    EXPECT_EQ(db.session(id)->storedBytes, 12 + 32);
+}
+
+TEST(HistoryDatabaseTest, UnknownRawValuesDecodeAsDefaults) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::marker, "x"}}, std::nullopt, {}, 80, 24, false, 1001));
+    OtherConnection other(db.path);
+    other.exec("UPDATE sessions SET state = 7, programs = ',vim,,git,'; UPDATE lines SET kind = 7");
+    EXPECT_EQ(db.session(id)->state, HistorySession::State::exited);
+    EXPECT_EQ(db.session(id)->programs, (std::vector<std::string>{"vim", "git"}));
+    EXPECT_EQ(db.lines(id).at(0).kind, Kind::output);
+}
+
+TEST(HistoryDatabaseTest, AppendToADeletedSessionWritesNothing) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    OtherConnection other(db.path);
+    other.exec("DELETE FROM sessions");
+    EXPECT_FALSE(db.append(id, {chunk(0, {1}, 1)}, {{0, Kind::output, "lost"}}, "tail", {"vim"}, 80, 24, false, 1001));
+    EXPECT_EQ(other.integer("SELECT count(*) FROM chunks"), 0);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM lines"), 0);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM lines_fts WHERE lines_fts MATCH 'lost'"), 0);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM sessions"), 0);
+}
+
+TEST(HistoryDatabaseTest, AFailureInsideABatchRollsBackTheWholeBatch) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    ASSERT_TRUE(db.append(id, {chunk(0, {1}, 1)}, {{0, Kind::output, "kept"}}, "old tail", {}, 80, 24, false, 1001));
+    OtherConnection other(db.path);
+    other.exec("CREATE TRIGGER boom BEFORE INSERT ON lines WHEN new.text = 'BOOM'"
+               " BEGIN SELECT RAISE(ABORT, 'no boom here'); END");
+
+    try {
+        db.append(id, {chunk(1, {2}, 1)}, {{1, Kind::output, "fine"}, {2, Kind::output, "BOOM"}}, "new tail", {"vim"},
+                  80, 24, false, 1002);
+        FAIL() << "the trigger did not fire";
+    } catch (const HistoryDatabase::Failure& failure) {
+        // The message of the failing call, not the rollback's "not an error".
+        EXPECT_EQ(failure.description(), "SQLite 19: no boom here");
+    }
+    auto session = db.session(id);
+    EXPECT_EQ(session->lineCount, 1);
+    EXPECT_EQ(session->tail, "old tail");
+    EXPECT_EQ(session->lastWrite, 1001);
+    EXPECT_EQ(db.chunks(id).size(), 1u);
+    EXPECT_EQ(db.lines(id).size(), 1u);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM lines_fts WHERE lines_fts MATCH 'fine'"), 0);
+
+    // The connection is usable afterwards and numbering goes on where it was.
+    ASSERT_TRUE(db.append(id, {chunk(1, {2}, 1)}, {{1, Kind::output, "fine"}}, std::nullopt, {}, 80, 24, false, 1003));
+    EXPECT_EQ(db.lines(id).back().seq, 1);
+    EXPECT_EQ(db.chunks(id).back().seq, 1);
+}
+
+TEST(HistoryDatabaseTest, AnotherWriterHoldingTheLockGivesABusyFailure) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    OtherConnection other(db.path);
+    other.exec("BEGIN IMMEDIATE");
+    try {
+        db.append(id, {}, {{0, Kind::output, "x"}}, std::nullopt, {}, 80, 24, false, 1001);
+        FAIL() << "the lock was not seen";
+    } catch (const HistoryDatabase::Failure& failure) {
+        EXPECT_TRUE(failure.isBusy()) << failure.description();
+    }
+    other.exec("ROLLBACK");
+    EXPECT_TRUE(db.append(id, {}, {{0, Kind::output, "x"}}, std::nullopt, {}, 80, 24, false, 1001));
+}
+
+} // namespace
+} // namespace corvane
