@@ -13,6 +13,7 @@ namespace corvane {
 using HistorySQL::exec;
 using HistorySQL::Statement;
 using HistorySQL::Transaction;
+using Value = HistoryDatabase::Value;
 
 // ---- Failure ----
 
@@ -30,7 +31,9 @@ bool HistoryDatabase::Failure::isBusy() const {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-const char* HistoryDatabase::Failure::what() const noexcept { return text_.c_str(); }
+const char* HistoryDatabase::Failure::what() const noexcept {
+    return text_.c_str();
+}
 
 // ---- Opening ----
 
@@ -116,9 +119,17 @@ std::vector<std::string> splitPrograms(const std::string& text) {
     return programs;
 }
 
-std::optional<double> optionalReal(const Statement& row, int column) {
+Date dateAt(const Statement& row, int column) {
+    return Date::fromUnixTime(row.real(column));
+}
+
+std::optional<Date> optionalDate(const Statement& row, int column) {
     if (row.isNull(column)) return std::nullopt;
-    return row.real(column);
+    return dateAt(row, column);
+}
+
+Value unixTime(Date date) {
+    return Value::real(date.unixTime());
 }
 
 std::optional<std::string> optionalText(const Statement& row, int column) {
@@ -128,20 +139,27 @@ std::optional<std::string> optionalText(const Statement& row, int column) {
 
 // The standard session column list, in the order `sessionFromRow` reads it.
 constexpr const char* sessionColumns =
-    "id, uuid, started, ended, last_write, state, exit_code, pid, terminal_bundle_id, terminal_name, cwd, shell,"
+    "id, uuid, started, ended, last_write, state, exit_code, pid, terminal_bundle_id, terminal_name, cwd, "
+    "shell,"
     " cols, rows, programs, raw_bytes, stored_bytes, line_count, truncated, tail";
 
 HistorySession sessionFromRow(const Statement& row) {
     HistorySession s;
     s.id = row.int64(0);
     s.uuid = row.text(1);
-    s.started = row.real(2);
-    s.ended = optionalReal(row, 3);
-    s.lastWrite = row.real(4);
+    s.started = dateAt(row, 2);
+    s.ended = optionalDate(row, 3);
+    s.lastWrite = dateAt(row, 4);
     switch (row.int64(5)) {
-    case 0: s.state = HistorySession::State::recording; break;
-    case 2: s.state = HistorySession::State::interrupted; break;
-    default: s.state = HistorySession::State::exited; break;
+    case 0:
+        s.state = HistorySession::State::recording;
+        break;
+    case 2:
+        s.state = HistorySession::State::interrupted;
+        break;
+    default:
+        s.state = HistorySession::State::exited;
+        break;
     }
     if (!row.isNull(6)) s.exitCode = static_cast<std::int32_t>(static_cast<std::uint32_t>(row.int64(6)));
     s.pid = static_cast<std::int32_t>(static_cast<std::uint32_t>(row.int64(7)));
@@ -167,9 +185,15 @@ HistoryLine lineFromRow(const Statement& row, std::int64_t sessionID) {
     line.seq = row.int64(1);
     line.offset = row.real(2);
     switch (row.int64(3)) {
-    case 1: line.kind = HistoryLine::Kind::screen; break;
-    case 2: line.kind = HistoryLine::Kind::marker; break;
-    default: line.kind = HistoryLine::Kind::output; break;
+    case 1:
+        line.kind = HistoryLine::Kind::screen;
+        break;
+    case 2:
+        line.kind = HistoryLine::Kind::marker;
+        break;
+    default:
+        line.kind = HistoryLine::Kind::output;
+        break;
     }
     line.text = row.text(4);
     return line;
@@ -177,7 +201,9 @@ HistoryLine lineFromRow(const Statement& row, std::int64_t sessionID) {
 
 } // namespace
 
-void HistoryDatabase::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void HistoryDatabase::Closer::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
 
 HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::move(path_)) {
     bool existed = true;
@@ -213,7 +239,8 @@ HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::m
     auto version = HistorySQL::scalarInt(handle, "PRAGMA user_version");
     if (version && *version > 0) return; // a later release's version is accepted unchanged
     Transaction transaction(handle);
-    for (const char* statement : schema) exec(handle, statement);
+    for (const char* statement : schema)
+        exec(handle, statement);
     exec(handle, ("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str());
     transaction.commit();
 }
@@ -224,13 +251,13 @@ HistoryDatabase::~HistoryDatabase() = default;
 
 std::int64_t HistoryDatabase::createSession(const NewSession& s) {
     sqlite3* db = db_.get();
-    Statement insert(db,
-                     "INSERT INTO sessions (uuid, started, last_write, pid, terminal_bundle_id, terminal_name,"
-                     " cwd, shell, cols, rows, recorder_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {Value::text(s.uuid), Value::real(s.started), Value::real(s.started), Value::int_(s.pid),
-                      Value::text(s.terminalBundleID), Value::text(s.terminalName), Value::text(s.cwd),
-                      Value::text(s.shell), Value::int_(s.cols), Value::int_(s.rows),
-                      Value::text(s.recorderVersion)});
+    Statement insert(
+        db,
+        "INSERT INTO sessions (uuid, started, last_write, pid, terminal_bundle_id, terminal_name,"
+        " cwd, shell, cols, rows, recorder_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {Value::text(s.uuid), unixTime(s.started), unixTime(s.started), Value::int_(s.pid),
+         Value::text(s.terminalBundleID), Value::text(s.terminalName), Value::text(s.cwd),
+         Value::text(s.shell), Value::int_(s.cols), Value::int_(s.rows), Value::text(s.recorderVersion)});
     insert.run();
     return sqlite3_last_insert_rowid(db);
 }
@@ -238,17 +265,18 @@ std::int64_t HistoryDatabase::createSession(const NewSession& s) {
 bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>& chunks,
                              const std::vector<NewLine>& lines, const std::optional<std::string>& tail,
                              const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rows,
-                             bool truncated, double at) {
+                             bool truncated, Date at) {
     sqlite3* db = db_.get();
     Transaction transaction(db);
 
     std::int64_t nextChunk = 0;
     std::int64_t nextLine = 0;
     {
-        Statement position(db,
-                           "SELECT line_count, (SELECT COALESCE(MAX(seq) + 1, 0) FROM chunks WHERE session_id = ?)"
-                           " FROM sessions WHERE id = ?",
-                           {Value::int_(sessionID), Value::int_(sessionID)});
+        Statement position(
+            db,
+            "SELECT line_count, (SELECT COALESCE(MAX(seq) + 1, 0) FROM chunks WHERE session_id = ?)"
+            " FROM sessions WHERE id = ?",
+            {Value::int_(sessionID), Value::int_(sessionID)});
         if (!position.step()) {
             // Deleted by the application: the recorder starts a new session.
             position.finalize();
@@ -284,34 +312,38 @@ bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>
         }
     }
 
-    Statement update(db,
-                     "UPDATE sessions SET last_write = ?, raw_bytes = raw_bytes + ?, stored_bytes = stored_bytes + ?,"
-                     " line_count = ?, tail = ?, programs = ?, cols = ?, rows = ?, truncated = ? WHERE id = ?",
-                     {Value::real(at), Value::int_(rawAdded), Value::int_(storedAdded), Value::int_(nextLine),
-                      Value::text(tail), Value::text(joinedPrograms(programs)), Value::int_(cols),
-                      Value::int_(rows), Value::int_(truncated ? 1 : 0), Value::int_(sessionID)});
+    Statement update(
+        db,
+        "UPDATE sessions SET last_write = ?, raw_bytes = raw_bytes + ?, stored_bytes = stored_bytes + ?,"
+        " line_count = ?, tail = ?, programs = ?, cols = ?, rows = ?, truncated = ? WHERE id = ?",
+        {unixTime(at), Value::int_(rawAdded), Value::int_(storedAdded), Value::int_(nextLine),
+         Value::text(tail), Value::text(joinedPrograms(programs)), Value::int_(cols), Value::int_(rows),
+         Value::int_(truncated ? 1 : 0), Value::int_(sessionID)});
     update.run();
     update.finalize();
     transaction.commit();
     return true;
 }
 
-void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, double at) {
-    Statement update(db_.get(), "UPDATE sessions SET ended = ?, state = 1, exit_code = ?, tail = NULL WHERE id = ?",
-                     {Value::real(at), exitCode ? Value::int_(*exitCode) : Value::null(), Value::int_(sessionID)});
+void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, Date at) {
+    Statement update(
+        db_.get(), "UPDATE sessions SET ended = ?, state = 1, exit_code = ?, tail = NULL WHERE id = ?",
+        {unixTime(at), exitCode ? Value::int_(*exitCode) : Value::null(), Value::int_(sessionID)});
     update.run();
 }
 
 // ---- Reading ----
 
-std::vector<HistorySession> HistoryDatabase::sessions(std::optional<double> since, std::optional<double> before,
+std::vector<HistorySession> HistoryDatabase::sessions(std::optional<Date> since, std::optional<Date> before,
                                                       std::int64_t limit) {
     Statement query(db_.get(),
                     std::string("SELECT ") + sessionColumns +
                         " FROM sessions WHERE started >= ? AND started < ? ORDER BY started DESC LIMIT ?",
-                    {Value::real(since.value_or(0)), Value::real(before.value_or(1e12)), Value::int_(limit)});
+                    {Value::real(since ? since->unixTime() : 0),
+                     Value::real(before ? before->unixTime() : 1e12), Value::int_(limit)});
     std::vector<HistorySession> result;
-    while (query.step()) result.push_back(sessionFromRow(query));
+    while (query.step())
+        result.push_back(sessionFromRow(query));
     return result;
 }
 
@@ -333,7 +365,8 @@ std::vector<HistoryLine> HistoryDatabase::lines(std::int64_t sessionID, std::int
                     "SELECT id, seq, t, kind, text FROM lines WHERE session_id = ? AND seq > ? ORDER BY seq",
                     {Value::int_(sessionID), Value::int_(after)});
     std::vector<HistoryLine> result;
-    while (query.step()) result.push_back(lineFromRow(query, sessionID));
+    while (query.step())
+        result.push_back(lineFromRow(query, sessionID));
     return result;
 }
 
@@ -343,7 +376,8 @@ std::vector<HistoryChunk> HistoryDatabase::chunks(std::int64_t sessionID) {
                     {Value::int_(sessionID)});
     std::vector<HistoryChunk> result;
     while (query.step())
-        result.push_back(HistoryChunk{query.int64(0), query.real(1), query.int64(2), query.blob(3), query.blob(4)});
+        result.push_back(
+            HistoryChunk{query.int64(0), query.real(1), query.int64(2), query.blob(3), query.blob(4)});
     return result;
 }
 

@@ -92,7 +92,7 @@ public:
     // A new session as the recorder describes it.
     struct NewSession {
         std::string uuid;
-        double started = 0;
+        Date started;
         std::int32_t pid = 0;
         std::optional<std::string> terminalBundleID;
         std::optional<std::string> terminalName;
@@ -140,16 +140,17 @@ public:
     std::int64_t createSession(const NewSession& session);
     // Stores one batch whole or not at all. False when the session row no
     // longer exists (deleted by the application); nothing is written then.
-    bool append(std::int64_t sessionID, const std::vector<NewChunk>& chunks, const std::vector<NewLine>& lines,
-                const std::optional<std::string>& tail, const std::vector<std::string>& programs, std::int64_t cols,
-                std::int64_t rows, bool truncated, double at);
+    bool append(std::int64_t sessionID, const std::vector<NewChunk>& chunks,
+                const std::vector<NewLine>& lines, const std::optional<std::string>& tail,
+                const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rows,
+                bool truncated, Date at);
     // Marks the session exited; a missing row is not an error.
-    void endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, double at);
+    void endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, Date at);
 
     // ---- Reading (the application) ----
 
     // Sessions started in [since, before), newest first, at most `limit`.
-    std::vector<HistorySession> sessions(std::optional<double> since, std::optional<double> before,
+    std::vector<HistorySession> sessions(std::optional<Date> since, std::optional<Date> before,
                                          std::int64_t limit);
     std::optional<HistorySession> session(std::int64_t id);
     // All transcript lines of the session, or those with seq > after, in seq order.

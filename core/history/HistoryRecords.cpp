@@ -3,6 +3,7 @@
 #include "core/history/PathText.hpp"
 
 #include <functional>
+#include <type_traits>
 
 namespace corvane {
 
@@ -17,9 +18,17 @@ template <typename T> void combineValue(std::size_t& seed, const T& value) {
     combine(seed, std::hash<T>{}(value));
 }
 
+void combineDate(std::size_t& seed, const Date& date) {
+    combineValue(seed, date.timeIntervalSinceReferenceDate);
+}
+
 template <typename T> void combineOptional(std::size_t& seed, const std::optional<T>& value) {
     combine(seed, value.has_value() ? 1 : 0);
-    if (value) combineValue(seed, *value);
+    if (!value) return;
+    if constexpr (std::is_same_v<T, Date>)
+        combineDate(seed, *value);
+    else
+        combineValue(seed, *value);
 }
 
 void combineBytes(std::size_t& seed, const std::vector<std::uint8_t>& bytes) {
@@ -30,14 +39,20 @@ void combineBytes(std::size_t& seed, const std::vector<std::uint8_t>& bytes) {
 
 std::optional<HistorySession::State> HistorySession::stateFromRawValue(std::int64_t rawValue) {
     switch (rawValue) {
-    case 0: return State::recording;
-    case 1: return State::exited;
-    case 2: return State::interrupted;
-    default: return std::nullopt;
+    case 0:
+        return State::recording;
+    case 1:
+        return State::exited;
+    case 2:
+        return State::interrupted;
+    default:
+        return std::nullopt;
     }
 }
 
-double HistorySession::duration() const { return ended.value_or(lastWrite) - started; }
+double HistorySession::duration() const {
+    return ended.value_or(lastWrite).timeIntervalSinceReferenceDate - started.timeIntervalSinceReferenceDate;
+}
 
 std::optional<std::string> HistorySession::folderName() const {
     if (!cwd || cwd->empty()) return std::nullopt;
@@ -47,10 +62,14 @@ std::optional<std::string> HistorySession::folderName() const {
 
 std::optional<HistoryLine::Kind> HistoryLine::kindFromRawValue(std::int64_t rawValue) {
     switch (rawValue) {
-    case 0: return Kind::output;
-    case 1: return Kind::screen;
-    case 2: return Kind::marker;
-    default: return std::nullopt;
+    case 0:
+        return Kind::output;
+    case 1:
+        return Kind::screen;
+    case 2:
+        return Kind::marker;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -61,9 +80,9 @@ std::size_t std::hash<corvane::HistorySession>::operator()(const corvane::Histor
     std::size_t seed = 0;
     combineValue(seed, s.id);
     combineValue(seed, s.uuid);
-    combineValue(seed, s.started);
+    combineDate(seed, s.started);
     combineOptional(seed, s.ended);
-    combineValue(seed, s.lastWrite);
+    combineDate(seed, s.lastWrite);
     combineValue(seed, static_cast<int>(s.state));
     combineOptional(seed, s.exitCode);
     combineValue(seed, s.pid);
@@ -74,7 +93,8 @@ std::size_t std::hash<corvane::HistorySession>::operator()(const corvane::Histor
     combineValue(seed, s.cols);
     combineValue(seed, s.rows);
     combineValue(seed, s.programs.size());
-    for (const auto& program : s.programs) combineValue(seed, program);
+    for (const auto& program : s.programs)
+        combineValue(seed, program);
     combineValue(seed, s.rawBytes);
     combineValue(seed, s.storedBytes);
     combineValue(seed, s.lineCount);

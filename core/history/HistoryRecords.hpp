@@ -1,8 +1,10 @@
 #pragma once
 
 // The records the history store hands back to its readers. Points in time are
-// seconds since 1970-01-01 00:00:00 UTC (what the database stores); offsets
-// inside a session are seconds since the session's start.
+// Dates (the database stores them as seconds since 1970); offsets inside a
+// session are seconds since the session's start.
+
+#include "core/base/Date.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +27,9 @@ struct HistorySession {
 
     std::int64_t id = 0;
     std::string uuid;
-    double started = 0;
-    std::optional<double> ended;
-    double lastWrite = 0;
+    Date started;
+    std::optional<Date> ended;
+    Date lastWrite;
     State state = State::recording;
     std::optional<std::int32_t> exitCode;
     std::int32_t pid = 0;

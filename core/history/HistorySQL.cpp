@@ -2,10 +2,11 @@
 
 #include <sqlite3.h>
 
-
 namespace corvane::HistorySQL {
 
-HistoryDatabase::Failure failure(sqlite3* db, int code) { return HistoryDatabase::Failure(code, sqlite3_errmsg(db)); }
+HistoryDatabase::Failure failure(sqlite3* db, int code) {
+    return HistoryDatabase::Failure(code, sqlite3_errmsg(db));
+}
 
 void exec(sqlite3* db, const char* sql) {
     int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -36,11 +37,14 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     if (statement_ == nullptr) throw failure(db, SQLITE_MISUSE); // empty SQL text: nothing to run
 }
 
-Statement::Statement(sqlite3* db, std::string_view sql, const std::vector<Value>& values) : Statement(db, sql) {
+Statement::Statement(sqlite3* db, std::string_view sql, const std::vector<Value>& values)
+    : Statement(db, sql) {
     bind(values);
 }
 
-Statement::~Statement() { finalize(); }
+Statement::~Statement() {
+    finalize();
+}
 
 void Statement::finalize() {
     if (statement_ != nullptr) sqlite3_finalize(statement_);
@@ -58,12 +62,17 @@ void Statement::bind(const std::vector<Value>& values) {
     for (const auto& value : values) {
         int result = SQLITE_OK;
         switch (value.type) {
-        case Value::Type::int_: result = sqlite3_bind_int64(statement_, index, value.intValue); break;
-        case Value::Type::real: result = sqlite3_bind_double(statement_, index, value.realValue); break;
+        case Value::Type::int_:
+            result = sqlite3_bind_int64(statement_, index, value.intValue);
+            break;
+        case Value::Type::real:
+            result = sqlite3_bind_double(statement_, index, value.realValue);
+            break;
         case Value::Type::text: {
             // The whole text, NULs included: a length of -1 would cut it at the first NUL.
             const auto& text = value.textValue;
-            result = sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            result = sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
             break;
         }
         case Value::Type::blob: {
@@ -77,7 +86,9 @@ void Statement::bind(const std::vector<Value>& values) {
                 result = sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
             break;
         }
-        case Value::Type::null: result = sqlite3_bind_null(statement_, index); break;
+        case Value::Type::null:
+            result = sqlite3_bind_null(statement_, index);
+            break;
         }
         // A parameter left unbound would store NULL silently.
         if (result != SQLITE_OK) throw failure(db_, result);
@@ -97,11 +108,17 @@ void Statement::run() {
     }
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
 
-std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(statement_, column); }
+std::int64_t Statement::int64(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
 
-double Statement::real(int column) const { return sqlite3_column_double(statement_, column); }
+double Statement::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
 
 std::string Statement::text(int column) const {
     const auto* bytes = sqlite3_column_text(statement_, column);
@@ -117,7 +134,9 @@ std::vector<std::uint8_t> Statement::blob(int column) const {
     return std::vector<std::uint8_t>(bytes, bytes + count);
 }
 
-Transaction::Transaction(sqlite3* db) : db_(db) { exec(db, "BEGIN IMMEDIATE"); }
+Transaction::Transaction(sqlite3* db) : db_(db) {
+    exec(db, "BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
     if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

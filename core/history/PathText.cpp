@@ -11,7 +11,8 @@ namespace corvane::PathText {
 namespace {
 
 std::string_view trimmingTrailingSlashes(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
     return path;
 }
 
@@ -32,7 +33,8 @@ std::string deletingLastComponent(std::string_view path) {
     if (slash == std::string_view::npos) return "";
     auto folder = path.substr(0, slash);
     // "a//b" keeps "a", "/b" keeps the root.
-    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
     if (folder.empty()) return "/";
     return std::string(folder);
 }

@@ -12,10 +12,14 @@ using testing::OtherConnection;
 using testing::TempFolder;
 using Kind = HistoryLine::Kind;
 
+Date at(double unixTime) {
+    return Date::fromUnixTime(unixTime);
+}
+
 HistoryDatabase::NewSession newSession(const std::string& uuid, double started = 1000) {
     HistoryDatabase::NewSession s;
     s.uuid = uuid;
-    s.started = started;
+    s.started = at(started);
     s.pid = 4242;
     s.terminalName = "Terminal";
     s.cwd = "/home/bob/src";
@@ -91,7 +95,11 @@ TEST(HistoryDatabaseTest, OpenFailures) {
     }
     // Not a database.
     std::string text = temp / "notes.txt";
-    { std::FILE* file = std::fopen(text.c_str(), "w"); std::fputs("not a database, just some text here\n", file); std::fclose(file); }
+    {
+        std::FILE* file = std::fopen(text.c_str(), "w");
+        std::fputs("not a database, just some text here\n", file);
+        std::fclose(file);
+    }
     EXPECT_THROW(HistoryDatabase db(text), HistoryDatabase::Failure);
 }
 
@@ -104,7 +112,7 @@ TEST(HistoryDatabaseTest, CreateAppendAndEnd) {
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->uuid, "U1");
     EXPECT_EQ(fresh->state, HistorySession::State::recording);
-    EXPECT_EQ(fresh->lastWrite, 1000);
+    EXPECT_EQ(fresh->lastWrite, at(1000));
     EXPECT_EQ(fresh->pid, 4242);
     EXPECT_EQ(fresh->terminalBundleID, std::nullopt);
     EXPECT_EQ(fresh->terminalName, "Terminal");
@@ -115,13 +123,13 @@ TEST(HistoryDatabaseTest, CreateAppendAndEnd) {
     // Two letters and one two-byte character: 2 + 32 + 2 + 32, plus the blobs.
     ASSERT_TRUE(db.append(id, {chunk(0.25, {1, 2, 3, 4, 5}, 9)},
                           {{0.5, Kind::output, "ab"}, {0.75, Kind::marker, "\xc3\xa9"}}, "$ ls",
-                          {"vim", "claude"}, 100, 30, false, 1002.5));
+                          {"vim", "claude"}, 100, 30, false, at(1002.5)));
     auto after = db.session(id);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->storedBytes, 68 + 5 + 12);
     EXPECT_EQ(after->rawBytes, 9);
     EXPECT_EQ(after->lineCount, 2);
-    EXPECT_EQ(after->lastWrite, 1002.5);
+    EXPECT_EQ(after->lastWrite, at(1002.5));
     EXPECT_EQ(after->tail, "$ ls");
     EXPECT_EQ(after->programs, (std::vector<std::string>{"vim", "claude"}));
     EXPECT_EQ(after->cols, 100);
@@ -129,26 +137,28 @@ TEST(HistoryDatabaseTest, CreateAppendAndEnd) {
     EXPECT_DOUBLE_EQ(after->duration(), 2.5);
     EXPECT_EQ(OtherConnection(db.path).text("SELECT programs FROM sessions"), "vim,claude");
 
-    db.endSession(id, 3, 1010);
+    db.endSession(id, 3, at(1010));
     auto ended = db.session(id);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->state, HistorySession::State::exited);
-    EXPECT_EQ(ended->ended, 1010);
+    EXPECT_EQ(ended->ended, at(1010));
     EXPECT_EQ(ended->exitCode, 3);
     EXPECT_EQ(ended->tail, std::nullopt);
 
     auto other = db.createSession(newSession("U2"));
-    ASSERT_TRUE(db.append(other, {}, {}, std::nullopt, {}, 80, 24, true, 1001));
-    db.endSession(other, std::nullopt, 1003);
+    ASSERT_TRUE(db.append(other, {}, {}, std::nullopt, {}, 80, 24, true, at(1001)));
+    db.endSession(other, std::nullopt, at(1003));
     auto second = db.session(other);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->exitCode, std::nullopt);
     EXPECT_TRUE(second->truncated);
     EXPECT_TRUE(second->programs.empty());
     EXPECT_EQ(OtherConnection(db.path).integer("SELECT count(*) FROM sessions WHERE exit_code IS NULL"), 1);
-    EXPECT_EQ(OtherConnection(db.path).text("SELECT programs FROM sessions WHERE id = " + std::to_string(other)), "");
+    EXPECT_EQ(
+        OtherConnection(db.path).text("SELECT programs FROM sessions WHERE id = " + std::to_string(other)),
+        "");
 
-    db.endSession(9999, 0, 1); // missing row: nothing happens
+    db.endSession(9999, 0, at(1)); // missing row: nothing happens
     EXPECT_EQ(db.session(9999), std::nullopt);
     // A second session with the same identifier breaks the unique constraint.
     EXPECT_THROW(db.createSession(newSession("U1")), HistoryDatabase::Failure);
@@ -158,16 +168,18 @@ TEST(HistoryDatabaseTest, SequenceNumbersContinueAcrossBatches) {
     TempFolder temp;
     HistoryDatabase db(temp / "History.sqlite");
     auto id = db.createSession(newSession("U1"));
-    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, "one"}}, std::nullopt, {}, 80, 24, false, 1001));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, "one"}}, std::nullopt, {}, 80, 24, false, at(1001)));
     // A resize-only chunk: no data bytes, still stored.
-    ASSERT_TRUE(db.append(id, {chunk(1, {}, 0)}, {}, std::nullopt, {}, 80, 24, false, 1002));
-    ASSERT_TRUE(db.append(id, {chunk(2, {7}, 1), chunk(3, {8}, 1)}, {{2, Kind::output, "two"}, {3, Kind::screen, "three"}},
-                          std::nullopt, {}, 80, 24, false, 1003));
-    ASSERT_TRUE(db.append(id, {}, {{4, Kind::output, "four"}}, std::nullopt, {}, 80, 24, false, 1004));
+    ASSERT_TRUE(db.append(id, {chunk(1, {}, 0)}, {}, std::nullopt, {}, 80, 24, false, at(1002)));
+    ASSERT_TRUE(db.append(id, {chunk(2, {7}, 1), chunk(3, {8}, 1)},
+                          {{2, Kind::output, "two"}, {3, Kind::screen, "three"}}, std::nullopt, {}, 80, 24,
+                          false, at(1003)));
+    ASSERT_TRUE(db.append(id, {}, {{4, Kind::output, "four"}}, std::nullopt, {}, 80, 24, false, at(1004)));
 
     auto chunks = db.chunks(id);
     ASSERT_EQ(chunks.size(), 3u);
-    for (std::size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(chunks[i].seq, static_cast<std::int64_t>(i));
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_EQ(chunks[i].seq, static_cast<std::int64_t>(i));
     EXPECT_TRUE(chunks[0].data.empty());
     EXPECT_EQ(chunks[0].timing.size(), 12u);
     EXPECT_EQ(chunks[2].data, std::vector<std::uint8_t>{8});
@@ -194,7 +206,7 @@ TEST(HistoryDatabaseTest, TextKeepsEverythingAfterANul) {
     HistoryDatabase db(temp / "History.sqlite");
     auto id = db.createSession(newSession("U1"));
     std::string text("before\0after", 12);
-    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, text}}, text, {}, 80, 24, false, 1001));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, text}}, text, {}, 80, 24, false, at(1001)));
     EXPECT_EQ(db.lines(id).at(0).text, text);
     EXPECT_EQ(db.session(id)->tail, text);
     EXPECT_EQ(db.session(id)->storedBytes, 12 + 32);
@@ -204,7 +216,7 @@ TEST(HistoryDatabaseTest, UnknownRawValuesDecodeAsDefaults) {
     TempFolder temp;
     HistoryDatabase db(temp / "History.sqlite");
     auto id = db.createSession(newSession("U1"));
-    ASSERT_TRUE(db.append(id, {}, {{0, Kind::marker, "x"}}, std::nullopt, {}, 80, 24, false, 1001));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::marker, "x"}}, std::nullopt, {}, 80, 24, false, at(1001)));
     OtherConnection other(db.path);
     other.exec("UPDATE sessions SET state = 7, programs = ',vim,,git,'; UPDATE lines SET kind = 7");
     EXPECT_EQ(db.session(id)->state, HistorySession::State::exited);
@@ -218,7 +230,8 @@ TEST(HistoryDatabaseTest, AppendToADeletedSessionWritesNothing) {
     auto id = db.createSession(newSession("U1"));
     OtherConnection other(db.path);
     other.exec("DELETE FROM sessions");
-    EXPECT_FALSE(db.append(id, {chunk(0, {1}, 1)}, {{0, Kind::output, "lost"}}, "tail", {"vim"}, 80, 24, false, 1001));
+    EXPECT_FALSE(db.append(id, {chunk(0, {1}, 1)}, {{0, Kind::output, "lost"}}, "tail", {"vim"}, 80, 24,
+                           false, at(1001)));
     EXPECT_EQ(other.integer("SELECT count(*) FROM chunks"), 0);
     EXPECT_EQ(other.integer("SELECT count(*) FROM lines"), 0);
     EXPECT_EQ(other.integer("SELECT count(*) FROM lines_fts WHERE lines_fts MATCH 'lost'"), 0);
@@ -229,14 +242,15 @@ TEST(HistoryDatabaseTest, AFailureInsideABatchRollsBackTheWholeBatch) {
     TempFolder temp;
     HistoryDatabase db(temp / "History.sqlite");
     auto id = db.createSession(newSession("U1"));
-    ASSERT_TRUE(db.append(id, {chunk(0, {1}, 1)}, {{0, Kind::output, "kept"}}, "old tail", {}, 80, 24, false, 1001));
+    ASSERT_TRUE(db.append(id, {chunk(0, {1}, 1)}, {{0, Kind::output, "kept"}}, "old tail", {}, 80, 24, false,
+                          at(1001)));
     OtherConnection other(db.path);
     other.exec("CREATE TRIGGER boom BEFORE INSERT ON lines WHEN new.text = 'BOOM'"
                " BEGIN SELECT RAISE(ABORT, 'no boom here'); END");
 
     try {
-        db.append(id, {chunk(1, {2}, 1)}, {{1, Kind::output, "fine"}, {2, Kind::output, "BOOM"}}, "new tail", {"vim"},
-                  80, 24, false, 1002);
+        db.append(id, {chunk(1, {2}, 1)}, {{1, Kind::output, "fine"}, {2, Kind::output, "BOOM"}}, "new tail",
+                  {"vim"}, 80, 24, false, at(1002));
         FAIL() << "the trigger did not fire";
     } catch (const HistoryDatabase::Failure& failure) {
         // The message of the failing call, not the rollback's "not an error".
@@ -245,13 +259,14 @@ TEST(HistoryDatabaseTest, AFailureInsideABatchRollsBackTheWholeBatch) {
     auto session = db.session(id);
     EXPECT_EQ(session->lineCount, 1);
     EXPECT_EQ(session->tail, "old tail");
-    EXPECT_EQ(session->lastWrite, 1001);
+    EXPECT_EQ(session->lastWrite, at(1001));
     EXPECT_EQ(db.chunks(id).size(), 1u);
     EXPECT_EQ(db.lines(id).size(), 1u);
     EXPECT_EQ(other.integer("SELECT count(*) FROM lines_fts WHERE lines_fts MATCH 'fine'"), 0);
 
     // The connection is usable afterwards and numbering goes on where it was.
-    ASSERT_TRUE(db.append(id, {chunk(1, {2}, 1)}, {{1, Kind::output, "fine"}}, std::nullopt, {}, 80, 24, false, 1003));
+    ASSERT_TRUE(db.append(id, {chunk(1, {2}, 1)}, {{1, Kind::output, "fine"}}, std::nullopt, {}, 80, 24,
+                          false, at(1003)));
     EXPECT_EQ(db.lines(id).back().seq, 1);
     EXPECT_EQ(db.chunks(id).back().seq, 1);
 }
@@ -263,13 +278,13 @@ TEST(HistoryDatabaseTest, AnotherWriterHoldingTheLockGivesABusyFailure) {
     OtherConnection other(db.path);
     other.exec("BEGIN IMMEDIATE");
     try {
-        db.append(id, {}, {{0, Kind::output, "x"}}, std::nullopt, {}, 80, 24, false, 1001);
+        db.append(id, {}, {{0, Kind::output, "x"}}, std::nullopt, {}, 80, 24, false, at(1001));
         FAIL() << "the lock was not seen";
     } catch (const HistoryDatabase::Failure& failure) {
         EXPECT_TRUE(failure.isBusy()) << failure.description();
     }
     other.exec("ROLLBACK");
-    EXPECT_TRUE(db.append(id, {}, {{0, Kind::output, "x"}}, std::nullopt, {}, 80, 24, false, 1001));
+    EXPECT_TRUE(db.append(id, {}, {{0, Kind::output, "x"}}, std::nullopt, {}, 80, 24, false, at(1001)));
 }
 
 } // namespace

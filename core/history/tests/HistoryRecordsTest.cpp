@@ -1,5 +1,5 @@
-#include "core/history/HistoryDatabase.hpp"
 #include "core/history/HistoryRecords.hpp"
+#include "core/history/HistoryDatabase.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,10 @@ TEST(HistoryRecordsTest, FolderNameAndDuration) {
     }
 
     HistorySession session;
-    session.started = 100;
-    session.lastWrite = 130.5;
+    session.started = Date::fromUnixTime(100);
+    session.lastWrite = Date::fromUnixTime(130.5);
     EXPECT_DOUBLE_EQ(session.duration(), 30.5);
-    session.ended = 140;
+    session.ended = Date::fromUnixTime(140);
     EXPECT_DOUBLE_EQ(session.duration(), 40);
 }
 

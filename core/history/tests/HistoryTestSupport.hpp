@@ -47,7 +47,8 @@ inline unsigned modeOf(const std::string& path) {
 class OtherConnection {
 public:
     explicit OtherConnection(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK)
             throw std::runtime_error("cannot open " + path);
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA foreign_keys = ON");

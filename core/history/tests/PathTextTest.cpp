@@ -45,7 +45,8 @@ TEST(PathTextTest, AbbreviatingHome) {
         {"/etc/zshrc", "", "/etc/zshrc"},
         {"/etc/zshrc", "/", "/etc/zshrc"},
     };
-    for (const auto& c : cases) EXPECT_EQ(PathText::abbreviatingHome(c.path, c.home), c.expected) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(PathText::abbreviatingHome(c.path, c.home), c.expected) << c.path;
 }
 
 } // namespace
