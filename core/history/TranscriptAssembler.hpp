@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/history/HistoryRecords.hpp"
+#include "core/history/ReprintFilter.hpp"
+#include "core/history/TranscriptScreen.hpp"
+
+namespace corvane {
+
+// Turns the rows of a terminal screen into transcript lines: a row is saved
+// when it leaves the visible area, wrapped rows are joined, repeats and blank
+// runs are folded, and reprints after a wipe are left out. The owner tells it
+// before and after the output that destroys rows. One owner calls it; it
+// reads no clock of its own (the owner sets `clock`).
+class TranscriptAssembler {
+public:
+    struct Line {
+        std::string text;
+        HistoryLine::Kind kind = HistoryLine::Kind::output;
+
+        bool operator==(const Line&) const = default;
+    };
+
+    struct SavedRow {
+        std::weak_ptr<const void> object;
+        std::uint64_t generation = 0;
+    };
+
+    struct Collected {
+        std::vector<Line> lines;
+        bool droppedRows = false; // rows were trimmed before they could be read
+    };
+
+    explicit TranscriptAssembler(std::int64_t rememberRows);
+
+    // Time of the output being processed, in seconds; set before each call.
+    double clock = 0;
+
+    // The lines of rows that left the visible area since the last call.
+    Collected collect(const TranscriptScreen& screen);
+    // Before output that wipes the screen, clears the scrollback or resets.
+    std::vector<Line> screenWillBeWiped(const TranscriptScreen& screen);
+    // After that output was fed.
+    void screenWiped(const TranscriptScreen& screen, bool scrollbackCleared);
+    // Before output that switches to the alternate screen.
+    std::vector<Line> alternateScreenWillOpen(const TranscriptScreen& screen);
+    // The alternate screen's lines not snapshotted yet.
+    std::vector<Line> snapshotAlternateScreen(const TranscriptScreen& screen);
+    // The last lines of the session.
+    std::vector<Line> finish(const TranscriptScreen& screen);
+    // The visible screen as text, without trailing empty lines.
+    std::string visibleText(const TranscriptScreen& screen) const;
+    // Everything above the visible screen counts as read.
+    void skipToNow(const TranscriptScreen& screen);
+
+    static std::string trimRight(std::string_view text);
+    static std::string join(const std::vector<TranscriptRow>& rows);
+
+    static constexpr double reprintTimeout = 0.75;
+    static constexpr std::size_t alternateMemory = 4000;
+
+private:
+    using LogicalRow = std::vector<TranscriptRow>;
+
+    Collected collectRows(const TranscriptScreen& screen);
+    void save(const LogicalRow& row, std::vector<Line>& lines);
+    bool markSaved(const LogicalRow& row);
+    void flushRepeats(std::vector<Line>& lines);
+    std::vector<LogicalRow> logicalRows(const TranscriptScreen& screen, std::int64_t from, std::int64_t end) const;
+    std::vector<LogicalRow> visibleLogicalRows(const TranscriptScreen& screen) const;
+    // The visible logical rows together with the first rows of a line above
+    // the screen that goes on into it; used right after a collection.
+    std::vector<LogicalRow> unreadLogicalRows(const TranscriptScreen& screen) const;
+    std::vector<std::string> visibleLogicalLines(const TranscriptScreen& screen) const;
+    static void dropTrailingEmpty(std::vector<LogicalRow>& rows);
+
+    std::int64_t nextRow_ = 0;
+    // Keyed by the row object's address; the weak reference tells a live row
+    // from a new one that happens to reuse a freed row's address.
+    std::unordered_map<const void*, SavedRow> savedRows_;
+    std::vector<const void*> savedRowOrder_;
+    std::size_t savedRowOrderStart_ = 0;
+    std::int64_t rememberRows_;
+    ReprintFilter recent_;
+    std::unordered_set<std::string> alternateSeen_;
+    std::deque<std::string> alternateSeenOrder_;
+    bool lastSavedBlank_ = false;
+    std::string lastSavedText_;
+    std::int64_t repeats_ = 0;
+    std::int64_t skippedRepeats_ = 0;
+    // A drop seen by a collection whose caller takes only lines is reported
+    // by the next `collect`.
+    bool droppedUnreported_ = false;
+};
+
+} // namespace corvane

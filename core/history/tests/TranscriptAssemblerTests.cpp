@@ -1,0 +1,118 @@
+#include "core/history/TranscriptAssembler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <new>
+
+#include "core/history/tests/FakeTranscriptScreen.hpp"
+#include "core/history/tests/TranscriptScenarios.hpp"
+
+namespace corvane {
+namespace {
+
+class AssemblerScenarioTest : public testing::TestWithParam<scenario::Scenario> {};
+
+TEST_P(AssemblerScenarioTest, OnTheTestScreen) {
+    const scenario::Scenario& s = GetParam();
+    FakeTranscriptScreen screen(s.cols, s.rows, s.scrollback);
+    EXPECT_EQ(scenario::run(screen, s), s.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, AssemblerScenarioTest, testing::ValuesIn(scenario::all()),
+                         [](const testing::TestParamInfo<scenario::Scenario>& info) {
+                             std::string name;
+                             for (const char ch : info.param.name)
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                             return name;
+                         });
+
+// A screen whose rows the test sets one by one.
+class ManualScreen final : public TranscriptScreen {
+public:
+    std::int64_t first = 0;
+    std::int64_t top = 0;
+    std::int64_t count = 1;
+    std::map<std::int64_t, TranscriptRow> rows;
+
+    std::int64_t firstAvailableRow() const override { return first; }
+    std::int64_t firstVisibleRow() const override { return top; }
+    std::int64_t visibleRowCount() const override { return count; }
+    bool isAlternateScreen() const override { return false; }
+    std::int64_t cursorRow() const override { return top + count - 1; }
+    std::optional<TranscriptRow> row(std::int64_t at) const override {
+        const auto it = rows.find(at);
+        if (it == rows.end() || at < first) return std::nullopt;
+        return it->second;
+    }
+};
+
+TEST(TranscriptAssemblerTest, ANewRowAtAFreedRowsAddressIsStillNew) {
+    struct Row {
+        int unused = 0;
+    };
+    alignas(Row) unsigned char storage[sizeof(Row)];
+    const auto rowIn = [&] {
+        return std::shared_ptr<const void>(new (storage) Row{}, [](Row* r) { r->~Row(); });
+    };
+
+    TranscriptAssembler assembler(20000);
+    ManualScreen screen;
+    screen.rows[0] = TranscriptRow{"first", false, rowIn(), 7};
+    screen.top = 1;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"first"}}));
+
+    // The first row is freed; the next one takes its storage and even its generation.
+    screen.rows.clear();
+    screen.first = 1;
+    screen.rows[1] = TranscriptRow{"second", false, rowIn(), 7};
+    ASSERT_EQ(screen.rows[1].object.get(), static_cast<const void*>(storage));
+    screen.top = 2;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"second"}}));
+}
+
+TEST(TranscriptAssemblerTest, AnAbsentRowIsSkippedAndWrappedRowsAreJoined) {
+    // A row that is absent is skipped; the rows after it are still read.
+    TranscriptAssembler assembler(20000);
+    ManualScreen screen;
+    screen.rows[0] = TranscriptRow{"a  \t", false, std::make_shared<int>(0), 1};
+    screen.rows[2] = TranscriptRow{"b", false, std::make_shared<int>(0), 1};
+    screen.rows[3] = TranscriptRow{"c", true, std::make_shared<int>(0), 1};
+    screen.top = 4;
+    EXPECT_EQ(assembler.collect(screen).lines,
+              (std::vector<TranscriptAssembler::Line>{{"a"}, {"bc"}}));
+}
+
+TEST(TranscriptAssemblerTest, ADropSeenBeforeAWipeIsReportedByTheNextCollection) {
+    FakeTranscriptScreen screen(10, 2, 2);
+    TranscriptAssembler assembler(20000);
+    screen.print("1\n2\n3\n4\n5\n6\n");
+    const auto lines = assembler.screenWillBeWiped(screen);
+    EXPECT_EQ(lines.front().text, "4");
+    EXPECT_TRUE(assembler.collect(screen).droppedRows);
+    EXPECT_FALSE(assembler.collect(screen).droppedRows);
+}
+
+TEST(TranscriptAssemblerTest, SkipToNowLeavesTheRowsAboveTheScreenUnread) {
+    FakeTranscriptScreen screen(10, 2, 100);
+    TranscriptAssembler assembler(20000);
+    screen.print("old\nolder\n");
+    assembler.skipToNow(screen);
+    screen.print("new\n");
+    std::vector<std::string> texts;
+    for (const auto& line : assembler.collect(screen).lines) texts.push_back(line.text);
+    for (const auto& line : assembler.finish(screen)) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"older", "new"}));
+}
+
+TEST(TranscriptAssemblerTest, TextHelpers) {
+    EXPECT_EQ(TranscriptAssembler::trimRight("a b \t \t"), "a b");
+    EXPECT_EQ(TranscriptAssembler::trimRight(" \n "), " \n");
+    EXPECT_EQ(TranscriptAssembler::join({}), "");
+    EXPECT_EQ(TranscriptAssembler::join({TranscriptRow{"ab  ", false, nullptr, 0}, TranscriptRow{"  cd ", true, nullptr, 0}}),
+              "ab    cd");
+}
+
+} // namespace
+} // namespace corvane
