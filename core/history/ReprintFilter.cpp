@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include "core/history/Utf8Repair.hpp"
+#include "core/base/Unicode.hpp"
 
 namespace corvane {
 
@@ -40,7 +37,7 @@ std::string ReprintFilter::normalize(std::string_view text) {
         pendingSpace = false;
         out += ch;
     }
-    return Utf8Repair::isValid(out) ? out : Utf8Repair::repaired(out);
+    return isValidUtf8(out) ? out : repairedUtf8(out);
 }
 
 bool ReprintFilter::hasContent(std::string_view text) {
@@ -51,16 +48,8 @@ bool ReprintFilter::hasContent(std::string_view text) {
         if (b >= 0x80) wide = true;
     }
     if (!wide) return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) continue;
-        if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-        if (u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE) return true;
-    }
+    for (const char32_t c : unicodeScalars(text))
+        if (isAlphabetic(c) || isNumeric(c)) return true;
     return false;
 }
 

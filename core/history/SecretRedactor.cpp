@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/history/Utf8Repair.hpp"
+#include "core/base/Unicode.hpp"
 
 namespace corvane {
 
@@ -219,7 +219,7 @@ std::string SecretRedactor::redacting(std::string_view text) {
     std::string bytes(text);
     SecretRedactor redactor;
     redactor.redact(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-    return Utf8Repair::repaired(bytes);
+    return repairedUtf8(bytes);
 }
 
 } // namespace corvane
