@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/support/Token.hpp"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+// A value that views watch: observers are told when it changes, and only then.
+// Observers may subscribe or cancel while a change is being announced; one
+// that cancels is not called again.
+template <class T> class Observable {
+public:
+    using Observer = std::function<void(const T&)>;
+
+    explicit Observable(T initial) : value_(std::move(initial)) {}
+    Observable(const Observable&) = delete;
+    Observable& operator=(const Observable&) = delete;
+
+    const T& get() const { return value_; }
+
+    // Stores the value; notifies observers and returns true only when it differs.
+    bool set(T value) {
+        if (value == value_) {
+            return false;
+        }
+        value_ = std::move(value);
+        auto snapshot = observers_->list;
+        for (const auto& entry : snapshot) {
+            if (entry->active) {
+                entry->observer(value_);
+            }
+        }
+        return true;
+    }
+
+    Token observe(Observer observer) {
+        auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
+        observers_->list.push_back(entry);
+        std::weak_ptr<Observers> weak = observers_;
+        return Token([weak, entry] {
+            entry->active = false;
+            if (auto observers = weak.lock()) {
+                std::erase(observers->list, entry);
+            }
+        });
+    }
+
+private:
+    struct Entry {
+        Observer observer;
+        bool active;
+    };
+    struct Observers {
+        std::vector<std::shared_ptr<Entry>> list;
+    };
+
+    T value_;
+    std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
+};
+
+} // namespace corvane
