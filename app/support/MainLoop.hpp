@@ -27,8 +27,10 @@ public:
     // `tolerance` seconds late to save wake-ups. Missed turns are not caught up.
     virtual Token every(double interval, double tolerance, Action action) = 0;
 
-    // Runs the action on a later turn of the loop; it cannot be cancelled.
+    // Runs the action on a later turn of the loop; it cannot be cancelled, so
+    // the action must check that what it works on still exists.
     virtual void post(Action action) = 0;
+    virtual void postAfter(double seconds, Action action) = 0;
 };
 
 } // namespace corvane

@@ -91,10 +91,12 @@ Token ManualLoop::every(double interval, double tolerance, Action action) {
     return schedule(state_->now + step, step, sanitized(tolerance), true, std::move(action));
 }
 
-void ManualLoop::post(Action action) {
+void ManualLoop::post(Action action) { postAfter(0, std::move(action)); }
+
+void ManualLoop::postAfter(double seconds, Action action) {
     auto entry = std::make_shared<State::Entry>();
     entry->action = std::move(action);
-    entry->due = state_->now;
+    entry->due = state_->now + sanitized(seconds);
     state_->insert(entry);
 }
 

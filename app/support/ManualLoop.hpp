@@ -22,6 +22,7 @@ public:
     Token after(double seconds, Action action) override;
     Token every(double interval, double tolerance, Action action) override;
     void post(Action action) override;
+    void postAfter(double seconds, Action action) override;
 
     // Moves the clock forward by `seconds`, running everything that falls due
     // on the way with the clock set to its due time.

@@ -20,15 +20,17 @@ TEST(ManualLoop, RunsWorkInDueOrderWithTheClockAtEachDueTime) {
     Token early = loop.after(0.1, record("early"));
     Token tie = loop.after(0.1, record("tie"));
     loop.post(record("posted"));
+    loop.postAfter(0.15, record("posted later"));
     EXPECT_TRUE(ran.empty()) << "nothing runs inside the call that scheduled it";
 
     loop.advance(0.2);
-    std::vector<std::pair<std::string, double>> expected{{"posted", 100}, {"early", 100.1}, {"tie", 100.1}};
+    std::vector<std::pair<std::string, double>> expected{
+        {"posted", 100}, {"early", 100.1}, {"tie", 100.1}, {"posted later", 100.15}};
     EXPECT_EQ(ran, expected);
     EXPECT_DOUBLE_EQ(loop.now(), 100.2);
 
     loop.advance(1);
-    ASSERT_EQ(ran.size(), 4u);
+    ASSERT_EQ(ran.size(), 5u);
     EXPECT_EQ(ran.back().first, "late");
     EXPECT_DOUBLE_EQ(loop.now(), 101.2);
 }

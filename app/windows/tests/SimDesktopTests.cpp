@@ -1,0 +1,116 @@
+#include "app/windows/sim/SimDesktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+// The simulated desktop stands in for the real system in every window-layer
+// test, so the behaviours those tests rely on are pinned down here.
+class SimDesktopTest : public ::testing::Test {
+protected:
+    ManualLoop loop{0};
+    SimDesktop sim{loop};
+    Pid pid = sim.addApplication({.bundleID = "com.apple.Terminal"});
+
+    AXElement firstWindow() {
+        AXValue value;
+        sim.createApplication(pid).copyAttributeValue("AXWindows", value);
+        return std::get<std::vector<AXElement>>(value).at(0);
+    }
+};
+
+TEST_F(SimDesktopTest, NotificationsArriveOnTheLoopNeverInsideTheCall) {
+    sim.addWindow(pid, {.frame = {0, 0, 400, 300}});
+    std::vector<std::string> seen;
+    auto observer = sim.createObserver(pid, [&](const AXElement&, const std::string& name) { seen.push_back(name); });
+    AXElement app = sim.createApplication(pid);
+    observer->addNotification(app, "AXWindowMoved");
+    observer->addNotification(app, "AXWindowResized");
+    observer->addToRunLoop();
+
+    AXElement window = firstWindow();
+    window.setAttributeValue("AXPosition", Point{5, 5});
+    window.setAttributeValue("AXSize", Size{500, 300});
+    window.setAttributeValue("AXSize", Size{500, 300}); // no change, no notification
+    EXPECT_TRUE(seen.empty());
+    loop.runPending();
+    EXPECT_EQ(seen, (std::vector<std::string>{"AXWindowMoved", "AXWindowResized"}));
+
+    observer->removeFromRunLoop();
+    window.setAttributeValue("AXPosition", Point{6, 6});
+    loop.runPending();
+    EXPECT_EQ(seen.size(), 2u) << "nothing arrives while the observer is off the loop";
+}
+
+TEST_F(SimDesktopTest, WritesCostTimeAndTerminalsTakeWholeCells) {
+    WindowNumber number = sim.addWindow(pid, {.frame = {0, 0, 800, 600},
+                                              .cell = Size{8, 16},
+                                              .cellBase = {0, 8},
+                                              .positionWriteCost = 0.004,
+                                              .sizeWriteCost = 0.01});
+    AXElement window = firstWindow();
+    window.setAttributeValue("AXSize", Size{811, 700});
+    window.setAttributeValue("AXPosition", Point{3, 4});
+    EXPECT_DOUBLE_EQ(loop.now(), 0.014);
+    EXPECT_EQ(sim.window(number).spec.frame, (Rect{3, 4, 808, 696}));
+}
+
+TEST_F(SimDesktopTest, AnApplicationThatDoesNotAnswerCostsItsMessagingTimeOut) {
+    sim.setAnswering(pid, false);
+    AXElement app = sim.createApplication(pid);
+    AXValue value;
+    EXPECT_EQ(app.copyAttributeValue("AXWindows", value), AXError::cannotComplete);
+    EXPECT_DOUBLE_EQ(loop.now(), 6.0);
+    app.setMessagingTimeout(0.5);
+    EXPECT_EQ(app.copyAttributeValue("AXWindows", value), AXError::cannotComplete);
+    EXPECT_DOUBLE_EQ(loop.now(), 6.5);
+}
+
+TEST_F(SimDesktopTest, TheWindowListShowsOnScreenWindowsOfTheShownSpaces) {
+    sim.addDisplay({.currentSpace = 1});
+    WindowNumber shown = sim.addWindow(pid, {.spaces = {1}});
+    WindowNumber elsewhere = sim.addWindow(pid, {.spaces = {2}});
+    WindowNumber minimized = sim.addWindow(pid, {.minimized = true, .spaces = {1}});
+    auto numbers = [&](std::uint32_t options) {
+        std::vector<WindowNumber> list;
+        auto infos = sim.copyWindowInfo(options);
+        for (const auto& info : infos.value()) {
+            list.push_back(*info.number);
+        }
+        return list;
+    };
+    EXPECT_EQ(numbers(WindowListOption::all), (std::vector<WindowNumber>{minimized, elsewhere, shown}));
+    EXPECT_EQ(numbers(WindowListOption::onScreenOnly | WindowListOption::excludeDesktopElements),
+              std::vector<WindowNumber>{shown});
+    AXValue value;
+    sim.createApplication(pid).copyAttributeValue("AXWindows", value);
+    EXPECT_EQ(std::get<std::vector<AXElement>>(value).size(), 2u) << "minimised windows stay listed";
+}
+
+TEST_F(SimDesktopTest, ElementsOfTheSameWindowAreEqualAndOutliveTheDesktopSafely) {
+    sim.addWindow(pid, {});
+    AXElement a = firstWindow();
+    AXElement b = firstWindow();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_NE(a, sim.createApplication(pid));
+    AXElement kept;
+    {
+        ManualLoop otherLoop;
+        SimDesktop other(otherLoop);
+        Pid app = other.addApplication({});
+        other.addWindow(app, {});
+        AXValue value;
+        other.createApplication(app).copyAttributeValue("AXWindows", value);
+        kept = std::get<std::vector<AXElement>>(value).at(0);
+    }
+    AXValue value;
+    EXPECT_EQ(kept.copyAttributeValue("AXTitle", value), AXError::invalidUIElement);
+}
+
+} // namespace
+} // namespace corvane
