@@ -1,0 +1,101 @@
+#pragma once
+// Inputs and helpers shared by the LZFSE and chunk codec tests.
+
+#include "core/history/lzfse/LzfseDecoder.hpp"
+#include "core/history/lzfse/LzfseEncoder.hpp"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace corvane::lzfse_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The reference vectors: NAME.raw and its encoding NAME.lzfse.
+inline const std::vector<std::string>& vectorNames() {
+    static const std::vector<std::string> names = {
+        "tiny-1",        "tiny-7",        "text-100",      "ansi-log-4095", "ansi-log-4096",
+        "ansi-log-4097", "ansi-log-full", "listing-large", "random-65536",  "same-100000",
+    };
+    return names;
+}
+
+inline Bytes readVector(const std::string& file) {
+    const std::string path = std::string(CORVANE_TESTDATA_DIR) + "/lzfse/" + file;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("missing test vector " + path);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+inline Bytes encodeStream(std::span<const std::uint8_t> raw) {
+    Bytes out(raw.size() + raw.size() / 64 + 4096);
+    out.resize(lzfse::encodeBuffer(out, raw));
+    return out;
+}
+
+// Decodes into a buffer of exactly `rawLength` bytes, so that a write past it is caught.
+inline Bytes decodeStream(std::span<const std::uint8_t> stream, std::size_t rawLength) {
+    Bytes out(rawLength);
+    out.resize(lzfse::decodeBuffer(out, stream));
+    return out;
+}
+
+inline std::uint32_t magicOf(const Bytes& stream) {
+    return stream.size() < 4 ? 0
+                             : std::uint32_t{stream[0]} | (std::uint32_t{stream[1]} << 8) |
+                                   (std::uint32_t{stream[2]} << 16) | (std::uint32_t{stream[3]} << 24);
+}
+
+inline Bytes randomBytes(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+    return out;
+}
+
+// Lines of words, like a listing or a log.
+inline Bytes textBytes(std::size_t n, std::uint32_t seed) {
+    static const char* const words[] = {"build", "src",   "main.cpp", "error",  "warning", "the",  "of",
+                                        "total", "drwxr", "root",     "1024",   "Dec",     "16",   "07:49",
+                                        "make",  "test",  "passed",   "failed", "-rw-r--r--", "core"};
+    std::mt19937 rng(seed);
+    Bytes out;
+    out.reserve(n + 32);
+    while (out.size() < n) {
+        const int count = 3 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < count; ++i) {
+            const char* w = words[rng() % std::size(words)];
+            out.insert(out.end(), w, w + std::char_traits<char>::length(w));
+            out.push_back(i + 1 < count ? ' ' : '\n');
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+// Coloured compiler-style output with escape sequences and counters.
+inline Bytes ansiBytes(std::size_t n, std::uint32_t seed) {
+    static const char* const colours[] = {"\x1b[1;32m", "\x1b[0;31m", "\x1b[33m", "\x1b[0m", "\x1b[2K\r"};
+    std::mt19937 rng(seed);
+    Bytes out;
+    out.reserve(n + 128);
+    unsigned line = 0;
+    while (out.size() < n) {
+        const std::string text = std::string(colours[rng() % std::size(colours)]) + "[" + std::to_string(++line) +
+                                 "/" + std::to_string(4000 + rng() % 50) + "] Compiling module_" +
+                                 std::to_string(rng() % 300) + ".o" + colours[3] + "\r\n";
+        out.insert(out.end(), text.begin(), text.end());
+    }
+    out.resize(n);
+    return out;
+}
+
+} // namespace corvane::lzfse_test
