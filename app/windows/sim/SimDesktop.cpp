@@ -228,7 +228,12 @@ WindowNumber SimDesktop::createWindow(Pid pid, SimWindowSpec spec) {
 
 WindowNumber SimDesktop::addWindow(Pid pid, SimWindowSpec spec) { return createWindow(pid, std::move(spec)); }
 
-void SimDesktop::installApplication(SimInstalledApp app) { installed_.push_back(std::move(app)); }
+void SimDesktop::installApplication(SimInstalledApp app) {
+    if (!app.spec.bundleID) {
+        app.spec.bundleID = app.bundleID;
+    }
+    installed_.push_back(std::move(app));
+}
 
 Pid SimDesktop::startApplication(SimAppSpec spec, std::vector<SimWindowSpec> windows) {
     Pid pid = createApp(std::move(spec));
