@@ -5,8 +5,12 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -379,6 +383,306 @@ std::vector<HistoryChunk> HistoryDatabase::chunks(std::int64_t sessionID) {
         result.push_back(
             HistoryChunk{query.int64(0), query.real(1), query.int64(2), query.blob(3), query.blob(4)});
     return result;
+}
+
+// ---- Search ----
+
+namespace {
+
+// Unicode white space separates words; so does any control character, which
+// would otherwise end up inside a phrase and break the query.
+bool separatesWords(UChar32 c) {
+    return u_isUWhiteSpace(c) || u_charType(c) == U_CONTROL_CHAR;
+}
+
+} // namespace
+
+std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
+    std::vector<std::string_view> words;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    std::int32_t wordStart = -1;
+    for (std::int32_t index = 0; index < length;) {
+        std::int32_t start = index;
+        UChar32 c = 0;
+        U8_NEXT(bytes, index, length, c);
+        // Bytes that are not UTF-8 stay inside their word.
+        bool separator = c >= 0 && separatesWords(c);
+        if (separator && wordStart >= 0) {
+            words.push_back(text.substr(wordStart, start - wordStart));
+            wordStart = -1;
+        } else if (!separator && wordStart < 0) {
+            wordStart = start;
+        }
+    }
+    if (wordStart >= 0) words.push_back(text.substr(wordStart, length - wordStart));
+    if (words.empty()) return std::nullopt;
+
+    // Each word becomes a phrase, so nothing the user types acts as an operator.
+    std::string query;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) query += ' ';
+        query += '"';
+        for (char c : words[i]) {
+            if (c == '"') query += '"';
+            query += c;
+        }
+        query += '"';
+    }
+    query += '*';
+    return query;
+}
+
+// Matches are read newest line first (the index's own order, no sorting of
+// every match) and the best `limit` by (session start descending, seq
+// ascending) are kept. Reading stops once no line not yet read can rank among
+// them: lines not yet read have smaller ids, so they belong to sessions whose
+// first line has a smaller id, and none of those started later than `bound`.
+// Snippets are thus made for the lines read, not for every match.
+std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optional<Date> since,
+                                               std::int64_t limit) {
+    auto query = ftsQuery(text);
+    if (!query) return {};
+    if (limit == 0) return {};
+    sqlite3* db = db_.get();
+    HistorySQL::ReadSnapshot snapshot(db); // both statements see the same state
+
+    // Sessions by the id of their first line (ids grow with seq within a
+    // session), with the latest start among all sessions up to each; read
+    // only once `limit` hits are at hand.
+    std::optional<std::vector<std::pair<std::int64_t, double>>> firstLines;
+    std::vector<double> latestStart;
+    auto readFirstLines = [&] {
+        firstLines.emplace();
+        Statement starts(db,
+                         "SELECT (SELECT id FROM lines WHERE session_id = sessions.id ORDER BY seq LIMIT 1),"
+                         " started FROM sessions");
+        while (starts.step())
+            if (!starts.isNull(0)) firstLines->emplace_back(starts.int64(0), starts.real(1));
+        std::sort(firstLines->begin(), firstLines->end());
+        latestStart.resize(firstLines->size());
+        for (std::size_t i = 0; i < firstLines->size(); ++i)
+            latestStart[i] =
+                std::max(i == 0 ? (*firstLines)[i].second : latestStart[i - 1], (*firstLines)[i].second);
+    };
+    // The latest start of a session that may still hold lines with ids below `id`.
+    auto bound = [&](std::int64_t id) -> std::optional<double> {
+        if (!firstLines) readFirstLines();
+        auto below = std::lower_bound(firstLines->begin(), firstLines->end(), std::make_pair(id, -1e300));
+        if (below == firstLines->begin()) return std::nullopt;
+        return latestStart[static_cast<std::size_t>(below - firstLines->begin()) - 1];
+    };
+
+    struct Hit {
+        double started;
+        SearchHit hit;
+    };
+    // Session start descending, then seq; equal starts by session id.
+    auto ranksBefore = [](const Hit& a, const Hit& b) {
+        if (a.started != b.started) return a.started > b.started;
+        if (a.hit.sessionID != b.hit.sessionID) return a.hit.sessionID > b.hit.sessionID;
+        return a.hit.seq < b.hit.seq;
+    };
+    std::vector<Hit> best;          // a heap whose front is the worst kept hit
+    const bool bounded = limit > 0; // a negative limit means no limit, as in SQL
+
+    Statement matches(db,
+                      "SELECT l.id, l.session_id, l.seq, s.started,"
+                      " snippet(lines_fts, 0, char(2), char(3), '…', 16)"
+                      " FROM lines_fts CROSS JOIN lines l ON l.id = lines_fts.rowid"
+                      " CROSS JOIN sessions s ON s.id = l.session_id"
+                      " WHERE lines_fts MATCH ? AND (s.state = 0 OR COALESCE(s.ended, s.last_write) >= ?)"
+                      " ORDER BY lines_fts.rowid DESC",
+                      {Value::text(*query), Value::real(since ? since->unixTime() : 0)});
+    while (matches.step()) {
+        const std::int64_t id = matches.int64(0);
+        Hit hit{matches.real(3), SearchHit{id, matches.int64(1), matches.int64(2), matches.text(4)}};
+        if (bounded && static_cast<std::int64_t>(best.size()) == limit) {
+            if (ranksBefore(hit, best.front())) {
+                std::pop_heap(best.begin(), best.end(), ranksBefore);
+                best.back() = std::move(hit);
+                std::push_heap(best.begin(), best.end(), ranksBefore);
+            }
+            auto latest = bound(id);
+            if (!latest || best.front().started > *latest) break;
+        } else {
+            best.push_back(std::move(hit));
+            std::push_heap(best.begin(), best.end(), ranksBefore);
+        }
+    }
+    matches.finalize();
+    snapshot.end();
+
+    std::sort_heap(best.begin(), best.end(), ranksBefore);
+    std::vector<SearchHit> hits;
+    hits.reserve(best.size());
+    for (auto& hit : best)
+        hits.push_back(std::move(hit.hit));
+    return hits;
+}
+
+// ---- Sizes ----
+
+std::int64_t HistoryDatabase::storedBytes() {
+    return HistorySQL::scalarInt(db_.get(), "SELECT COALESCE(SUM(stored_bytes), 0) FROM sessions")
+        .value_or(0);
+}
+
+std::int64_t HistoryDatabase::fileBytes() const {
+    std::int64_t total = 0;
+    for (const std::string& file : {path, path + "-wal"}) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            total += static_cast<std::int64_t>(info.st_size);
+    }
+    return total;
+}
+
+// ---- Maintenance ----
+
+void HistoryDatabase::deleteEach(const std::vector<std::int64_t>& ids) {
+    sqlite3* db = db_.get();
+    for (auto id : ids) {
+        Transaction transaction(db);
+        Statement(db, "DELETE FROM sessions WHERE id = ?", {Value::int_(id)}).run();
+        transaction.commit();
+    }
+}
+
+void HistoryDatabase::deleteSessions(const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return;
+    deleteEach(ids);
+    compact();
+}
+
+void HistoryDatabase::deleteSessionsStartedSince(Date startedSince) {
+    std::vector<std::int64_t> ids;
+    {
+        Statement query(db_.get(), "SELECT id FROM sessions WHERE started >= ?", {unixTime(startedSince)});
+        while (query.step())
+            ids.push_back(query.int64(0));
+    }
+    deleteEach(ids);
+    compact();
+}
+
+void HistoryDatabase::deleteAll() {
+    sqlite3* db = db_.get();
+    Transaction transaction(db);
+    exec(db, "DELETE FROM chunks");
+    exec(db, "DELETE FROM lines");
+    exec(db, "DELETE FROM sessions");
+    exec(db, "INSERT INTO lines_fts(lines_fts) VALUES ('delete-all')");
+    transaction.commit();
+    compact();
+}
+
+std::int64_t HistoryDatabase::prune(std::optional<Date> olderThan, std::optional<std::int64_t> maxBytes) {
+    sqlite3* db = db_.get();
+    std::vector<std::int64_t> victims;
+    std::unordered_set<std::int64_t> chosen;
+
+    if (olderThan) {
+        Statement query(db, "SELECT id FROM sessions WHERE state <> 0 AND COALESCE(ended, last_write) < ?",
+                        {unixTime(*olderThan)});
+        while (query.step()) {
+            victims.push_back(query.int64(0));
+            chosen.insert(victims.back());
+        }
+    }
+
+    if (maxBytes) {
+        std::int64_t total = storedBytes(); // recording sessions count too
+        std::vector<std::pair<std::int64_t, std::int64_t>> candidates;
+        {
+            Statement query(db,
+                            "SELECT id, stored_bytes FROM sessions WHERE state <> 0 ORDER BY started ASC");
+            while (query.step())
+                candidates.emplace_back(query.int64(0), query.int64(1));
+        }
+        for (const auto& [id, bytes] : candidates)
+            if (chosen.count(id) > 0) total -= bytes;
+        for (const auto& [id, bytes] : candidates) {
+            if (total <= *maxBytes) break;
+            if (chosen.count(id) > 0) continue;
+            victims.push_back(id);
+            chosen.insert(id);
+            total -= bytes;
+        }
+    }
+
+    deleteEach(victims);
+    if (!victims.empty()) compact();
+    return static_cast<std::int64_t>(victims.size());
+}
+
+void HistoryDatabase::compact() {
+    sqlite3* db = db_.get();
+    // Each step frees one page: run it to the end.
+    Statement(db, "PRAGMA incremental_vacuum").run();
+    // A checkpoint blocked by a reader answers busy in its row without
+    // failing; the log is then emptied by a later checkpoint.
+    Statement(db, "PRAGMA wal_checkpoint(TRUNCATE)").run();
+}
+
+std::int64_t
+HistoryDatabase::closeInterruptedSessions(const std::function<bool(std::int32_t)>& isRecorderAlive) {
+    sqlite3* db = db_.get();
+    std::vector<std::pair<std::int64_t, std::int32_t>> recording;
+    {
+        Statement query(db, "SELECT id, pid FROM sessions WHERE state = 0");
+        while (query.step())
+            recording.emplace_back(query.int64(0),
+                                   static_cast<std::int32_t>(static_cast<std::uint32_t>(query.int64(1))));
+    }
+
+    std::int64_t repaired = 0;
+    for (const auto& [id, pid] : recording) {
+        if (isRecorderAlive(pid)) continue;
+        Transaction transaction(db);
+        // Read again inside the lock: the recorder may have ended the session
+        // (or written more) since the list was read.
+        std::optional<std::string> tail;
+        std::int64_t lineCount = 0;
+        double lastWrite = 0;
+        double started = 0;
+        {
+            Statement current(
+                db, "SELECT tail, line_count, last_write, started FROM sessions WHERE id = ? AND state = 0",
+                {Value::int_(id)});
+            if (!current.step()) continue; // the transaction rolls back; nothing was changed
+            tail = optionalText(current, 0);
+            lineCount = current.int64(1);
+            lastWrite = current.real(2);
+            started = current.isNull(3) ? lastWrite : current.real(3);
+        }
+
+        std::int64_t added = 0;
+        if (tail && !tail->empty()) {
+            Statement insert(db, "INSERT INTO lines (session_id, seq, t, kind, text) VALUES (?, ?, ?, 1, ?)");
+            std::size_t start = 0;
+            while (true) {
+                std::size_t newline = tail->find('\n', start);
+                std::size_t end = newline == std::string::npos ? tail->size() : newline;
+                insert.rebind({Value::int_(id), Value::int_(lineCount + added),
+                               Value::real(lastWrite - started),
+                               Value::text(tail->substr(start, end - start))});
+                insert.run();
+                ++added;
+                if (newline == std::string::npos) break;
+                start = newline + 1;
+            }
+        }
+        Statement(
+            db,
+            "UPDATE sessions SET state = 2, ended = last_write, tail = NULL, line_count = line_count + ?"
+            " WHERE id = ? AND state = 0",
+            {Value::int_(added), Value::int_(id)})
+            .run();
+        transaction.commit();
+        ++repaired;
+    }
+    return repaired;
 }
 
 } // namespace corvane

@@ -158,11 +158,48 @@ public:
     std::vector<HistoryLine> lines(std::int64_t sessionID, std::int64_t after);
     std::vector<HistoryChunk> chunks(std::int64_t sessionID);
 
+    // Lines matching every word of `text` (the last one as a prefix), in
+    // sessions still recording or ended at or after `since`; newest session
+    // first, then by seq; at most `limit`. No words: empty, nothing runs.
+    std::vector<SearchHit> search(std::string_view text, std::optional<Date> since, std::int64_t limit);
+    // The full-text query for a search text: each word as a quoted phrase, the
+    // last one as a prefix; none when the text has no words.
+    static std::optional<std::string> ftsQuery(std::string_view text);
+
+    // Sum of stored_bytes over all sessions (what size limits count).
+    std::int64_t storedBytes();
+    // Bytes of the database file plus its write-ahead log; unreadable sizes count 0.
+    std::int64_t fileBytes() const;
+
+    // ---- Maintenance (the application) ----
+
+    // Deletes the sessions, one transaction each, then compacts. An empty list
+    // does nothing at all.
+    void deleteSessions(const std::vector<std::int64_t>& ids);
+    // Deletes every session started at or after the time (recording ones too),
+    // then compacts.
+    void deleteSessionsStartedSince(Date startedSince);
+    // Deletes everything in one transaction, then compacts.
+    void deleteAll();
+    // Deletes finished sessions that ended before `olderThan`, then the oldest
+    // finished ones while the total exceeds `maxBytes`; never a recording
+    // session. Returns the number deleted; compacts when it is not 0.
+    std::int64_t prune(std::optional<Date> olderThan, std::optional<std::int64_t> maxBytes);
+    // Gives free pages back to the file system and empties the write-ahead log.
+    void compact();
+    // Closes recording sessions whose recorder is gone: their saved screen
+    // tail becomes screen lines and they are marked interrupted. Returns the
+    // number repaired.
+    std::int64_t closeInterruptedSessions(const std::function<bool(std::int32_t pid)>& isRecorderAlive);
+
 private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
     std::unique_ptr<sqlite3, Closer> db_;
+
+    // One transaction per session; earlier deletions stay when one fails.
+    void deleteEach(const std::vector<std::int64_t>& ids);
 };
 
 } // namespace corvane

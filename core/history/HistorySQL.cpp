@@ -147,4 +147,17 @@ void Transaction::commit() {
     open_ = false;
 }
 
+ReadSnapshot::ReadSnapshot(sqlite3* db) : db_(db) {
+    exec(db, "BEGIN");
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void ReadSnapshot::end() {
+    open_ = false;
+    exec(db_, "COMMIT");
+}
+
 } // namespace corvane::HistorySQL

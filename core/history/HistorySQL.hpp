@@ -76,4 +76,20 @@ private:
     bool open_ = true;
 };
 
+// A read transaction: the statements inside it see one state of the file,
+// however the other processes write meanwhile. Takes no write lock.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite3* db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    void end();
+
+private:
+    sqlite3* db_;
+    bool open_ = true;
+};
+
 } // namespace corvane::HistorySQL

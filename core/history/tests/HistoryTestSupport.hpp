@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -75,6 +76,28 @@ public:
         if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
             result = std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+    // Every row, each column as text ("NULL" for NULL).
+    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
+        std::vector<std::vector<std::string>> result;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
+                    row.push_back("NULL");
+                } else {
+                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                    row.emplace_back(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+                }
+            }
+            result.push_back(std::move(row));
         }
         sqlite3_finalize(statement);
         return result;
