@@ -1,0 +1,218 @@
+#include "core/history/ZshrcFile.hpp"
+
+#include "core/base/Unicode.hpp"
+#include "core/history/PathText.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace corvane::ZshrcFile {
+
+namespace {
+
+constexpr int maxLinkHops = 40; // as the kernel allows
+
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string currentFolder() {
+    std::vector<char> buffer(PATH_MAX);
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+    return buffer.data();
+}
+
+// Follows links component by component without the file system's own
+// resolver, which fails on a dangling link. None for a loop.
+std::optional<std::string> resolve(std::string_view path) {
+    std::string start =
+        path.empty() || path.front() != '/' ? currentFolder() + "/" + std::string(path) : std::string(path);
+    std::vector<std::string> pending = components(start);
+    std::reverse(pending.begin(), pending.end()); // back is next
+    std::string resolved;                         // "" stands for "/"
+    int hops = 0;
+    bool missing = false; // below a missing folder nothing can be a link
+    while (!pending.empty()) {
+        std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            auto slash = resolved.rfind('/');
+            resolved = slash == std::string::npos ? "" : resolved.substr(0, slash);
+            continue;
+        }
+        std::string candidate = resolved + "/" + part;
+        struct stat info {};
+        if (missing || ::lstat(candidate.c_str(), &info) != 0) {
+            missing = true;
+            resolved = candidate;
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        if (++hops > maxLinkHops) return std::nullopt;
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+        std::string_view link(target.data(), static_cast<std::size_t>(length));
+        if (!link.empty() && link.front() == '/') resolved.clear();
+        auto linked = components(link);
+        for (auto it = linked.rbegin(); it != linked.rend(); ++it)
+            pending.push_back(*it);
+    }
+    return resolved.empty() ? "/" : resolved;
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A new file (never an existing one, never through a link) holding `data`,
+// flushed to disk. On failure nothing is left behind.
+bool createFile(const std::string& path, std::string_view data, mode_t mode) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
+    if (file.fd < 0) return false;
+    bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, data) && ::fsync(file.fd) == 0;
+    int closed = ::close(file.fd);
+    file.fd = -1;
+    if (!written || closed != 0) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void createFolders(const std::string& folder) {
+    if (folder.empty() || folder == "/") return;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) return;
+    createFolders(PathText::deletingLastComponent(folder));
+    if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// The text at the resolved path R; none when there is no file.
+std::optional<std::string> readResolved(const std::string& resolved, const std::string& given) {
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw Problem::unreadable(given);
+    }
+    Descriptor file{::open(resolved.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) throw Problem::unreadable(given);
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw Problem::unreadable(given); // a folder reads as EISDIR
+        }
+        if (count == 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    if (!isValidUtf8(text)) throw Problem::notText(given);
+    return text;
+}
+
+} // namespace
+
+Problem::Problem(Kind kind, std::string path) : kind(kind), path(std::move(path)) {
+    text_ = errorDescription();
+}
+
+std::string Problem::errorDescription() const {
+    std::string text = PathText::abbreviatingHome(path, PathText::homeFolder());
+    switch (kind) {
+    case Kind::unreadable:
+        return text + " can't be read, so it was left unchanged.";
+    case Kind::notText:
+        return text + " contains text that isn't UTF-8, so it was left unchanged.";
+    case Kind::writeFailed:
+        return text + " couldn't be saved.";
+    }
+    return text;
+}
+
+const char* Problem::what() const noexcept {
+    return text_.c_str();
+}
+
+std::string resolvedTarget(std::string_view path) {
+    return resolve(path).value_or(std::string(path));
+}
+
+std::optional<std::string> read(const std::string& path) {
+    auto resolved = resolve(path);
+    if (!resolved) throw Problem::unreadable(path);
+    return readResolved(*resolved, path);
+}
+
+void update(const std::string& path, const std::optional<std::string>& backupPath,
+            const std::function<std::string(const std::string&)>& transform) {
+    auto resolved = resolve(path);
+    if (!resolved) throw Problem::unreadable(path);
+    const std::string& target = *resolved;
+    auto current = readResolved(target, path);
+    const std::string old = current.value_or("");
+    const std::string text = transform(old);
+    if (text == old) return;
+
+    if (backupPath && current && !exists(*backupPath)) {
+        createFolders(PathText::deletingLastComponent(*backupPath));
+        if (!createFile(*backupPath, old, 0600)) throw Problem::writeFailed(*backupPath);
+    }
+
+    mode_t mode = 0644;
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 0777;
+
+    const std::string folder = PathText::deletingLastComponent(target);
+    const std::string temporary = (folder == "/" ? "" : folder) + "/." + PathText::lastComponent(target) +
+                                  ".corvane-" + std::to_string(::getpid());
+    if (!createFile(temporary, text, mode)) throw Problem::writeFailed(path);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw Problem::writeFailed(path);
+    }
+    // The rename itself reaches the disk with the folder.
+    Descriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (directory.fd >= 0) ::fsync(directory.fd);
+}
+
+} // namespace corvane::ZshrcFile

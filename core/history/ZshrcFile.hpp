@@ -1,0 +1,54 @@
+#pragma once
+
+// Careful reading and rewriting of the user's zsh start-up file: symbolic
+// links are followed (the link stays, its target is rewritten), text that is
+// not UTF-8 is never touched, a one-time backup is kept, and the new text
+// reaches the file only through one rename, so a failure leaves it as it was.
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::ZshrcFile {
+
+class Problem : public std::exception {
+public:
+    enum class Kind { unreadable, notText, writeFailed };
+
+    static Problem unreadable(std::string path) { return Problem(Kind::unreadable, std::move(path)); }
+    static Problem notText(std::string path) { return Problem(Kind::notText, std::move(path)); }
+    static Problem writeFailed(std::string path) { return Problem(Kind::writeFailed, std::move(path)); }
+
+    Kind kind;
+    std::string path;
+
+    // The path with the home folder as "~", then what went wrong.
+    std::string errorDescription() const;
+    const char* what() const noexcept override;
+
+    bool operator==(const Problem& other) const { return kind == other.kind && path == other.path; }
+
+private:
+    Problem(Kind kind, std::string path);
+    std::string text_;
+};
+
+// The path with every symbolic link in it resolved; a link whose target does
+// not exist resolves to that target. A path that cannot be resolved (a loop of
+// links) comes back as given.
+std::string resolvedTarget(std::string_view path);
+
+// The file's text; none when no file exists. Throws Problem (unreadable,
+// notText) carrying the path as given.
+std::optional<std::string> read(const std::string& path);
+
+// Rewrites the file with transform(old text) (a missing file reads as empty);
+// nothing happens when the text does not change. Before the first change of
+// an existing file its old text is copied to `backupPath` (0600), unless a
+// backup already exists. Throws Problem.
+void update(const std::string& path, const std::optional<std::string>& backupPath,
+            const std::function<std::string(const std::string&)>& transform);
+
+} // namespace corvane::ZshrcFile

@@ -1,0 +1,174 @@
+#include "core/history/ZshrcFile.hpp"
+
+#include "core/history/tests/HistoryTestSupport.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace corvane {
+namespace {
+
+using testing::modeOf;
+using testing::TempFolder;
+using ZshrcFile::Problem;
+
+void writeText(const std::string& path, const std::string& text, std::filesystem::perms mode) {
+    std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::permissions(path, mode);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+auto appending(const std::string& suffix) {
+    return [suffix](const std::string& text) { return text + suffix; };
+}
+
+Problem problemOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Problem& problem) {
+        return problem;
+    }
+    ADD_FAILURE() << "no problem reported";
+    return Problem::unreadable("");
+}
+
+TEST(ZshrcFileTest, ReadsText) {
+    TempFolder temp;
+    EXPECT_EQ(ZshrcFile::read(temp / ".zshrc"), std::nullopt);
+    writeText(temp / ".zshrc", "export A=1\n", std::filesystem::perms(0644));
+    EXPECT_EQ(ZshrcFile::read(temp / ".zshrc"), "export A=1\n");
+    std::filesystem::create_directory(temp / "folder");
+    EXPECT_EQ(problemOf([&] { ZshrcFile::read(temp / "folder"); }), Problem::unreadable(temp / "folder"));
+}
+
+TEST(ZshrcFileTest, UpdateWritesThroughTheTemporaryFileAndBacksUpOnce) {
+    TempFolder temp;
+    const std::string zshrc = temp / ".zshrc";
+    const std::string backup = temp / "backup/zshrc.backup";
+
+    // A missing file is created 0644, with no backup of nothing.
+    ZshrcFile::update(zshrc, backup, appending("first\n"));
+    EXPECT_EQ(readText(zshrc), "first\n");
+    EXPECT_EQ(modeOf(zshrc), 0644u);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+
+    // An unchanged text writes nothing and backs up nothing.
+    std::filesystem::permissions(zshrc, std::filesystem::perms(0600));
+    auto before = std::filesystem::last_write_time(zshrc);
+    ZshrcFile::update(zshrc, backup, [](const std::string& text) { return text; });
+    EXPECT_EQ(std::filesystem::last_write_time(zshrc), before);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+
+    // The first change keeps the old text in the backup, and the file's mode.
+    ZshrcFile::update(zshrc, backup, appending("second\n"));
+    EXPECT_EQ(readText(zshrc), "first\nsecond\n");
+    EXPECT_EQ(modeOf(zshrc), 0600u);
+    EXPECT_EQ(readText(backup), "first\n");
+    EXPECT_EQ(modeOf(backup), 0600u);
+    EXPECT_EQ(modeOf(temp / "backup"), 0700u);
+
+    // An existing backup is never replaced.
+    ZshrcFile::update(zshrc, backup, appending("third\n"));
+    EXPECT_EQ(readText(backup), "first\n");
+    EXPECT_EQ(readText(zshrc), "first\nsecond\nthird\n");
+    EXPECT_EQ(namesIn(temp.path()), (std::set<std::string>{".zshrc", "backup"}));
+}
+
+TEST(ZshrcFileTest, SymbolicLinks) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "dotfiles");
+    writeText(temp / "dotfiles/zshrc", "x\n", std::filesystem::perms(0640));
+
+    // Through a relative link: the target changes, the link stays.
+    std::filesystem::create_symlink("dotfiles/zshrc", temp / ".zshrc");
+    EXPECT_EQ(ZshrcFile::resolvedTarget(temp / ".zshrc"), temp / "dotfiles/zshrc");
+    ZshrcFile::update(temp / ".zshrc", std::nullopt, appending("y\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp / ".zshrc"));
+    EXPECT_EQ(readText(temp / "dotfiles/zshrc"), "x\ny\n");
+    EXPECT_EQ(modeOf(temp / "dotfiles/zshrc"), 0640u);
+    EXPECT_EQ(namesIn(temp / "dotfiles"), (std::set<std::string>{"zshrc"}));
+
+    // A link in a folder of the path, and a dangling link: its target is created.
+    std::filesystem::create_directory_symlink(temp / "dotfiles", temp / "linked");
+    std::filesystem::create_symlink(temp / "linked/new-zshrc", temp / ".zshrc-dangling");
+    EXPECT_EQ(ZshrcFile::resolvedTarget(temp / ".zshrc-dangling"), temp / "dotfiles/new-zshrc");
+    EXPECT_EQ(ZshrcFile::read(temp / ".zshrc-dangling"), std::nullopt);
+    ZshrcFile::update(temp / ".zshrc-dangling", temp / "backup", appending("new\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp / ".zshrc-dangling"));
+    EXPECT_EQ(readText(temp / "dotfiles/new-zshrc"), "new\n");
+    EXPECT_FALSE(std::filesystem::exists(temp / "backup"));
+
+    // A loop can't be read, and nothing is written.
+    std::filesystem::create_symlink(temp / "loop-b", temp / "loop-a");
+    std::filesystem::create_symlink(temp / "loop-a", temp / "loop-b");
+    EXPECT_EQ(ZshrcFile::resolvedTarget(temp / "loop-a"), temp / "loop-a");
+    EXPECT_EQ(problemOf([&] { ZshrcFile::read(temp / "loop-a"); }), Problem::unreadable(temp / "loop-a"));
+    EXPECT_EQ(problemOf([&] { ZshrcFile::update(temp / "loop-a", temp / "backup", appending("z")); }),
+              Problem::unreadable(temp / "loop-a"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "backup"));
+}
+
+TEST(ZshrcFileTest, FailuresLeaveTheFileAsItWas) {
+    TempFolder temp;
+    setenv("HOME", temp.path().c_str(), 1);
+    const std::string zshrc = temp / ".zshrc";
+
+    // Not UTF-8: never rewritten.
+    writeText(zshrc, "export A=\xff\xfe\n", std::filesystem::perms(0644));
+    auto notText = problemOf([&] { ZshrcFile::update(zshrc, temp / "backup", appending("x")); });
+    EXPECT_EQ(notText, Problem::notText(zshrc));
+    EXPECT_EQ(notText.errorDescription(),
+              "~/.zshrc contains text that isn't UTF-8, so it was left unchanged.");
+    EXPECT_EQ(readText(zshrc), "export A=\xff\xfe\n");
+
+    // A backup that can't be made stops the update.
+    writeText(zshrc, "ok\n", std::filesystem::perms(0644));
+    writeText(temp / "plainfile", "", std::filesystem::perms(0644));
+    const std::string badBackup = temp / "plainfile/zshrc.backup";
+    auto backupFailed = problemOf([&] { ZshrcFile::update(zshrc, badBackup, appending("x")); });
+    EXPECT_EQ(backupFailed, Problem::writeFailed(badBackup));
+    EXPECT_EQ(backupFailed.errorDescription(), "~/plainfile/zshrc.backup couldn't be saved.");
+    EXPECT_EQ(readText(zshrc), "ok\n");
+
+    // The target's folder is missing (a dangling link into it): the path as given is reported.
+    std::filesystem::create_symlink(temp / "gone/zshrc", temp / ".zshrc-gone");
+    auto writeFailed =
+        problemOf([&] { ZshrcFile::update(temp / ".zshrc-gone", std::nullopt, appending("x")); });
+    EXPECT_EQ(writeFailed, Problem::writeFailed(temp / ".zshrc-gone"));
+    EXPECT_EQ(std::string(writeFailed.what()), "~/.zshrc-gone couldn't be saved.");
+    EXPECT_EQ(Problem::unreadable("/etc/zshrc").errorDescription(),
+              "/etc/zshrc can't be read, so it was left unchanged.");
+    EXPECT_EQ(namesIn(temp.path()), (std::set<std::string>{".zshrc", ".zshrc-gone", "plainfile"}));
+}
+
+TEST(ZshrcFileTest, ReadOnlyFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    TempFolder temp;
+    std::filesystem::create_directory(temp / "locked");
+    writeText(temp / "locked/.zshrc", "ok\n", std::filesystem::perms(0644));
+    std::filesystem::permissions(temp / "locked", std::filesystem::perms(0500));
+    auto problem =
+        problemOf([&] { ZshrcFile::update(temp / "locked/.zshrc", std::nullopt, appending("x")); });
+    EXPECT_EQ(problem, Problem::writeFailed(temp / "locked/.zshrc"));
+    EXPECT_EQ(readText(temp / "locked/.zshrc"), "ok\n");
+}
+
+} // namespace
+} // namespace corvane
