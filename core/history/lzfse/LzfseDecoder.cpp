@@ -194,13 +194,17 @@ private:
 
         if (!scratch_) scratch_ = std::make_unique<BlockScratch>();
         BlockScratch& s = *scratch_;
-        const FseTable lit = buildLiteralDecoder(kLiteralStates, h.freq.data() + 104, s.literalTable.data());
-        const FseTable l = buildValueDecoder(kLStates, kLSymbols, h.freq.data(), kLExtraBits.data(),
-                                             kLBase.data(), s.lTable.data());
-        const FseTable m = buildValueDecoder(kMStates, kMSymbols, h.freq.data() + 20, kMExtraBits.data(),
-                                             kMBase.data(), s.mTable.data());
-        const FseTable d = buildValueDecoder(kDStates, kDSymbols, h.freq.data() + 40, kDExtraBits.data(),
-                                             kDBase.data(), s.dTable.data());
+        const std::uint16_t* const lFreq = h.freq.data();
+        const std::uint16_t* const mFreq = lFreq + kLSymbols;
+        const std::uint16_t* const dFreq = mFreq + kMSymbols;
+        const std::uint16_t* const litFreq = dFreq + kDSymbols;
+        const FseTable lit = buildLiteralDecoder(kLiteralStates, litFreq, s.literalTable.data());
+        const FseTable l =
+            buildValueDecoder(kLStates, kLSymbols, lFreq, kLExtraBits.data(), kLBase.data(), s.lTable.data());
+        const FseTable m =
+            buildValueDecoder(kMStates, kMSymbols, mFreq, kMExtraBits.data(), kMBase.data(), s.mTable.data());
+        const FseTable d =
+            buildValueDecoder(kDStates, kDSymbols, dFreq, kDExtraBits.data(), kDBase.data(), s.dTable.data());
         if (lit == FseTable::invalid || l == FseTable::invalid || m == FseTable::invalid ||
             d == FseTable::invalid)
             return BlockResult::error;

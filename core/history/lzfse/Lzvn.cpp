@@ -175,9 +175,17 @@ inline std::uint32_t hash4(const std::uint8_t* p) {
     return (load32(p) * 2654435761u) >> (32 - kHashBits);
 }
 
+// Most bytes that literals(n) writes: two per run of up to 271, and the bytes.
+constexpr std::size_t literalsBound(std::size_t n) { return n + 2 * (n / 271 + 1); }
+// Most bytes that match(...) writes: a 3-byte opcode, 3 literals, and two bytes
+// per further 271 bytes of match.
+constexpr std::size_t matchBound(std::size_t length) { return 6 + 2 * (length / 271 + 1); }
+
 class LzvnWriter {
 public:
-    explicit LzvnWriter(std::uint8_t* out) : out_(out), begin_(out) {}
+    LzvnWriter(std::uint8_t* out, std::size_t capacity) : out_(out), begin_(out), end_(out + capacity) {}
+
+    bool hasRoom(std::size_t n) const { return static_cast<std::size_t>(end_ - out_) >= n; }
 
     void literals(const std::uint8_t* p, std::size_t n) {
         while (n > 0) {
@@ -249,6 +257,7 @@ public:
 private:
     std::uint8_t* out_;
     std::uint8_t* begin_;
+    std::uint8_t* end_;
     std::size_t previous_ = 0;
 };
 
@@ -311,9 +320,10 @@ private:
 
 std::size_t encodeLzvn(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst) {
     const std::size_t n = src.size();
-    // Worst case: every byte a literal, two bytes per run of 271, and the end opcode.
-    std::vector<std::uint8_t> buffer(n + 2 * (n / 271 + 1) + 16);
-    LzvnWriter out(buffer.data());
+    // Matches write fewer bytes than they cover and literal runs little more, so
+    // this is ample; every write below still checks it.
+    std::vector<std::uint8_t> buffer(n + n / 8 + 64);
+    LzvnWriter out(buffer.data(), buffer.size());
     LzvnMatcher matcher(src);
     std::size_t anchor = 0;
     std::size_t previous = 0;
@@ -328,13 +338,14 @@ std::size_t encodeLzvn(std::span<const std::uint8_t> src, std::span<std::uint8_t
         }
         // One step of lazy evaluation: a longer match at the next byte wins.
         const Match next = matcher.find(p + 1, previous);
-        if (next.length > current.length + 1) {
+        if (next.length > current.length) {
             ++p;
             current = next;
             continue;
         }
         const std::size_t pending = p - anchor;
         const std::size_t carried = std::min<std::size_t>(pending, 3);
+        if (!out.hasRoom(literalsBound(pending - carried) + matchBound(current.length))) return 0;
         out.literals(src.data() + anchor, pending - carried);
         out.match(src.data() + p - carried, carried, current.distance, current.length);
         previous = current.distance;
@@ -343,6 +354,7 @@ std::size_t encodeLzvn(std::span<const std::uint8_t> src, std::span<std::uint8_t
         anchor = end;
         current = matcher.find(p, previous);
     }
+    if (!out.hasRoom(literalsBound(n - anchor) + 8)) return 0;
     out.literals(src.data() + anchor, n - anchor);
     out.end();
     const std::size_t size = out.size();
