@@ -92,16 +92,6 @@ constexpr const char* schema[] = {
     " INSERT INTO lines_fts(lines_fts, rowid, text) VALUES ('delete', old.id, old.text); END",
 };
 
-// mkdir -p where every folder made gets `mode`; failures are left for the
-// open to report.
-void createFolders(const std::string& folder, mode_t mode) {
-    if (folder.empty() || folder == "/") return;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) return;
-    createFolders(PathText::deletingLastComponent(folder), mode);
-    if (::mkdir(folder.c_str(), mode) == 0) ::chmod(folder.c_str(), mode);
-}
-
 std::string joinedPrograms(const std::vector<std::string>& programs) {
     std::string joined;
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -212,7 +202,7 @@ void HistoryDatabase::Closer::operator()(sqlite3* db) const {
 HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::move(path_)) {
     bool existed = true;
     if (!readOnly) {
-        createFolders(PathText::deletingLastComponent(path), 0700);
+        PathText::createFolders(PathText::deletingLastComponent(path), 0700);
         struct stat info {};
         existed = ::stat(path.c_str(), &info) == 0;
     }

@@ -1,6 +1,7 @@
 #include "core/history/PathText.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -61,6 +62,15 @@ std::string homeFolder() {
         found->pw_dir != nullptr)
         return found->pw_dir;
     return "";
+}
+
+void createFolders(const std::string& folder, mode_t mode) {
+    if (folder.empty() || folder == "/") return;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) return;
+    createFolders(deletingLastComponent(folder), mode);
+    // mkdir's mode is narrowed by the umask.
+    if (::mkdir(folder.c_str(), mode) == 0) ::chmod(folder.c_str(), mode);
 }
 
 } // namespace corvane::PathText

@@ -113,14 +113,6 @@ bool createFile(const std::string& path, std::string_view data, mode_t mode) {
     return true;
 }
 
-void createFolders(const std::string& folder) {
-    if (folder.empty() || folder == "/") return;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) return;
-    createFolders(PathText::deletingLastComponent(folder));
-    if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);
-}
-
 bool exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -194,7 +186,7 @@ void update(const std::string& path, const std::optional<std::string>& backupPat
     if (text == old) return;
 
     if (backupPath && current && !exists(*backupPath)) {
-        createFolders(PathText::deletingLastComponent(*backupPath));
+        PathText::createFolders(PathText::deletingLastComponent(*backupPath), 0700);
         if (!createFile(*backupPath, old, 0600)) throw Problem::writeFailed(*backupPath);
     }
 
