@@ -1,0 +1,388 @@
+#include "recorder/EmulatorScreen.hpp"
+
+#include <algorithm>
+
+#include <vterm.h>
+
+#include "core/base/Unicode.hpp"
+
+namespace corvane {
+
+namespace {
+
+bool isBlank(const EmulatorScreen::Line& line) {
+    if (line.isFrozen) return line.frozenText.find_first_not_of(' ') == std::string::npos;
+    return std::all_of(line.cells.begin(), line.cells.end(),
+                       [](const EmulatorScreen::Cell& c) { return c.chars.empty() && !c.continuation; });
+}
+
+void blankCell(EmulatorScreen::Cell& cell) {
+    cell.chars.clear();
+    cell.continuation = false;
+}
+
+} // namespace
+
+// The engine calls back with the screen as `user`. Every state callback is
+// set: the engine calls some of them without checking.
+struct EmulatorScreen::Callbacks {
+    static EmulatorScreen& self(void* user) { return *static_cast<EmulatorScreen*>(user); }
+
+    static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+        EmulatorScreen& s = self(user);
+        // C1 controls arrive with a negative width and walk the cursor off the row.
+        if (pos.row < 0 || pos.row >= s.rows_ || pos.col < 0 || pos.col >= s.cols_) return 1;
+        const int width = std::clamp(info->width, 1, 2);
+        Line& line = s.visibleLine(pos.row);
+        const auto col = static_cast<std::size_t>(pos.col);
+        const bool again = pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col; // a mark joined the glyph
+        // A glyph that lands at the start of a row although it was due
+        // elsewhere, with no room left there, continues the row above.
+        if (!again && pos.col == 0 && (pos.row != s.expect_.row || s.expect_.col != 0) &&
+            s.expect_.col + width > s.cols_)
+            line.wrapped = true;
+
+        std::vector<Cell>& cells = line.cells;
+        if (cells[col].continuation && col > 0) blankCell(cells[col - 1]);
+        if (col + 1 < cells.size() && cells[col + 1].continuation && (width == 1 || col + 2 >= cells.size()))
+            blankCell(cells[col + 1]);
+        std::size_t count = 0;
+        while (info->chars[count] != 0 && count < maxCellChars) ++count;
+        cells[col].chars.assign(reinterpret_cast<const char32_t*>(info->chars), count);
+        cells[col].continuation = false;
+        if (width == 2 && col + 1 < cells.size()) {
+            blankCell(cells[col + 1]);
+            cells[col + 1].continuation = true;
+            if (col + 2 < cells.size() && cells[col + 2].continuation) blankCell(cells[col + 2]);
+        }
+        s.touch(line);
+        s.expect_ = {pos.row, pos.col + width};
+        s.lastGlyph_ = {pos.row, pos.col};
+        return 1;
+    }
+
+    static int movecursor(VTermPos pos, VTermPos, int, void* user) {
+        EmulatorScreen& s = self(user);
+        // After a glyph in the last column the engine reports the cursor on
+        // that column while the next glyph is due on the next row.
+        const bool pendingWrap =
+            s.expect_.col == s.cols_ && pos.row == s.expect_.row && pos.col == s.cols_ - 1;
+        if (!pendingWrap) s.expect_ = {pos.row, pos.col};
+        return 1;
+    }
+
+    static int scrollrect(VTermRect rect, int downward, int rightward, void* user) {
+        EmulatorScreen& s = self(user);
+        // Only whole rows are moved as objects; the engine moves parts of
+        // rows cell by cell through moverect and erase.
+        if (rightward != 0 || downward == 0 || rect.start_col != 0 || rect.end_col != s.cols_) return 0;
+        const int top = std::clamp(rect.start_row, 0, s.rows_);
+        const int bottom = std::clamp(rect.end_row, top, s.rows_);
+        const int height = bottom - top;
+        if (height == 0) return 1;
+        const int n = std::min(std::abs(downward), height);
+        s.lastGlyph_ = {-1, -1};
+
+        if (!s.onAlternate_ && top == 0 && downward > 0) {
+            // Rows leaving the top of the main screen go to the scrollback.
+            const std::size_t base = s.primary_.size() - static_cast<std::size_t>(s.rows_);
+            for (int k = 0; k < n; ++k)
+                s.primary_.insert(s.primary_.begin() + static_cast<std::ptrdiff_t>(base) + bottom + k, s.freshLine());
+            for (int k = 0; k < n; ++k) s.freeze(*s.primary_[base + static_cast<std::size_t>(k)]);
+            s.trimScrollback();
+            return 1;
+        }
+
+        const auto rotateIn = [&](auto begin) {
+            const auto first = begin + top;
+            const auto last = begin + bottom;
+            if (downward > 0) {
+                std::rotate(first, first + n, last);
+                for (auto it = last - n; it != last; ++it) *it = s.freshLine();
+            } else {
+                std::rotate(first, last - n, last);
+                for (auto it = first; it != first + n; ++it) *it = s.freshLine();
+            }
+        };
+        if (s.onAlternate_)
+            rotateIn(s.alternate_.begin());
+        else
+            rotateIn(s.primary_.begin() + static_cast<std::ptrdiff_t>(s.primary_.size()) - s.rows_);
+        return 1;
+    }
+
+    static int moverect(VTermRect dest, VTermRect src, void* user) {
+        EmulatorScreen& s = self(user);
+        const int height = std::min(dest.end_row - dest.start_row, src.end_row - src.start_row);
+        const int width = std::min(dest.end_col - dest.start_col, src.end_col - src.start_col);
+        if (height <= 0 || width <= 0) return 1;
+        // Copy through a buffer so overlapping rectangles come out right.
+        std::vector<std::vector<Cell>> copied;
+        for (int r = 0; r < height; ++r) {
+            const int row = src.start_row + r;
+            std::vector<Cell> part;
+            if (row >= 0 && row < s.rows_) {
+                const std::vector<Cell>& cells = s.visibleLine(row).cells;
+                for (int c = 0; c < width; ++c) {
+                    const int col = src.start_col + c;
+                    part.push_back(col >= 0 && col < s.cols_ ? cells[static_cast<std::size_t>(col)] : Cell{});
+                }
+            }
+            copied.push_back(std::move(part));
+        }
+        for (int r = 0; r < height; ++r) {
+            const int row = dest.start_row + r;
+            if (row < 0 || row >= s.rows_ || copied[static_cast<std::size_t>(r)].empty()) continue;
+            Line& line = s.visibleLine(row);
+            for (int c = 0; c < width; ++c) {
+                const int col = dest.start_col + c;
+                if (col >= 0 && col < s.cols_)
+                    line.cells[static_cast<std::size_t>(col)] = copied[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            }
+            s.touch(line);
+        }
+        return 1;
+    }
+
+    static int erase(VTermRect rect, int, void* user) {
+        EmulatorScreen& s = self(user);
+        const int top = std::max(rect.start_row, 0);
+        const int bottom = std::min(rect.end_row, s.rows_);
+        const int left = std::max(rect.start_col, 0);
+        const int right = std::min(rect.end_col, s.cols_);
+        for (int row = top; row < bottom; ++row) {
+            Line& line = s.visibleLine(row);
+            for (int col = left; col < right; ++col) blankCell(line.cells[static_cast<std::size_t>(col)]);
+            // A row blanked in full no longer continues the one above.
+            if (left == 0 && right == s.cols_) line.wrapped = false;
+            s.touch(line);
+        }
+        return 1;
+    }
+
+    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+        EmulatorScreen& s = self(user);
+        if (prop == VTERM_PROP_ALTSCREEN) {
+            if (value->boolean && !s.onAlternate_)
+                s.switchToAlternate();
+            else if (!value->boolean && s.onAlternate_) {
+                s.onAlternate_ = false;
+                s.alternate_.clear();
+            }
+        }
+        return 1;
+    }
+
+    static int resize(int rows, int cols, VTermPos* delta, void* user) {
+        EmulatorScreen& s = self(user);
+        int cursorDelta = 0;
+        s.resizeGrid(rows, cols, cursorDelta);
+        delta->row += cursorDelta;
+        return 1;
+    }
+
+    static int ignored(void*) { return 1; }
+    static int ignoredPen(VTermAttr, VTermValue*, void*) { return 1; }
+    static int ignoredLineInfo(int, const VTermLineInfo*, const VTermLineInfo*, void*) { return 1; }
+    // Replies to queries would go to the shell: a passive renderer drops them.
+    static void dropOutput(const char*, size_t, void*) {}
+};
+
+EmulatorScreen::EmulatorScreen(int cols, int rows, std::size_t scrollback)
+    : cols_(std::clamp(cols, minCols, maxCols)), rows_(std::clamp(rows, minRows, maxRows)), scrollback_(scrollback) {
+    for (int k = 0; k < rows_; ++k) primary_.push_back(freshLine());
+    static const VTermStateCallbacks callbacks = {
+        &Callbacks::putglyph,   &Callbacks::movecursor, &Callbacks::scrollrect, &Callbacks::moverect,
+        &Callbacks::erase,      &Callbacks::ignored,    &Callbacks::ignoredPen, &Callbacks::settermprop,
+        &Callbacks::ignored,    &Callbacks::resize,     &Callbacks::ignoredLineInfo,
+    };
+    vt_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Callbacks::dropOutput, nullptr);
+    state_ = vterm_obtain_state(vt_);
+    vterm_state_set_callbacks(state_, &callbacks, this);
+    vterm_state_reset(state_, 1);
+}
+
+EmulatorScreen::~EmulatorScreen() { vterm_free(vt_); }
+
+void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty()) vterm_input_write(vt_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void EmulatorScreen::resize(int cols, int rows) {
+    cols = std::clamp(cols, minCols, maxCols);
+    rows = std::clamp(rows, minRows, maxRows);
+    if (cols == cols_ && rows == rows_) return;
+    vterm_set_size(vt_, rows, cols);
+}
+
+void EmulatorScreen::afterSequence(ControlSequenceScanner::Kind kind) {
+    using Kind = ControlSequenceScanner::Kind;
+    switch (kind) {
+    case Kind::clearScrollback:
+        clearScrollback();
+        break;
+    case Kind::reset:
+        if (onAlternate_) {
+            // The engine's reset blanked the alternate buffer; the terminal
+            // is back on a blank main screen.
+            onAlternate_ = false;
+            alternate_.clear();
+            const std::size_t base = primary_.size() - static_cast<std::size_t>(rows_);
+            for (std::size_t k = base; k < primary_.size(); ++k) primary_[k] = freshLine();
+        }
+        clearScrollback();
+        break;
+    case Kind::enterAlternateScreen:
+        if (!onAlternate_) switchToAlternate();
+        break;
+    case Kind::leaveAlternateScreen:
+        if (onAlternate_) {
+            onAlternate_ = false;
+            alternate_.clear();
+        }
+        break;
+    case Kind::wipeScreen:
+        break;
+    }
+}
+
+std::shared_ptr<EmulatorScreen::Line> EmulatorScreen::freshLine() const {
+    auto line = std::make_shared<Line>();
+    line->cells.resize(static_cast<std::size_t>(cols_));
+    line->generation = nextGeneration_++;
+    return line;
+}
+
+EmulatorScreen::Line& EmulatorScreen::visibleLine(int row) {
+    if (onAlternate_) return *alternate_[static_cast<std::size_t>(row)];
+    return *primary_[primary_.size() - static_cast<std::size_t>(rows_) + static_cast<std::size_t>(row)];
+}
+
+void EmulatorScreen::freeze(Line& line) {
+    if (line.isFrozen) return;
+    line.frozenText = text(line);
+    line.cells.clear();
+    line.cells.shrink_to_fit();
+    line.isFrozen = true;
+}
+
+void EmulatorScreen::trimScrollback() {
+    while (primary_.size() - static_cast<std::size_t>(rows_) > scrollback_) {
+        primary_.pop_front();
+        ++trimmed_;
+    }
+}
+
+void EmulatorScreen::clearScrollback() {
+    const std::size_t held = primary_.size() - static_cast<std::size_t>(rows_);
+    primary_.erase(primary_.begin(), primary_.begin() + static_cast<std::ptrdiff_t>(held));
+    trimmed_ += static_cast<std::int64_t>(held);
+}
+
+void EmulatorScreen::switchToAlternate() {
+    alternate_.clear();
+    for (int k = 0; k < rows_; ++k) alternate_.push_back(freshLine());
+    onAlternate_ = true;
+    lastGlyph_ = {-1, -1};
+}
+
+void EmulatorScreen::resizeColumns(Line& line, int cols) {
+    if (line.isFrozen) return;
+    const auto n = static_cast<std::size_t>(cols);
+    if (line.cells.size() == n) return;
+    // A wide character cut in half at the new edge goes.
+    if (n < line.cells.size() && line.cells[n].continuation) blankCell(line.cells[n - 1]);
+    line.cells.resize(n);
+    touch(line);
+}
+
+void EmulatorScreen::resizeGrid(int rows, int cols, int& cursorDelta) {
+    for (auto& line : alternate_) resizeColumns(*line, cols);
+    const std::size_t base = primary_.size() - static_cast<std::size_t>(rows_);
+    for (std::size_t k = base; k < primary_.size(); ++k) resizeColumns(*primary_[k], cols);
+    cols_ = cols;
+    if (expect_.col > cols_) expect_.col = cols_;
+
+    if (rows < rows_) {
+        int excess = rows_ - rows;
+        // Blank rows below the cursor go first; then rows leave the top into
+        // the scrollback. No row comes back from the scrollback when the
+        // screen grows, so absolute indices never go backwards.
+        VTermPos cursor{};
+        vterm_state_get_cursorpos(state_, &cursor);
+        const int lowestKept = onAlternate_ ? -1 : cursor.row;
+        int bottom = rows_ - 1;
+        while (excess > 0 && bottom > lowestKept && isBlank(*primary_.back())) {
+            primary_.pop_back();
+            --excess;
+            --bottom;
+        }
+        for (int k = 0; k < excess; ++k) freeze(*primary_[base + static_cast<std::size_t>(k)]);
+        if (!onAlternate_) cursorDelta = -excess;
+        if (onAlternate_) {
+            // The full-screen program redraws: keep its top rows.
+            alternate_.resize(static_cast<std::size_t>(rows));
+        }
+        rows_ = rows;
+        trimScrollback();
+    } else if (rows > rows_) {
+        for (int k = rows_; k < rows; ++k) {
+            primary_.push_back(freshLine());
+            if (onAlternate_) alternate_.push_back(freshLine());
+        }
+        rows_ = rows;
+    }
+    lastGlyph_ = {-1, -1};
+}
+
+std::int64_t EmulatorScreen::firstVisibleRow() const {
+    return trimmed_ + static_cast<std::int64_t>(primary_.size()) - rows_;
+}
+
+std::int64_t EmulatorScreen::cursorRow() const {
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state_, &cursor);
+    return firstVisibleRow() + std::clamp(cursor.row, 0, rows_ - 1);
+}
+
+std::optional<TranscriptRow> EmulatorScreen::row(std::int64_t at) const {
+    if (at < trimmed_) return std::nullopt;
+    const std::int64_t top = firstVisibleRow();
+    std::shared_ptr<Line> line;
+    if (onAlternate_ && at >= top) {
+        if (at - top >= rows_) return std::nullopt;
+        line = alternate_[static_cast<std::size_t>(at - top)];
+    } else {
+        const auto index = static_cast<std::size_t>(at - trimmed_);
+        if (index >= primary_.size()) return std::nullopt;
+        line = primary_[index];
+    }
+    return TranscriptRow{text(*line), line->wrapped, line, line->generation};
+}
+
+std::string EmulatorScreen::text(const Line& line) {
+    if (line.isFrozen) return line.frozenText;
+    std::string out;
+    out.reserve(line.cells.size());
+    for (const Cell& cell : line.cells) {
+        if (cell.continuation) continue;
+        if (cell.chars.empty()) {
+            out += ' ';
+        } else if (cell.chars.size() == 1) {
+            const char32_t c = cell.chars.front();
+            if (c < 0x80)
+                out += static_cast<char>(c);
+            else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+                out += ' ';
+            else
+                appendUtf8(out, c);
+        } else {
+            for (const char32_t c : cell.chars) appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+} // namespace corvane

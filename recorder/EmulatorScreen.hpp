@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/history/ControlSequenceScanner.hpp"
+#include "core/history/TranscriptScreen.hpp"
+
+struct VTerm;
+struct VTermState;
+
+namespace corvane {
+
+// The recorder's terminal screen: the terminal-emulator engine (libvterm's
+// state layer) interprets the output, and this class keeps the grid it
+// draws on. Rows are objects that move as the screen scrolls, so each keeps
+// its identity and absolute index from the visible screen into the
+// scrollback; each has a generation that changes with its content and a
+// wrapped flag inferred from where glyphs land. The engine is a passive
+// renderer: replies to queries are dropped and titles, bells, cursor and
+// mouse modes are ignored.
+class EmulatorScreen final : public TranscriptScreen {
+public:
+    struct Cell {
+        std::u32string chars;      // empty: a blank cell; more than one: a base and its marks
+        bool continuation = false; // second half of a wide character
+    };
+
+    struct Line {
+        std::vector<Cell> cells;   // empty once frozen
+        std::string frozenText;    // the text of a row in the scrollback
+        bool isFrozen = false;
+        bool wrapped = false;
+        std::uint64_t generation = 0;
+    };
+
+    static constexpr std::size_t defaultScrollback = 20000;
+    // Sizes outside these bounds are raised or lowered to them: the engine
+    // needs two columns and a row, and no terminal is larger than the maxima
+    // (which keep a bad size from exhausting memory).
+    static constexpr int minCols = 2;
+    static constexpr int minRows = 1;
+    static constexpr int maxCols = 1000;
+    static constexpr int maxRows = 1000;
+    // Marks kept on one cell; a longer run of marks adds nothing more.
+    static constexpr std::size_t maxCellChars = 16;
+
+    EmulatorScreen(int cols, int rows, std::size_t scrollback = defaultScrollback);
+    ~EmulatorScreen() override;
+    EmulatorScreen(const EmulatorScreen&) = delete;
+    EmulatorScreen& operator=(const EmulatorScreen&) = delete;
+
+    void feed(std::span<const std::uint8_t> bytes);
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    void resize(int cols, int rows);
+
+    // Completes what the engine leaves undone for a sequence the scanner
+    // found, right after the sequence was fed: it ignores clearing the
+    // scrollback and the `?47` buffer switch, and a reset does not leave the
+    // alternate screen.
+    void afterSequence(ControlSequenceScanner::Kind kind);
+
+    std::int64_t firstAvailableRow() const override { return trimmed_; }
+    std::int64_t firstVisibleRow() const override;
+    std::int64_t visibleRowCount() const override { return rows_; }
+    bool isAlternateScreen() const override { return onAlternate_; }
+    std::int64_t cursorRow() const override;
+    std::optional<TranscriptRow> row(std::int64_t at) const override;
+
+    // Cell by cell: wide-character halves add nothing, blank cells and
+    // impossible code points a space; trailing spaces are kept.
+    static std::string text(const Line& line);
+
+private:
+    struct Callbacks;
+    struct Position {
+        int row = 0;
+        int col = 0;
+    };
+
+    std::shared_ptr<Line> freshLine() const;
+    Line& visibleLine(int row);
+    void touch(Line& line) { line.generation = nextGeneration_++; }
+    void freeze(Line& line);
+    void trimScrollback();
+    void clearScrollback();
+    void switchToAlternate();
+    void resizeColumns(Line& line, int cols);
+    void resizeGrid(int rows, int cols, int& cursorDelta);
+
+    VTerm* vt_ = nullptr;
+    VTermState* state_ = nullptr;
+    int cols_;
+    int rows_;
+    std::size_t scrollback_;
+    std::deque<std::shared_ptr<Line>> primary_; // scrollback, then the visible rows
+    std::vector<std::shared_ptr<Line>> alternate_;
+    bool onAlternate_ = false;
+    std::int64_t trimmed_ = 0;
+    mutable std::uint64_t nextGeneration_ = 1;
+    Position expect_;           // where the next glyph goes unless the line wraps
+    Position lastGlyph_{-1, -1};
+};
+
+} // namespace corvane

@@ -1,0 +1,88 @@
+#include "recorder/Replay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+const std::string folder = std::string(CORVANE_SOURCE_DIR) + "/recorder/tests/replay/";
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome replay(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = Replay::run(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(ReplayTest, GoldenTranscripts) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> options;
+    };
+    const std::vector<Case> cases = {
+        {"shell-session", {"--cols", "40", "--rows", "6"}},
+        {"pager-round-trip", {}},
+        // Small pieces: the open full-screen program is snapshotted after each one.
+        {"fullscreen-open", {"--read", "64", "--cols", "30", "--rows", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {folder + c.name + ".raw"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome run = replay(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, contents(folder + c.name + ".txt"));
+    }
+}
+
+TEST(ReplayTest, OptionsAreFoundAnywhereAndFallBackToTheirDefaults) {
+    const std::string path = folder + "shell-session.raw";
+    const std::string expected = contents(folder + "shell-session.txt");
+    EXPECT_EQ(replay({path, "--rows", "+6", "--cols", "40"}).out, expected);
+    EXPECT_EQ(replay({path, "--cols", "40", "--rows", "6", "--cols", "80"}).out, expected); // the first one counts
+    // Not integers: the defaults (80 by 24) hold, which give another transcript.
+    const std::string defaults = replay({path}).out;
+    EXPECT_EQ(replay({path, "--cols", "forty", "--rows", "6x"}).out, defaults);
+    EXPECT_EQ(replay({path, "--cols", "--rows"}).out, defaults);
+    EXPECT_NE(defaults, expected);
+}
+
+TEST(ReplayTest, UsageErrors) {
+    const std::string usage = "usage: corvane-rec replay <raw file> [--cols N] [--rows N] [--read N]\n";
+    const std::string path = folder + "shell-session.raw";
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {folder + "no-such-file.raw"},
+        {folder},
+        {path, "--read", "0"},
+        {path, "--read", "-4096"},
+    };
+    for (const auto& arguments : cases) {
+        const Outcome run = replay(arguments);
+        EXPECT_EQ(run.status, 64);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, usage);
+    }
+}
+
+} // namespace
+} // namespace corvane
