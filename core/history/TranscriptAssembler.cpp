@@ -219,16 +219,21 @@ std::vector<TranscriptAssembler::Line> TranscriptAssembler::snapshotAlternateScr
     if (!screen.isAlternateScreen()) return lines;
     for (std::string& text : visibleLogicalLines(screen)) {
         std::string n = ReprintFilter::normalize(text);
-        if (!ReprintFilter::hasContent(n) || alternateSeen_.contains(n)) continue;
-        alternateSeen_.insert(n);
-        alternateSeenOrder_.push_back(std::move(n));
-        if (alternateSeenOrder_.size() > alternateMemory) {
-            alternateSeen_.erase(alternateSeenOrder_.front());
-            alternateSeenOrder_.pop_front();
-        }
+        if (!ReprintFilter::hasContent(n) || !rememberAlternate(std::move(n))) continue;
         lines.push_back({std::move(text), HistoryLine::Kind::screen});
     }
     return lines;
+}
+
+bool TranscriptAssembler::rememberAlternate(std::string normalized) {
+    if (alternateSeen_.contains(normalized)) return false;
+    alternateSeen_.insert(normalized);
+    alternateSeenOrder_.push_back(std::move(normalized));
+    if (alternateSeenOrder_.size() > alternateMemory) {
+        alternateSeen_.erase(alternateSeenOrder_.front());
+        alternateSeenOrder_.pop_front();
+    }
+    return true;
 }
 
 std::vector<TranscriptAssembler::Line> TranscriptAssembler::finish(const TranscriptScreen& screen) {
@@ -259,5 +264,18 @@ std::string TranscriptAssembler::visibleText(const TranscriptScreen& screen) con
 }
 
 void TranscriptAssembler::skipToNow(const TranscriptScreen& screen) { nextRow_ = screen.firstVisibleRow(); }
+
+void TranscriptAssembler::skipShownRows(const TranscriptScreen& screen) {
+    skipToNow(screen);
+    if (screen.isAlternateScreen()) {
+        for (const std::string& text : visibleLogicalLines(screen)) {
+            std::string n = ReprintFilter::normalize(text);
+            if (ReprintFilter::hasContent(n)) rememberAlternate(std::move(n));
+        }
+        return;
+    }
+    const std::int64_t top = screen.firstVisibleRow();
+    for (const LogicalRow& group : logicalRows(screen, top, top + screen.visibleRowCount())) markSaved(group);
+}
 
 } // namespace corvane

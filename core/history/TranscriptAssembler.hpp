@@ -60,6 +60,10 @@ public:
     std::string visibleText(const TranscriptScreen& screen) const;
     // Everything above the visible screen counts as read.
     void skipToNow(const TranscriptScreen& screen);
+    // Everything shown so far counts as read: the rows above the screen and
+    // the visible rows too, which are saved again only once rewritten (and
+    // the visible lines of an alternate screen are not snapshotted again).
+    void skipShownRows(const TranscriptScreen& screen);
 
     static std::string trimRight(std::string_view text);
     static std::string join(const std::vector<TranscriptRow>& rows);
@@ -81,6 +85,8 @@ private:
     std::vector<LogicalRow> unreadLogicalRows(const TranscriptScreen& screen) const;
     std::vector<std::string> visibleLogicalLines(const TranscriptScreen& screen) const;
     static void dropTrailingEmpty(std::vector<LogicalRow>& rows);
+    // Remembers a normalised alternate-screen line; false when it was known.
+    bool rememberAlternate(std::string normalized);
 
     std::int64_t nextRow_ = 0;
     // Keyed by the row object's address; the weak reference tells a live row

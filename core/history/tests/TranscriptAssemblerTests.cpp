@@ -106,6 +106,34 @@ TEST(TranscriptAssemblerTest, SkipToNowLeavesTheRowsAboveTheScreenUnread) {
     EXPECT_EQ(texts, (std::vector<std::string>{"older", "new"}));
 }
 
+TEST(TranscriptAssemblerTest, SkipShownRowsKeepsVisibleRowsOutUntilRewritten) {
+    const auto texts = [](const std::vector<TranscriptAssembler::Line>& lines) {
+        std::vector<std::string> out;
+        for (const auto& line : lines) out.push_back(line.text);
+        return out;
+    };
+    // Primary screen: what is on screen at the skip never reaches the
+    // transcript, a row rewritten afterwards does.
+    FakeTranscriptScreen screen(10, 3, 100);
+    TranscriptAssembler assembler(20000);
+    screen.print("above\nhidden1\nhidden2\n");
+    assembler.skipShownRows(screen);
+    screen.print("after\nmore\nend");
+    std::vector<std::string> got = texts(assembler.collect(screen).lines);
+    for (const auto& text : texts(assembler.finish(screen))) got.push_back(text);
+    EXPECT_EQ(got, (std::vector<std::string>{"after", "more", "end"}));
+
+    // Alternate screen: the lines shown at the skip are not snapshotted.
+    FakeTranscriptScreen full(10, 3, 100);
+    TranscriptAssembler alternate(20000);
+    full.enterAlternate();
+    full.print("secret\nmenu");
+    alternate.skipShownRows(full);
+    full.moveTo(2, 0);
+    full.print("later");
+    EXPECT_EQ(texts(alternate.snapshotAlternateScreen(full)), (std::vector<std::string>{"later"}));
+}
+
 TEST(TranscriptAssemblerTest, TextHelpers) {
     EXPECT_EQ(TranscriptAssembler::trimRight("a b \t \t"), "a b");
     EXPECT_EQ(TranscriptAssembler::trimRight(" \n "), " \n");

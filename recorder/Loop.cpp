@@ -1,0 +1,166 @@
+#include "recorder/Loop.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <vector>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+
+namespace corvane {
+
+std::int32_t Loop::exitCode(int waitStatus) {
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return WEXITSTATUS(waitStatus);
+}
+
+std::uint64_t Loop::monotonicNanos() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+double Loop::now() const {
+    return static_cast<double>(monotonicNanos() - startNanos) / 1000000000.0;
+}
+
+std::optional<std::int32_t> Loop::reap() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return exitCode(status);
+        usleep(10000);
+    }
+    return std::nullopt;
+}
+
+void Loop::hangUp() {
+    kill(-child, SIGHUP);
+    kill(child, SIGHUP);
+}
+
+void Loop::writeToTerminal(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(outputFD, bytes, count);
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd out{outputFD, POLLOUT, 0};
+            poll(&out, 1, stuckOutputMillis);
+        } else {
+            return; // the terminal takes no more of this chunk
+        }
+    }
+}
+
+Loop::Result Loop::run() {
+    std::vector<std::uint8_t> chunk(readSize);
+    std::array<pollfd, 3> fds{{{inputFD, POLLIN, 0}, {masterFD, POLLIN, 0}, {signalFD, POLLIN, 0}}};
+    std::vector<std::uint8_t> pending;
+    std::size_t pendingOffset = 0;
+    std::optional<std::int32_t> code;
+    bool running = true;
+    std::uint64_t reapedAt = 0;
+    int timeout = -1;
+
+    const auto hangUpAndReturn = [&]() -> Result {
+        hangUp();
+        if (running) code = reap();
+        return {code, true};
+    };
+    const auto normalEnd = [&]() -> Result {
+        if (running) code = reap();
+        return {code, false};
+    };
+    constexpr short readable = POLLIN | POLLERR | POLLHUP;
+
+    while (true) {
+        const std::size_t pendingCount = pending.size() - pendingOffset;
+        fds[0].fd = pendingCount >= maxPendingInput ? -1 : inputFD;
+        fds[1].events = static_cast<short>(pendingCount > 0 ? POLLIN | POLLOUT : POLLIN);
+        for (pollfd& fd : fds) fd.revents = 0;
+
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
+            if (errno != EINTR) return normalEnd();
+        } else {
+            // Shell output: to the terminal first, then the copy for the writer.
+            if (fds[1].revents & readable) {
+                const ssize_t count = read(masterFD, chunk.data(), chunk.size());
+                if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return normalEnd();
+                if (count > 0) {
+                    const auto n = static_cast<std::size_t>(count);
+                    writeToTerminal(chunk.data(), n);
+                    buffer.append(std::span(chunk.data(), n), now());
+                }
+            }
+
+            if (pending.size() > pendingOffset && (fds[1].revents & POLLOUT)) {
+                const ssize_t written = write(masterFD, pending.data() + pendingOffset, pending.size() - pendingOffset);
+                if (written > 0) pendingOffset += static_cast<std::size_t>(written);
+                if (pendingOffset >= pending.size()) {
+                    if (pending.capacity() > readSize)
+                        std::vector<std::uint8_t>().swap(pending);
+                    else
+                        pending.clear();
+                    pendingOffset = 0;
+                }
+            }
+
+            if (fds[0].fd >= 0 && (fds[0].revents & readable)) {
+                const ssize_t count = read(inputFD, chunk.data(), chunk.size());
+                if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return hangUpAndReturn();
+                if (count > 0) {
+                    const auto n = static_cast<std::size_t>(count);
+                    std::size_t taken = 0;
+                    if (pending.size() == pendingOffset) {
+                        const ssize_t written = write(masterFD, chunk.data(), n);
+                        if (written > 0) taken = static_cast<std::size_t>(written);
+                    }
+                    // Keystrokes the shell did not take wait behind the earlier ones, in order.
+                    pending.insert(pending.end(), chunk.begin() + static_cast<std::ptrdiff_t>(taken),
+                                   chunk.begin() + static_cast<std::ptrdiff_t>(n));
+                }
+            }
+
+            if (fds[2].revents & readable) {
+                std::array<std::uint8_t, 32> signals{};
+                const ssize_t count = read(signalFD, signals.data(), signals.size());
+                for (ssize_t k = 0; k < count; ++k) {
+                    const int number = signals[static_cast<std::size_t>(k)];
+                    if (number == SIGHUP || number == SIGTERM) {
+                        return hangUpAndReturn();
+                    } else if (number == SIGCHLD) {
+                        int status = 0;
+                        if (running && waitpid(child, &status, WNOHANG) == child) {
+                            code = exitCode(status);
+                            running = false;
+                            reapedAt = monotonicNanos();
+                        }
+                    } else if (number == SIGWINCH) {
+                        winsize size{};
+                        if (ioctl(inputFD, TIOCGWINSZ, &size) == 0) {
+                            ioctl(masterFD, TIOCSWINSZ, &size);
+                            buffer.resize(now(), size.ws_col, size.ws_row);
+                        }
+                    } else if (number == SIGUSR1) {
+                        terminalPaused.store(true);
+                    } else if (number == SIGUSR2) {
+                        terminalPaused.store(false);
+                    }
+                }
+            }
+        }
+
+        if (!running) {
+            if (monotonicNanos() - reapedAt > drainNanos) return normalEnd();
+            timeout = drainPollMillis;
+        }
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "recorder/Atomic.hpp"
+#include "recorder/OutputBuffer.hpp"
+
+namespace corvane {
+
+// The relay between the user's terminal and the shell's pseudo-terminal, on
+// the recorder's main thread: keystrokes go to the shell, output goes to the
+// terminal first and then into the output buffer for the history writer,
+// and signals arrive as bytes on a self-pipe. It never touches the database.
+class Loop {
+public:
+    struct Result {
+        std::optional<std::int32_t> exitCode;
+        bool hungUp = false; // ended by hanging up the shell
+
+        bool operator==(const Result&) const = default;
+    };
+
+    static constexpr std::size_t readSize = 65536;
+    // While this much keyboard input waits for the shell, the terminal is not read.
+    static constexpr std::size_t maxPendingInput = 0x100000;
+    // After the shell was reaped, its last output is drained for this long.
+    static constexpr std::uint64_t drainNanos = 300000000;
+    static constexpr int drainPollMillis = 50;
+    // A terminal that takes no output is retried after this wait.
+    static constexpr int stuckOutputMillis = 100;
+
+    int masterFD;
+    pid_t child;
+    int signalFD;
+    OutputBuffer& buffer;
+    Atomic<bool>& terminalPaused;
+    std::uint64_t startNanos;
+    // The user's terminal.
+    int inputFD = STDIN_FILENO;
+    int outputFD = STDOUT_FILENO;
+
+    Result run();
+    // Waits up to about 200 ms for the shell to be reaped.
+    std::optional<std::int32_t> reap();
+
+    // The status of a reaped child as a shell reports it: its exit status,
+    // or 128 plus the signal that killed it.
+    static std::int32_t exitCode(int waitStatus);
+    static std::uint64_t monotonicNanos();
+
+private:
+    void hangUp();
+    void writeToTerminal(const std::uint8_t* bytes, std::size_t count);
+    double now() const;
+};
+
+} // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+// The hand-over of terminal output from the relay loop to the history
+// writer: the loop fills one batch while the writer works on the other, and
+// a swap under the lock exchanges them. The loop never waits for the writer:
+// output that does not fit into the filling batch is refused whole.
+class OutputBuffer {
+public:
+    // Something in a batch, `time` seconds after the relay loop started
+    // (monotonic clock).
+    class ChunkEvent {
+    public:
+        struct Output {
+            double time = 0;
+            std::int64_t length = 0;
+            bool operator==(const Output&) const = default;
+        };
+        struct Resize {
+            double time = 0;
+            std::int64_t cols = 0;
+            std::int64_t rows = 0;
+            bool operator==(const Resize&) const = default;
+        };
+
+        static ChunkEvent output(double time, std::int64_t length) { return ChunkEvent(Output{time, length}); }
+        static ChunkEvent resize(double time, std::int64_t cols, std::int64_t rows) {
+            return ChunkEvent(Resize{time, cols, rows});
+        }
+
+        const Output* asOutput() const { return std::get_if<Output>(&value_); }
+        Output* asOutput() { return std::get_if<Output>(&value_); }
+        const Resize* asResize() const { return std::get_if<Resize>(&value_); }
+        Resize* asResize() { return std::get_if<Resize>(&value_); }
+
+        bool operator==(const ChunkEvent&) const = default;
+
+    private:
+        explicit ChunkEvent(std::variant<Output, Resize> value) : value_(value) {}
+        std::variant<Output, Resize> value_;
+    };
+
+    struct Batch {
+        std::vector<std::uint8_t> bytes;
+        std::vector<ChunkEvent> events;
+        bool dropped = false; // output was refused because the batch was full
+    };
+
+    // Events reserved per batch; resizes beyond this are dropped, output
+    // beyond half of it is merged into the last event.
+    static constexpr std::size_t reservedEvents = 8192;
+    // Output events closer than this (seconds) are merged.
+    static constexpr double mergeInterval = 0.002;
+
+    explicit OutputBuffer(std::size_t capacity);
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    const std::size_t capacity;
+
+    // Relay loop. False when the bytes were refused (the batch is full).
+    bool append(std::span<const std::uint8_t> bytes, double time);
+    // Relay loop: the terminal changed size. A burst keeps only the newest size.
+    void resize(double time, std::int64_t cols, std::int64_t rows);
+
+    // Writer: the batch filled since the last call. It stays valid and
+    // untouched by the relay loop until the next call.
+    Batch& take();
+
+private:
+    std::mutex lock_;
+    Batch front_; // being filled by the relay loop
+    Batch back_;  // last handed to the writer
+};
+
+} // namespace corvane

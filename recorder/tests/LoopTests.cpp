@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/base/tests/TempDir.hpp"
+#include "recorder/Loop.hpp"
+#include "recorder/tests/PtySupport.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::Terminal;
+
+// A shell script on a pseudo-terminal of its own, relayed to a test
+// terminal by a Loop whose signals the test writes into the self-pipe.
+class Relay {
+public:
+    explicit Relay(const std::string& script, Terminal& terminal) : buffer(1 << 20) {
+        winsize size{24, 80, 0, 0};
+        child = forkpty(&master, nullptr, nullptr, &size);
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        if (pipe2(signals, O_NONBLOCK | O_CLOEXEC) != 0) signals[0] = signals[1] = -1;
+        loop = std::make_unique<Loop>(
+            Loop{master, child, signals[0], buffer, paused, Loop::monotonicNanos(), terminal.slave(), terminal.slave()});
+    }
+    ~Relay() {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, WNOHANG);
+        }
+        for (int fd : {master, signals[0], signals[1]})
+            if (fd >= 0) close(fd);
+    }
+
+    void signal(std::vector<std::uint8_t> bytes) {
+        ASSERT_EQ(write(signals[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::string recorded() {
+        std::string all;
+        const OutputBuffer::Batch& batch = buffer.take();
+        all.assign(batch.bytes.begin(), batch.bytes.end());
+        return all;
+    }
+
+    OutputBuffer buffer;
+    Atomic<bool> paused{false};
+    int master = -1;
+    pid_t child = -1;
+    int signals[2] = {-1, -1};
+    std::unique_ptr<Loop> loop;
+};
+
+template <typename Predicate>
+bool eventually(Predicate predicate) {
+    const auto until = std::chrono::steady_clock::now() + testing::deadline;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(LoopTest, ReportsTheShellsExitStatus) {
+    struct Case {
+        const char* script;
+        std::int32_t code;
+    };
+    for (const Case& c : {Case{"printf 'out\\n'; exit 3", 3}, Case{"printf 'out\\n'; kill -KILL $$", 137},
+                          Case{"printf 'out\\n'; kill -TERM $$", 143}, Case{"printf 'out\\n'", 0}}) {
+        Terminal terminal;
+        terminal.makeRaw();
+        Relay relay(c.script, terminal);
+        const Loop::Result result = relay.loop->run();
+        relay.child = -1;
+        EXPECT_EQ(result, (Loop::Result{c.code, false})) << c.script;
+        // What the terminal showed is what the writer gets.
+        EXPECT_TRUE(terminal.waitForText("out\r\n")) << c.script;
+        EXPECT_EQ(relay.recorded(), "out\r\n") << c.script;
+    }
+}
+
+TEST(LoopTest, ActsOnSignalsByTheirNumbers) {
+    Terminal terminal;
+    Relay relay("exec sleep 120", terminal);
+    auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+
+    relay.signal({SIGUSR1});
+    EXPECT_TRUE(eventually([&] { return relay.paused.load(); }));
+    relay.signal({SIGUSR2});
+    EXPECT_TRUE(eventually([&] { return !relay.paused.load(); }));
+
+    // Bytes that are these signals' numbers on other systems change nothing;
+    // a resize reaches the shell's terminal and the writer.
+    relay.signal({SIGUSR1});
+    EXPECT_TRUE(eventually([&] { return relay.paused.load(); }));
+    terminal.setSize(100, 30);
+    relay.signal({31, 20, SIGWINCH});
+    EXPECT_TRUE(eventually([&] {
+        winsize size{};
+        return ioctl(relay.master, TIOCGWINSZ, &size) == 0 && size.ws_col == 100 && size.ws_row == 30;
+    }));
+    EXPECT_TRUE(relay.paused.load());
+
+    relay.signal({SIGTERM});
+    const Loop::Result ended = result.get();
+    relay.child = -1;
+    EXPECT_TRUE(ended.hungUp);
+    if (ended.exitCode) {
+        EXPECT_EQ(*ended.exitCode, 128 + SIGHUP);
+    }
+    const std::vector<OutputBuffer::ChunkEvent> events = relay.buffer.take().events;
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_TRUE(events[0].asResize());
+    EXPECT_EQ(events[0].asResize()->cols, 100);
+    EXPECT_EQ(events[0].asResize()->rows, 30);
+}
+
+TEST(LoopTest, TheTerminalGoingAwayHangsUpTheShell) {
+    Terminal terminal;
+    Relay relay("exec sleep 120", terminal);
+    auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+    terminal.closeMaster();
+    const Loop::Result ended = result.get();
+    relay.child = -1;
+    EXPECT_TRUE(ended.hungUp);
+    if (ended.exitCode) {
+        EXPECT_EQ(*ended.exitCode, 128 + SIGHUP);
+    }
+}
+
+TEST(LoopTest, KeystrokesTheShellCannotTakeYetWaitInOrder) {
+    // More than the queue's limit of input for a shell that reads only
+    // after a while: all of it arrives, in order.
+    testing::TempDir folder;
+    const std::string file = (folder / "typed").string();
+    Terminal terminal;
+    terminal.makeRaw();
+    Relay relay("stty raw -echo; printf ready; sleep 1; head -c 2000000 > '" + file + "'; printf done", terminal);
+    auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+
+    ASSERT_TRUE(terminal.waitForText("ready"));
+    std::string typed(2000000, '\0');
+    for (std::size_t k = 0; k < typed.size(); ++k) typed[k] = static_cast<char>((k * 7 + k / 251) & 0xFF);
+    terminal.type(typed);
+    EXPECT_TRUE(terminal.waitForText("done"));
+    EXPECT_EQ(result.get(), (Loop::Result{0, false}));
+    relay.child = -1;
+
+    std::ifstream in(file, std::ios::binary);
+    const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(received.size(), typed.size());
+    EXPECT_TRUE(received == typed);
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recorder/OutputBuffer.hpp"
+
+namespace corvane {
+namespace {
+
+using Event = OutputBuffer::ChunkEvent;
+
+std::vector<std::uint8_t> bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(OutputBufferTest, OutputEventsMergeWhenCloseInTime) {
+    struct Case {
+        const char* name;
+        std::vector<double> times; // one append of "ab" each
+        std::vector<Event> expected;
+    };
+    const std::vector<Case> cases{
+        {"one", {1.0}, {Event::output(1.0, 2)}},
+        {"within 2 ms", {1.0, 1.0015}, {Event::output(1.0, 4)}},
+        {"2 ms apart", {1.0, 1.002}, {Event::output(1.0, 2), Event::output(1.002, 2)}},
+        {"merging keeps the first time", {1.0, 1.0015, 1.003}, {Event::output(1.0, 4), Event::output(1.003, 2)}},
+    };
+    for (const Case& c : cases) {
+        OutputBuffer buffer(1024);
+        for (double t : c.times) EXPECT_TRUE(buffer.append(bytes("ab"), t)) << c.name;
+        const OutputBuffer::Batch& batch = buffer.take();
+        EXPECT_EQ(batch.events, c.expected) << c.name;
+        EXPECT_EQ(batch.bytes.size(), 2 * c.times.size()) << c.name;
+        EXPECT_FALSE(batch.dropped) << c.name;
+    }
+}
+
+TEST(OutputBufferTest, ManyEventsMergeIntoTheLast) {
+    OutputBuffer buffer(1 << 20);
+    for (int k = 0; k < 5000; ++k) buffer.append(bytes("x"), k * 1.0);
+    const OutputBuffer::Batch& batch = buffer.take();
+    ASSERT_EQ(batch.events.size(), 4096u);
+    EXPECT_EQ(batch.events.back(), Event::output(4095.0, 5000 - 4095));
+}
+
+TEST(OutputBufferTest, OutputThatDoesNotFitIsRefusedWhole) {
+    OutputBuffer buffer(10);
+    EXPECT_TRUE(buffer.append(bytes("12345678"), 0));
+    EXPECT_FALSE(buffer.append(bytes("abc"), 1));
+    EXPECT_TRUE(buffer.append(bytes("90"), 2));
+    OutputBuffer::Batch& batch = buffer.take();
+    EXPECT_EQ(std::string(batch.bytes.begin(), batch.bytes.end()), "1234567890");
+    EXPECT_TRUE(batch.dropped);
+    EXPECT_EQ(batch.events, (std::vector<Event>{Event::output(0, 8), Event::output(2, 2)}));
+
+    // The next batch starts empty and undropped, with its storage kept.
+    EXPECT_TRUE(buffer.append(bytes("abc"), 3));
+    OutputBuffer::Batch& next = buffer.take();
+    EXPECT_EQ(std::string(next.bytes.begin(), next.bytes.end()), "abc");
+    EXPECT_FALSE(next.dropped);
+    EXPECT_GE(next.bytes.capacity(), 10u);
+    EXPECT_TRUE(buffer.take().events.empty());
+}
+
+TEST(OutputBufferTest, ABurstOfResizesKeepsTheNewestSize) {
+    OutputBuffer buffer(1024);
+    for (int k = 0; k < 20; ++k) buffer.resize(k * 0.5, 80 + k, 24);
+    buffer.append(bytes("x"), 10);
+    buffer.resize(11, 100, 30);
+    EXPECT_EQ(buffer.take().events,
+              (std::vector<Event>{Event::resize(9.5, 99, 24), Event::output(10, 1), Event::resize(11, 100, 30)}));
+
+    // A full event list takes no further resize.
+    OutputBuffer large(1 << 20);
+    for (int k = 0; k < 8192; ++k) {
+        large.resize(k, 1, 1);
+        large.append(bytes("x"), k + 0.5);
+    }
+    const std::vector<Event>& events = large.take().events;
+    EXPECT_EQ(events.size(), 8192u);
+    EXPECT_TRUE(events.back().asOutput());
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,128 @@
+#pragma once
+
+// A user's terminal for the recorder's tests: the test holds the master side
+// of a real pseudo-terminal, the program under test gets the slave side as
+// its standard input and output. Reads poll with generous deadlines.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+
+// Deadlines are generous: tests run in parallel under sanitizers.
+inline constexpr std::chrono::seconds deadline{60};
+
+class Terminal {
+public:
+    explicit Terminal(int cols = 80, int rows = 24) {
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Terminal() {
+        closeMaster();
+        closeSlave();
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    void closeMaster() {
+        if (master_ >= 0) close(master_);
+        master_ = -1;
+    }
+    void closeSlave() {
+        if (slave_ >= 0) close(slave_);
+        slave_ = -1;
+    }
+    void makeRaw() {
+        termios attributes{};
+        tcgetattr(slave_, &attributes);
+        cfmakeraw(&attributes);
+        tcsetattr(slave_, TCSANOW, &attributes);
+    }
+    void setSize(int cols, int rows) {
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+    // Types text as a user would (all of it, waiting while the line is full).
+    void type(const std::string& text) {
+        std::size_t done = 0;
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (done < text.size() && std::chrono::steady_clock::now() < until) {
+            const ssize_t n = write(master_, text.data() + done, text.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                drainFor(10);
+            } else {
+                break;
+            }
+        }
+    }
+
+    // Everything the program showed so far.
+    const std::string& shown() const { return shown_; }
+    void forget() { shown_.clear(); }
+
+    // Reads until `predicate` holds for what was shown; false at the deadline
+    // or when the program closed the terminal.
+    bool waitFor(const std::function<bool(const std::string&)>& predicate,
+                 std::chrono::milliseconds limit = deadline) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!predicate(shown_)) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            if (!drainFor(50) && closed_) return predicate(shown_);
+        }
+        return true;
+    }
+    bool waitForText(const std::string& text, std::chrono::milliseconds limit = deadline) {
+        return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, limit);
+    }
+    // Reads until the slave side is closed by everyone.
+    bool waitForClose(std::chrono::milliseconds limit = deadline) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!closed_) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            drainFor(50);
+        }
+        return true;
+    }
+
+    // Reads what is there within `millis`; true when something arrived.
+    bool drainFor(int millis) {
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, millis) <= 0) return false;
+        char chunk[65536];
+        const ssize_t n = read(master_, chunk, sizeof chunk);
+        if (n > 0) {
+            shown_.append(chunk, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) closed_ = true;
+        return false;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string shown_;
+    bool closed_ = false;
+};
+
+} // namespace corvane::testing

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <unistd.h>
+
+#include "recorder/TerminalControl.hpp"
+
+namespace corvane {
+namespace {
+
+TEST(TerminalControlTest, ParsesSignedDecimalProcessIDs) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> expected;
+    };
+    const Case cases[]{
+        {"123", 123},         {"+123", 123},        {"-5", -5},           {"007", 7},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"2147483648", {}},   {"99999999999999999999", {}}, {"12a", {}}, {"", {}},
+        {"+", {}},            {" 12", {}},          {"12 ", {}},          {"1.0", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TerminalControl::parsePID(c.text), c.expected) << c.text;
+}
+
+TEST(TerminalControlTest, OnlyALiveRecorderCounts) {
+    const std::string self = std::to_string(getpid());
+    // Values that name no usable process, and a live process that is not a recorder.
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("1"),
+          std::optional<std::string>("0"), std::optional<std::string>("-3"), std::optional<std::string>("12a"),
+          std::optional<std::string>("2147483647"), std::optional<std::string>(self),
+          std::optional<std::string>("+" + self)})
+        EXPECT_EQ(TerminalControl::recorderPID(value), std::nullopt) << value.value_or("(unset)");
+
+    const std::optional<std::string> path = TerminalControl::executablePath(getpid());
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(path->ends_with("/recorder_tests")) << *path;
+}
+
+} // namespace
+} // namespace corvane
