@@ -5,17 +5,13 @@
 
 namespace corvane {
 
-double Desktop::primaryHeight() const {
-    return displays.empty() ? 0 : displays.front().frame.height();
-}
+double Desktop::primaryHeight() const { return displays.empty() ? 0 : displays.front().frame.height(); }
 
 Rect Desktop::toAX(const Rect& rect) const {
     return Rect(rect.minX(), primaryHeight() - rect.maxY(), rect.width(), rect.height());
 }
 
-Point Desktop::toAX(const Point& point) const {
-    return {point.x, primaryHeight() - point.y};
-}
+Point Desktop::toAX(const Point& point) const { return {point.x, primaryHeight() - point.y}; }
 
 std::optional<DisplayInfo> Desktop::displayWithID(std::string_view id) const {
     for (const auto& d : displays)

@@ -19,8 +19,7 @@ const std::vector<TerminalApp>& TerminalApp::all() {
 const std::set<std::string>& TerminalApp::allIDs() {
     static const std::set<std::string> ids = [] {
         std::set<std::string> s;
-        for (const auto& app : all())
-            s.insert(app.id);
+        for (const auto& app : all()) s.insert(app.id);
         return s;
     }();
     return ids;

@@ -32,7 +32,8 @@ struct TerminalApp {
 
 } // namespace corvane
 
-template <> struct std::hash<corvane::TerminalApp> {
+template <>
+struct std::hash<corvane::TerminalApp> {
     // id, name, the number of bundle identifiers, then each of them.
     std::size_t operator()(const corvane::TerminalApp& app) const noexcept {
         std::size_t h = 0;
@@ -40,8 +41,7 @@ template <> struct std::hash<corvane::TerminalApp> {
         mix(std::hash<std::string>{}(app.id));
         mix(std::hash<std::string>{}(app.name));
         mix(app.bundleIDs.size());
-        for (const auto& b : app.bundleIDs)
-            mix(std::hash<std::string>{}(b));
+        for (const auto& b : app.bundleIDs) mix(std::hash<std::string>{}(b));
         return h;
     }
 };

@@ -22,9 +22,7 @@ const DisplayInfo above{"above", "Above", Rect(0, 1080, 1920, 1200), Rect(0, 108
 const DisplayInfo left{"left", "Left", Rect(-1600, 0, 1600, 900), Rect(-1600, 0, 1600, 900)};
 const DisplayInfo below{"below", "Below", Rect(200, -768, 1024, 768), Rect(200, -768, 1024, 768)};
 
-std::string idOf(const std::optional<DisplayInfo>& d) {
-    return d ? d->id : "none";
-}
+std::string idOf(const std::optional<DisplayInfo>& d) { return d ? d->id : "none"; }
 
 TEST(Desktop, NoDisplays) {
     const Desktop desktop;
@@ -74,8 +72,7 @@ TEST(Desktop, DisplayOfARectangle) {
         {Rect::null(), "main"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(idOf(desktop.displayForAXRect(c.rect)), c.display)
-            << c.rect.origin.x << "," << c.rect.origin.y;
+        EXPECT_EQ(idOf(desktop.displayForAXRect(c.rect)), c.display) << c.rect.origin.x << "," << c.rect.origin.y;
 }
 
 TEST(Desktop, DisplayOfAPointIsHalfOpen) {
@@ -85,17 +82,10 @@ TEST(Desktop, DisplayOfAPointIsHalfOpen) {
         const char* display;
     };
     const Case cases[] = {
-        {{1920, 100}, "right"},
-        {{1919.5, 100}, "main"},
-        {{0, 0}, "main"},
-        {{0, -0.5}, "above"},
-        {{-1, 500}, "left"},
-        {{500, 1080}, "below"},
-        {{100, 1079}, "main"},
+        {{1920, 100}, "right"},  {{1919.5, 100}, "main"}, {{0, 0}, "main"},   {{0, -0.5}, "above"},
+        {{-1, 500}, "left"},     {{500, 1080}, "below"},  {{100, 1079}, "main"},
         // Outside everything: the nearest display; ties keep the earlier one.
-        {{5000, 0}, "right"},
-        {{-1700, 100}, "left"},
-        {{1920, 1200}, "main"},
+        {{5000, 0}, "right"},    {{-1700, 100}, "left"}, {{1920, 1200}, "main"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(idOf(desktop.displayAtAXPoint(c.point)), c.display) << c.point.x << "," << c.point.y;
@@ -107,14 +97,13 @@ TEST(UnitRect, NormalizeAndDenormalize) {
     expectRect(UnitRect::normalize(Rect(756, 25, 756, 920), Rect(0, 25, 1512, 920)), 0.5, 0, 0.5, 1);
     expectRect(UnitRect::normalize(Rect(1, 2, 3, 4), Rect(0, 0, 0, 100)), 0, 0, 0, 0);
     expectRect(UnitRect::normalize(Rect(1, 2, 3, 4), Rect(0, 0, 100, 0)), 0, 0, 0, 0);
-    expectRect(UnitRect::normalize(Rect(1, 2, 3, 4), Rect(0, 0, std::numeric_limits<double>::quiet_NaN(), 1)),
-               0, 0, 0, 0);
+    expectRect(UnitRect::normalize(Rect(1, 2, 3, 4), Rect(0, 0, std::numeric_limits<double>::quiet_NaN(), 1)), 0, 0,
+               0, 0);
     // Outside 0...1 is kept.
     expectRect(UnitRect::normalize(Rect(-100, 0, 200, 50), Rect(0, 0, 100, 100)), -1, 0, 2, 0.5);
     expectRect(UnitRect::denormalize(Rect(0.5, 0, 0.5, 1), Rect(0, 25, 1512, 920)), 756, 25, 756, 920);
     expectRect(UnitRect::denormalize(Rect(1, 0, -0.5, 1), Rect(0, 25, 1512, 920)), 756, 25, 756, 920);
-    expectRect(UnitRect::denormalize(Rect(1.0 / 3, 0, 1.0 / 3, 0.5), Rect(0, 25, 1000, 875)), 333, 25, 334,
-               438);
+    expectRect(UnitRect::denormalize(Rect(1.0 / 3, 0, 1.0 / 3, 0.5), Rect(0, 25, 1000, 875)), 333, 25, 334, 438);
 }
 
 } // namespace

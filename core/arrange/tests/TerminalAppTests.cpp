@@ -66,12 +66,9 @@ TEST(TerminalApp, FirstUseFromSeveralThreads) {
     std::vector<std::thread> threads;
     std::vector<std::size_t> sizes(8);
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        threads.emplace_back(
-            [&sizes, i] { sizes[i] = TerminalApp::allIDs().size() + TerminalApp::all().size(); });
-    for (auto& t : threads)
-        t.join();
-    for (auto s : sizes)
-        EXPECT_EQ(s, 14u);
+        threads.emplace_back([&sizes, i] { sizes[i] = TerminalApp::allIDs().size() + TerminalApp::all().size(); });
+    for (auto& t : threads) t.join();
+    for (auto s : sizes) EXPECT_EQ(s, 14u);
 }
 
 } // namespace
