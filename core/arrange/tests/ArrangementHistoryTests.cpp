@@ -2,6 +2,7 @@
 #include "core/arrange/tests/ArrangementTestSupport.hpp"
 #include "core/base/Files.hpp"
 #include "core/base/tests/TempDir.hpp"
+#include "core/model/JSONFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -220,12 +221,13 @@ TEST(ArrangementHistoryDocument, RoundTripsByteForByte) {
     EXPECT_EQ(history.undoStack()[1], snapshot({{4294967295u, Rect(0.1, 25, 1e-05, 1000000)}}));
     EXPECT_EQ(history.redoStack()[0], ArrangementSnapshot::empty());
 
-    // Written through a real file and read back.
+    // Saved as the document and loaded back.
     testing::TempDir dir;
-    writeFileAtomically(dir / "history.json", writeJSON(toJSON(history)));
-    const std::string written = readFile(dir / "history.json");
-    EXPECT_EQ(written, text);
-    EXPECT_EQ(decodeHistory(written), history);
+    JSONFile<ArrangementHistory> file(dir / "Corvane" / "history.json");
+    EXPECT_FALSE(file.load());
+    file.save(history);
+    EXPECT_EQ(readFile(file.url), text);
+    EXPECT_EQ(file.load(), history);
 }
 
 TEST(ArrangementHistoryDocument, WindowNumbersAreWrittenAscending) {
