@@ -358,6 +358,8 @@ void SimDesktop::setCurrentSpace(std::size_t display, std::optional<SpaceID> spa
 
 const SimDesktop::Window& SimDesktop::window(WindowNumber number) const { return windows_.at(number); }
 
+SimWindowSpec& SimDesktop::windowSpec(WindowNumber number) { return windows_.at(number).spec; }
+
 bool SimDesktop::exists(WindowNumber number) const {
     auto found = windows_.find(number);
     return found != windows_.end() && !found->second.destroyed;
@@ -1054,7 +1056,7 @@ Token SimDesktop::displayLink(std::size_t screen, FrameRateRange range, std::fun
     }
     ++linksCreated_;
     ++*activeLinks_;
-    auto link = std::make_shared<Token>(loop_.every(1.0 / 60.0, 0, std::move(tick)));
+    auto link = std::make_shared<Token>(loop_.every(displayLinkInterval, 0, std::move(tick)));
     return Token([link, active = activeLinks_] {
         link->cancel();
         --*active;

@@ -183,6 +183,8 @@ public:
     // How long a call to an application that does not answer waits when its
     // element has no messaging time-out of its own.
     double defaultMessagingTimeout = 6.0;
+    // Seconds between display-link ticks.
+    double displayLinkInterval = 1.0 / 60.0;
 
     // ---- looking at the scene ----
     struct Window {
@@ -200,6 +202,8 @@ public:
         std::optional<WindowNumber> mainWindow;
     };
     const Window& window(WindowNumber number) const;
+    // For changing a window's behaviour (costs, sizing, answers) mid-test.
+    SimWindowSpec& windowSpec(WindowNumber number);
     bool exists(WindowNumber number) const;
     const App& app(Pid pid) const;
     std::vector<WindowNumber> windowsOf(Pid pid) const; // live windows, application order

@@ -155,7 +155,7 @@ TEST_F(WindowDiscoveryTest, AWindowWithoutUsableGeometryKeepsItsPreviousRecord) 
     for (const auto& c : cases) {
         sim.userSetFrame(number, c.frame);
         sim.userSetTitle(number, "after");
-        auto& answers = const_cast<SimWindowSpec&>(sim.window(number).spec).answers;
+        auto& answers = sim.windowSpec(number).answers;
         answers.clear();
         if (c.position) {
             answers["AXPosition"] = *c.position;

@@ -117,7 +117,7 @@ TEST_F(WindowMoverTest, AnApplicationThatDoesNotAnswerIsNotSwitched) {
 TEST_F(WindowMoverTest, SetFrameLetsATerminalTakeItsSizeAfterMoving) {
     // A terminal that cannot grow past the screen edge at its old place.
     WindowNumber a = sim.addWindow(terminal, {.frame = {1000, 0, 800, 600}});
-    auto& spec = const_cast<SimWindowSpec&>(sim.window(a).spec);
+    auto& spec = sim.windowSpec(a);
     spec.sizeRule = [&spec](Size requested) {
         return Size{std::min(requested.width, 1920 - spec.frame.origin.x), requested.height};
     };
