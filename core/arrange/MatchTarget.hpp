@@ -15,9 +15,9 @@ struct MatchTarget {
     std::string bundleID;
     std::string title; // as it was saved
     // The working-directory word saved with it (WindowMatcher::directory).
-    std::optional<std::string> directory;
+    std::optional<std::string> directory{};
     // Where the window was; none for project members.
-    std::optional<Rect> frame;
+    std::optional<Rect> frame{};
 
     // Titles, directories and bundle identifiers compare as text
     // (canonical equivalence); frames by rectangle equality.

@@ -12,9 +12,9 @@ namespace corvane {
 
 struct MatchWindow {
     std::uint32_t id = 0; // the window server's window number
-    std::string bundleID;
-    std::string title;
-    Rect frame;
+    std::string bundleID{};
+    std::string title{};
+    Rect frame{};
 
     // Titles and bundle identifiers compare as text (canonical equivalence).
     friend bool operator==(const MatchWindow& a, const MatchWindow& b);

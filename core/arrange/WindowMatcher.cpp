@@ -33,7 +33,9 @@ const Regex& pathPattern() {
     return r;
 }
 
-bool isNoiseWord(const std::string& word) { return noiseWords().contains(nfc(word)); }
+bool isNoiseWord(const std::string& word) {
+    return noiseWords().contains(nfc(word));
+}
 
 // Whether one of the text's characters is exactly `c` (a character with a
 // combining mark is a different character).
@@ -58,8 +60,8 @@ struct Candidate {
 } // namespace
 
 const std::set<std::string>& noiseWords() {
-    static const std::set<std::string> words{"zsh",  "bash", "fish", "sh",       "nu",     "pwsh",
-                                             "login", "tmux", "ssh", "terminal", "default"};
+    static const std::set<std::string> words{"zsh",   "bash", "fish", "sh",       "nu",     "pwsh",
+                                             "login", "tmux", "ssh",  "terminal", "default"};
     return words;
 }
 
@@ -102,7 +104,8 @@ double similarity(std::string_view a, std::string_view b) {
     const std::set<std::string> tb = tokens(b);
     if (ta.empty() || tb.empty()) return 0;
     std::size_t common = 0;
-    for (const auto& t : ta) common += tb.contains(t) ? 1 : 0;
+    for (const auto& t : ta)
+        common += tb.contains(t) ? 1 : 0;
     const double j = static_cast<double>(common) / static_cast<double>(ta.size() + tb.size() - common);
     if (std::min(characterCount(na), characterCount(nb)) < 3) return j;
     if (containsCanonically(na, nb) || containsCanonically(nb, na)) return std::max(0.8, j);
@@ -119,8 +122,10 @@ bool sameApp(std::string_view a, std::string_view b) {
 std::optional<std::string> directory(std::string_view title) {
     if (const auto found = pathPattern().firstMatch(title)) {
         std::string_view path = found->text;
-        while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-        while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+        while (!path.empty() && path.front() == '/')
+            path.remove_prefix(1);
+        while (!path.empty() && path.back() == '/')
+            path.remove_suffix(1);
         if (path.empty() || path == "~") return "~";
         // Trimmed of slashes and not empty, so the last piece is not empty.
         return lowercased(path.substr(path.rfind('/') + 1));

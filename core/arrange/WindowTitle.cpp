@@ -49,7 +49,8 @@ std::string withoutStatusSymbol(const std::string& part) {
     const std::u32string scalars = unicodeScalars(part);
     if (scalars.empty()) return part;
     const char32_t first = scalars.front();
-    if (isLetterMarkOrNumber(first) || std::u32string_view(U"~/.-_([").find(first) != std::u32string_view::npos)
+    if (isLetterMarkOrNumber(first) ||
+        std::u32string_view(U"~/.-_([").find(first) != std::u32string_view::npos)
         return part;
     const auto chars = characters(part);
     if (chars.size() < 2 || chars[1] != " ") return part;

@@ -46,7 +46,8 @@ TEST(WindowMatcher, Normalize) {
         {"ÄPFEL ΣΟΦΟΣ", "äpfel σοφοσ"}, // per-scalar mapping: no final sigma
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(WindowMatcher::normalize(c.title), c.expected) << c.title;
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowMatcher::normalize(c.title), c.expected) << c.title;
 }
 
 TEST(WindowMatcher, Tokens) {
@@ -69,17 +70,18 @@ TEST(WindowMatcher, Similarity) {
     const Case cases[] = {
         {"-zsh — 80×24", "zsh", 1.0}, // equal once normalised, though without tokens
         {"", "", 1.0},
-        {"zsh", "bash", 0},           // only noise words
-        {"a b", "c d", 0},            // only single characters
+        {"zsh", "bash", 0}, // only noise words
+        {"a b", "c d", 0},  // only single characters
         {"api server", "api server logs", 0.8},
-        {"ab", "ab cd", 0.5},         // shorter than 3 characters: plain Jaccard
+        {"ab", "ab cd", 0.5}, // shorter than 3 characters: plain Jaccard
         {"foo bar", "bar baz", 1.0 / 3},
         {"aa bb cc dd", "aa bb cc dd ee", 0.8}, // contained: at least 0.8
         {"aa bb cc dd ee ff gg hh ii", "aa bb cc dd ee ff gg hh ii jj", 0.9},
         {"café", "cafe\u0301", 1.0},
         {"build", "Build — 80x24", 1.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(WindowMatcher::similarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(WindowMatcher::similarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
 TEST(WindowMatcher, DirectoryFromTitle) {
@@ -111,7 +113,8 @@ TEST(WindowMatcher, DirectoryFromTitle) {
         {"a—b", std::nullopt}, // no spaces around the dash
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(WindowMatcher::directory(c.title), c.expected) << c.title;
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowMatcher::directory(c.title), c.expected) << c.title;
 }
 
 TEST(WindowMatcher, SameApp) {
@@ -175,8 +178,9 @@ TEST(WindowMatcher, ExistingPairsStayWhileBothAreListed) {
                     {{id(1), 10}}),
               (std::map<Uuid, std::uint32_t>{{id(1), 10}, {id(2), 11}}));
     // Its window is gone: the target competes again; an unknown target is dropped.
-    EXPECT_EQ(match(targets, {window(11, "logs"), window(12, "build")}, 0.5, false, {{id(1), 10}, {id(9), 12}}),
-              (std::map<Uuid, std::uint32_t>{{id(1), 12}, {id(2), 11}}));
+    EXPECT_EQ(
+        match(targets, {window(11, "logs"), window(12, "build")}, 0.5, false, {{id(1), 10}, {id(9), 12}}),
+        (std::map<Uuid, std::uint32_t>{{id(1), 12}, {id(2), 11}}));
     // An existing window is not given to anyone else.
     EXPECT_EQ(match(targets, {window(10, "logs")}, 0.5, false, {{id(1), 10}}),
               (std::map<Uuid, std::uint32_t>{{id(1), 10}}));

@@ -38,7 +38,8 @@ TEST(WindowTitle, ShortForm) {
         // Only the first symbol of a part goes.
         {"★ ★ x — ◐ y", "★ x — y"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WindowTitle::short_(c.title), c.expected) << c.title;
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowTitle::short_(c.title), c.expected) << c.title;
 }
 
 TEST(TerminalActivity, BusyOnlyForSpinnersAndHourglasses) {
@@ -47,10 +48,11 @@ TEST(TerminalActivity, BusyOnlyForSpinnersAndHourglasses) {
         bool busy;
     };
     const Case cases[] = {
-        {"⏳ build", true},   {"build ⌛", true}, {"◐ npm", true},  {"x ◷", true},
-        {"⠂ build", false},  {"✳︎ build", false}, {"build", false}, {"", false},
+        {"⏳ build", true},  {"build ⌛", true},       {"◐ npm", true},  {"x ◷", true},
+        {"⠂ build", false}, {"✳︎ build", false}, {"build", false}, {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(TerminalActivity::isBusy(c.title), c.busy) << c.title;
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalActivity::isBusy(c.title), c.busy) << c.title;
 }
 
 } // namespace
