@@ -14,7 +14,9 @@ namespace {
 // pass between its turns.
 constexpr double minimumInterval = 0.0001;
 
-double sanitized(double seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
+double sanitized(double seconds) {
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
 
 } // namespace
 
@@ -53,7 +55,9 @@ struct ManualLoop::State {
     }
 };
 
-ManualLoop::ManualLoop(double start) : state_(std::make_shared<State>()) { state_->now = start; }
+ManualLoop::ManualLoop(double start) : state_(std::make_shared<State>()) {
+    state_->now = start;
+}
 
 ManualLoop::~ManualLoop() {
     // Queued actions may own tokens of this loop; release them with the loop
@@ -62,7 +66,9 @@ ManualLoop::~ManualLoop() {
     queue.clear();
 }
 
-double ManualLoop::now() const { return state_->now; }
+double ManualLoop::now() const {
+    return state_->now;
+}
 
 Token ManualLoop::schedule(double due, double interval, double tolerance, bool repeating, Action action) {
     auto entry = std::make_shared<State::Entry>();
@@ -91,7 +97,9 @@ Token ManualLoop::every(double interval, double tolerance, Action action) {
     return schedule(state_->now + step, step, sanitized(tolerance), true, std::move(action));
 }
 
-void ManualLoop::post(Action action) { postAfter(0, std::move(action)); }
+void ManualLoop::post(Action action) {
+    postAfter(0, std::move(action));
+}
 
 void ManualLoop::postAfter(double seconds, Action action) {
     auto entry = std::make_shared<State::Entry>();
@@ -136,7 +144,9 @@ void ManualLoop::advance(double seconds) {
     state->now = std::max(state->now, target);
 }
 
-void ManualLoop::elapse(double seconds) { state_->now += sanitized(seconds); }
+void ManualLoop::elapse(double seconds) {
+    state_->now += sanitized(seconds);
+}
 
 std::vector<ManualLoop::Timer> ManualLoop::timers() const {
     std::vector<Timer> result;
@@ -148,7 +158,7 @@ std::vector<ManualLoop::Timer> ManualLoop::timers() const {
 
 std::size_t ManualLoop::repeatingTimerCount() const {
     return static_cast<std::size_t>(std::count_if(state_->queue.begin(), state_->queue.end(),
-                                                   [](const auto& item) { return item.second->repeating; }));
+                                                  [](const auto& item) { return item.second->repeating; }));
 }
 
 } // namespace corvane

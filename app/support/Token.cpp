@@ -14,7 +14,9 @@ Token& Token::operator=(Token&& other) noexcept {
     return *this;
 }
 
-Token::~Token() { cancel(); }
+Token::~Token() {
+    cancel();
+}
 
 void Token::cancel() {
     // Taken out first: the cancel action may destroy what owns this token.

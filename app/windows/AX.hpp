@@ -14,6 +14,10 @@
 
 namespace corvane::AX {
 
+// How long the window layer waits for an application it asks something; it
+// bounds what a hung application costs.
+inline constexpr double messagingTimeout = 0.5;
+
 // A geometry value of the kind T stands for (Point, Size or Rect); nothing
 // when the read fails or gives a value of another kind.
 template <class T> std::optional<T> axValue(const AXElement& element, std::string_view attribute) {

@@ -14,8 +14,8 @@ constexpr std::uint32_t allSpacesMask = 7;
 Desktop desktop(const Platform& platform) {
     Desktop desktop;
     for (const auto& screen : platform.workspace.screens()) {
-        desktop.displays.push_back(
-            DisplayInfo{identifier(platform, screen), screen.localizedName, screen.frame, screen.visibleFrame});
+        desktop.displays.push_back(DisplayInfo{identifier(platform, screen), screen.localizedName,
+                                               screen.frame, screen.visibleFrame});
     }
     return desktop;
 }

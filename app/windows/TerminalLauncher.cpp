@@ -11,7 +11,6 @@ namespace corvane::TerminalLauncher {
 
 namespace {
 
-constexpr double messagingTimeout = 0.5;
 constexpr std::uint16_t keyN = 45;
 constexpr std::uint64_t commandFlag = 0x100000;
 
@@ -114,8 +113,9 @@ std::optional<AXElement> newWindowMenuItem(const AXElement& application) {
 
 std::optional<Method> press(const Platform& platform, Pid pid) {
     AXElement application = platform.accessibility.createApplication(pid);
-    application.setMessagingTimeout(messagingTimeout);
-    if (auto item = newWindowMenuItem(application); item && item->performAction("AXPress") == AXError::success) {
+    application.setMessagingTimeout(AX::messagingTimeout);
+    if (auto item = newWindowMenuItem(application);
+        item && item->performAction("AXPress") == AXError::success) {
         return Method::menuItem;
     }
     auto down = platform.workspace.createKeyEvent(keyN, true);
@@ -149,4 +149,3 @@ void requestNewWindow(const Platform& platform, const std::string& bundleID,
 }
 
 } // namespace corvane::TerminalLauncher
-

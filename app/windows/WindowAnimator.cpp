@@ -220,14 +220,16 @@ void WindowAnimator::step() {
         }
 
         Size actual = plan.desired;
-        if (auto read = AX::axValue<Size>(item.window.element, "AXSize"); read && read->width >= 1 && read->height >= 1) {
+        if (auto read = AX::axValue<Size>(item.window.element, "AXSize");
+            read && read->width >= 1 && read->height >= 1) {
             actual = *read;
         }
         item.widthGrid.observe(requested.width, actual.width);
         item.heightGrid.observe(requested.height, actual.height);
 
         Point origin = placed.origin;
-        if (std::fabs(actual.width - plan.desired.width) > 0.5 || std::fabs(actual.height - plan.desired.height) > 0.5) {
+        if (std::fabs(actual.width - plan.desired.width) > 0.5 ||
+            std::fabs(actual.height - plan.desired.height) > 0.5) {
             // The window took another size: keep it against its anchored edges.
             Rect repinned = item.anchors.place(actual, plan.smooth);
             if (repinned.origin != placed.origin) {
@@ -328,7 +330,8 @@ void WindowAnimator::logStatistics() const {
                          resizeMean, corrections, cells.c_str()));
     }
     log_.info(format("Animation: %ld windows, %ld frames in %ld ms", static_cast<long>(items_.size()),
-                     static_cast<long>(ticks_), static_cast<long>((platform_.loop.now() - startTime_) * 1000)));
+                     static_cast<long>(ticks_),
+                     static_cast<long>((platform_.loop.now() - startTime_) * 1000)));
 }
 
 } // namespace corvane

@@ -8,10 +8,6 @@ namespace corvane::WindowDiscovery {
 
 namespace {
 
-// Every application element made here waits at most this long for an answer,
-// which bounds what a hung application costs.
-constexpr double messagingTimeout = 0.5;
-
 struct Candidate {
     Pid pid;
     TerminalApp app;
@@ -32,7 +28,7 @@ std::optional<AXElement> focusedWindow(const Platform& platform) {
         return std::nullopt;
     }
     AXElement application = platform.accessibility.createApplication(frontmost->pid);
-    application.setMessagingTimeout(messagingTimeout);
+    application.setMessagingTimeout(AX::messagingTimeout);
     return AX::element(application, "AXFocusedWindow");
 }
 
@@ -69,7 +65,7 @@ std::vector<TerminalWindow> discover(const Platform& platform, const std::set<st
 
     for (const auto& candidate : candidates) {
         AXElement application = platform.accessibility.createApplication(candidate.pid);
-        application.setMessagingTimeout(messagingTimeout);
+        application.setMessagingTimeout(AX::messagingTimeout);
 
         std::vector<const TerminalWindow*> before;
         for (const auto& window : previous) {

@@ -6,7 +6,6 @@ namespace corvane::WindowMover {
 
 namespace {
 
-constexpr double messagingTimeout = 0.5;
 constexpr const char* enhancedUserInterface = "AXEnhancedUserInterface";
 
 } // namespace
@@ -45,7 +44,7 @@ std::vector<Pid> disableEnhancedUserInterface(const Platform& platform, const st
     std::vector<Pid> switchedOff;
     for (Pid pid : pids) {
         AXElement application = platform.accessibility.createApplication(pid);
-        application.setMessagingTimeout(messagingTimeout);
+        application.setMessagingTimeout(AX::messagingTimeout);
         if (AX::bool_(application, enhancedUserInterface) == true) {
             application.setAttributeValue(enhancedUserInterface, false);
             switchedOff.push_back(pid);

@@ -57,7 +57,9 @@ void WindowObserver::syncApps() {
             continue;
         }
         auto observer = platform_.accessibility.createObserver(
-            pid, [this](const AXElement&, const std::string& notification) { windowObserverCallback(notification); });
+            pid, [this](const AXElement&, const std::string& notification) {
+                windowObserverCallback(notification);
+            });
         if (!observer) {
             continue; // tried again on the next synchronisation
         }

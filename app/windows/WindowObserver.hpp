@@ -23,7 +23,8 @@ class WindowObserver {
 public:
     enum class Event {
         geometry,   // a window moved or was resized
-        windowList, // a window appeared, vanished, was minimised, restored or retitled, or an application started or quit
+        windowList, // a window appeared, vanished, was minimised, restored or retitled, or an application
+                    // started or quit
     };
 
     // Registered on each application; the destroyed notification goes on

@@ -15,7 +15,9 @@ namespace {
 TEST(ManualLoop, RunsWorkInDueOrderWithTheClockAtEachDueTime) {
     ManualLoop loop(100);
     std::vector<std::pair<std::string, double>> ran;
-    auto record = [&](std::string name) { return [&ran, &loop, name] { ran.emplace_back(name, loop.now()); }; };
+    auto record = [&](std::string name) {
+        return [&ran, &loop, name] { ran.emplace_back(name, loop.now()); };
+    };
     Token late = loop.after(0.3, record("late"));
     Token early = loop.after(0.1, record("early"));
     Token tie = loop.after(0.1, record("tie"));
@@ -54,7 +56,9 @@ TEST(ManualLoop, RepeatingTimerFiresEveryIntervalUntilCancelled) {
 TEST(ManualLoop, DestroyingTheTokenCancelsOneShotWork) {
     ManualLoop loop;
     bool ran = false;
-    { Token token = loop.after(0.1, [&] { ran = true; }); }
+    {
+        Token token = loop.after(0.1, [&] { ran = true; });
+    }
     loop.advance(1);
     EXPECT_FALSE(ran);
 }

@@ -24,7 +24,9 @@ AXError AXElement::windowNumber(WindowNumber& number) const {
     return ref_ ? ref_->windowNumber(number) : AXError::invalidUIElement;
 }
 
-std::uint64_t AXElement::hash() const { return ref_ ? ref_->hash() : 0; }
+std::uint64_t AXElement::hash() const {
+    return ref_ ? ref_->hash() : 0;
+}
 
 bool operator==(const AXElement& a, const AXElement& b) {
     if (!a.ref_ || !b.ref_) {

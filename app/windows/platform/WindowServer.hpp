@@ -47,8 +47,8 @@ public:
 
     // The spaces of the given windows, for the spaces selected by the mask;
     // none when the answer is missing or not a list of numbers.
-    virtual std::optional<std::vector<SpaceID>> spacesForWindows(std::uint32_t selectorMask,
-                                                                 const std::vector<WindowNumber>& windows) = 0;
+    virtual std::optional<std::vector<SpaceID>>
+    spacesForWindows(std::uint32_t selectorMask, const std::vector<WindowNumber>& windows) = 0;
 };
 
 } // namespace corvane

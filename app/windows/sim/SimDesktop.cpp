@@ -32,7 +32,8 @@ double snapped(double requested, double cell, double base) {
 
 // ---- menus ----
 
-SimMenu SimMenu::item(std::string title, std::optional<std::string> cmdChar, std::optional<std::int64_t> cmdModifiers) {
+SimMenu SimMenu::item(std::string title, std::optional<std::string> cmdChar,
+                      std::optional<std::int64_t> cmdModifiers) {
     SimMenu menu;
     menu.title = AXValue{std::move(title)};
     menu.enabled = AXValue{true};
@@ -112,8 +113,8 @@ public:
     }
     bool equals(const AXElementRef& other) const override {
         const auto* that = dynamic_cast<const Element*>(&other);
-        return that && that->desk == desk && that->target == target && that->pid == pid && that->window == window &&
-               that->path == path;
+        return that && that->desk == desk && that->target == target && that->pid == pid &&
+               that->window == window && that->path == path;
     }
     std::uint64_t hash() const override { return hashValue; }
 };
@@ -133,13 +134,15 @@ struct SimDesktop::ObserverState {
 
 class SimDesktop::Observer final : public AXObserver {
 public:
-    Observer(SimDesktop* desk, std::shared_ptr<ObserverState> state) : desk_(desk), alive_(desk->alive_), state_(state) {}
+    Observer(SimDesktop* desk, std::shared_ptr<ObserverState> state)
+        : desk_(desk), alive_(desk->alive_), state_(state) {}
 
     ~Observer() override {
         state_->released = true;
         state_->inRunLoop = false;
         if (!alive_.expired()) {
-            desk_->log(SimCall{0, SimCall::Kind::releaseObserver, SimCall::Target::observer, state_->pid, 0, {}, {}});
+            desk_->log(SimCall{
+                0, SimCall::Kind::releaseObserver, SimCall::Target::observer, state_->pid, 0, {}, {}});
             std::erase(desk_->observers_, state_);
         }
     }
@@ -149,17 +152,21 @@ public:
             return AXError::failure;
         }
         const auto* target = dynamic_cast<const Element*>(element.ref().get());
-        desk_->log(SimCall{0, SimCall::Kind::addNotification,
-                           target ? target->target : SimCall::Target::observer, state_->pid,
-                           target ? target->window : 0, std::string(notification), {}});
+        desk_->log(SimCall{0,
+                           SimCall::Kind::addNotification,
+                           target ? target->target : SimCall::Target::observer,
+                           state_->pid,
+                           target ? target->window : 0,
+                           std::string(notification),
+                           {}});
         if (!target || target->pid != state_->pid) {
             return AXError::failure;
         }
-        ObserverState::Registration registration{target->target == SimCall::Target::application, target->window,
-                                                 std::string(notification)};
+        ObserverState::Registration registration{target->target == SimCall::Target::application,
+                                                 target->window, std::string(notification)};
         for (const auto& existing : state_->registrations) {
-            if (existing.onApplication == registration.onApplication && existing.window == registration.window &&
-                existing.name == registration.name) {
+            if (existing.onApplication == registration.onApplication &&
+                existing.window == registration.window && existing.name == registration.name) {
                 return AXError::notificationAlreadyRegistered;
             }
         }
@@ -169,15 +176,16 @@ public:
 
     void addToRunLoop() override {
         if (!alive_.expired()) {
-            desk_->log(SimCall{0, SimCall::Kind::addToRunLoop, SimCall::Target::observer, state_->pid, 0, {}, {}});
+            desk_->log(
+                SimCall{0, SimCall::Kind::addToRunLoop, SimCall::Target::observer, state_->pid, 0, {}, {}});
         }
         state_->inRunLoop = true;
     }
 
     void removeFromRunLoop() override {
         if (!alive_.expired()) {
-            desk_->log(
-                SimCall{0, SimCall::Kind::removeFromRunLoop, SimCall::Target::observer, state_->pid, 0, {}, {}});
+            desk_->log(SimCall{
+                0, SimCall::Kind::removeFromRunLoop, SimCall::Target::observer, state_->pid, 0, {}, {}});
         }
         state_->inRunLoop = false;
     }
@@ -192,32 +200,36 @@ private:
 
 SimDesktop::SimDesktop(ManualLoop& loop) : loop_(loop) {}
 
-SimDesktop::~SimDesktop() { alive_.reset(); }
+SimDesktop::~SimDesktop() {
+    alive_.reset();
+}
 
-std::size_t SimDesktop::addDisplay(SimDisplaySpec spec) {
-    displays_.push_back(std::move(spec));
+std::size_t SimDesktop::addDisplay(SimDisplaySetup setup) {
+    displays_.push_back(std::move(setup));
     return displays_.size() - 1;
 }
 
-Pid SimDesktop::createApp(SimAppSpec spec) {
+Pid SimDesktop::createApp(SimAppSetup setup) {
     Pid pid = nextPid_++;
     App app;
     app.pid = pid;
-    app.spec = std::move(spec);
+    app.setup = std::move(setup);
     apps_.emplace(pid, std::move(app));
     appOrder_.push_back(pid);
     return pid;
 }
 
-Pid SimDesktop::addApplication(SimAppSpec spec) { return createApp(std::move(spec)); }
+Pid SimDesktop::addApplication(SimAppSetup setup) {
+    return createApp(std::move(setup));
+}
 
-WindowNumber SimDesktop::createWindow(Pid pid, SimWindowSpec spec) {
+WindowNumber SimDesktop::createWindow(Pid pid, SimWindowSetup setup) {
     App* app = findApp(pid);
     if (!app) {
         throw std::invalid_argument("no such application");
     }
     WindowNumber number = nextWindow_++;
-    windows_.emplace(number, Window{number, pid, std::move(spec), false});
+    windows_.emplace(number, Window{number, pid, std::move(setup), false});
     app->windows.push_back(number);
     order_.insert(order_.begin(), number);
     if (!app->mainWindow) {
@@ -226,17 +238,19 @@ WindowNumber SimDesktop::createWindow(Pid pid, SimWindowSpec spec) {
     return number;
 }
 
-WindowNumber SimDesktop::addWindow(Pid pid, SimWindowSpec spec) { return createWindow(pid, std::move(spec)); }
+WindowNumber SimDesktop::addWindow(Pid pid, SimWindowSetup setup) {
+    return createWindow(pid, std::move(setup));
+}
 
 void SimDesktop::installApplication(SimInstalledApp app) {
-    if (!app.spec.bundleID) {
-        app.spec.bundleID = app.bundleID;
+    if (!app.setup.bundleID) {
+        app.setup.bundleID = app.bundleID;
     }
     installed_.push_back(std::move(app));
 }
 
-Pid SimDesktop::startApplication(SimAppSpec spec, std::vector<SimWindowSpec> windows) {
-    Pid pid = createApp(std::move(spec));
+Pid SimDesktop::startApplication(SimAppSetup setup, std::vector<SimWindowSetup> windows) {
+    Pid pid = createApp(std::move(setup));
     for (auto& window : windows) {
         createWindow(pid, std::move(window));
     }
@@ -264,8 +278,8 @@ void SimDesktop::quitApplication(Pid pid, bool stayListed) {
     postWorkspace(WorkspaceNotification::didTerminateApplication);
 }
 
-WindowNumber SimDesktop::openWindow(Pid pid, SimWindowSpec spec) {
-    WindowNumber number = createWindow(pid, std::move(spec));
+WindowNumber SimDesktop::openWindow(Pid pid, SimWindowSetup setup) {
+    WindowNumber number = createWindow(pid, std::move(setup));
     findApp(pid)->mainWindow = number;
     notify(pid, number, "AXWindowCreated");
     return number;
@@ -276,8 +290,8 @@ void SimDesktop::userSetFrame(WindowNumber number, Rect frame) {
     if (!window || window->destroyed) {
         return;
     }
-    Rect old = window->spec.frame;
-    window->spec.frame = frame;
+    Rect old = window->setup.frame;
+    window->setup.frame = frame;
     if (old.origin != frame.origin) {
         notify(window->pid, number, "AXWindowMoved");
     }
@@ -294,19 +308,19 @@ void SimDesktop::userClose(WindowNumber number) {
 
 void SimDesktop::userMinimize(WindowNumber number, bool minimized) {
     Window* window = findWindow(number);
-    if (!window || window->destroyed || window->spec.minimized == minimized) {
+    if (!window || window->destroyed || window->setup.minimized == minimized) {
         return;
     }
-    window->spec.minimized = minimized;
+    window->setup.minimized = minimized;
     notify(window->pid, number, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
 }
 
 void SimDesktop::userSetTitle(WindowNumber number, std::string title) {
     Window* window = findWindow(number);
-    if (!window || window->destroyed || window->spec.title == title) {
+    if (!window || window->destroyed || window->setup.title == title) {
         return;
     }
-    window->spec.title = std::move(title);
+    window->setup.title = std::move(title);
     notify(window->pid, number, "AXTitleChanged");
 }
 
@@ -316,7 +330,9 @@ void SimDesktop::sendNotification(WindowNumber number, std::string name) {
     }
 }
 
-void SimDesktop::setFrontmost(std::optional<Pid> pid) { frontmost_ = pid; }
+void SimDesktop::setFrontmost(std::optional<Pid> pid) {
+    frontmost_ = pid;
+}
 
 void SimDesktop::setMainWindow(Pid pid, std::optional<WindowNumber> window) {
     if (App* app = findApp(pid)) {
@@ -326,19 +342,19 @@ void SimDesktop::setMainWindow(Pid pid, std::optional<WindowNumber> window) {
 
 void SimDesktop::setAnswering(Pid pid, bool answering) {
     if (App* app = findApp(pid)) {
-        app->spec.answering = answering;
+        app->setup.answering = answering;
     }
 }
 
 void SimDesktop::setEnhancedUserInterface(Pid pid, std::optional<bool> value) {
     if (App* app = findApp(pid)) {
-        app->spec.enhancedUserInterface = value;
+        app->setup.enhancedUserInterface = value;
     }
 }
 
 void SimDesktop::setMenuBar(Pid pid, std::optional<SimMenu> menuBar) {
     if (App* app = findApp(pid)) {
-        app->spec.menuBar = std::move(menuBar);
+        app->setup.menuBar = std::move(menuBar);
     }
 }
 
@@ -348,7 +364,9 @@ void SimDesktop::postDistributed(const std::string& name) {
     }
 }
 
-void SimDesktop::postWorkspace(WorkspaceNotification notification) { fire(subscriptions_[notification]); }
+void SimDesktop::postWorkspace(WorkspaceNotification notification) {
+    fire(subscriptions_[notification]);
+}
 
 void SimDesktop::setCurrentSpace(std::size_t display, std::optional<SpaceID> space) {
     displays_.at(display).currentSpace = space;
@@ -356,16 +374,22 @@ void SimDesktop::setCurrentSpace(std::size_t display, std::optional<SpaceID> spa
 
 // ---- looking at the scene ----
 
-const SimDesktop::Window& SimDesktop::window(WindowNumber number) const { return windows_.at(number); }
+const SimDesktop::Window& SimDesktop::window(WindowNumber number) const {
+    return windows_.at(number);
+}
 
-SimWindowSpec& SimDesktop::windowSpec(WindowNumber number) { return windows_.at(number).spec; }
+SimWindowSetup& SimDesktop::windowSetup(WindowNumber number) {
+    return windows_.at(number).setup;
+}
 
 bool SimDesktop::exists(WindowNumber number) const {
     auto found = windows_.find(number);
     return found != windows_.end() && !found->second.destroyed;
 }
 
-const SimDesktop::App& SimDesktop::app(Pid pid) const { return apps_.at(pid); }
+const SimDesktop::App& SimDesktop::app(Pid pid) const {
+    return apps_.at(pid);
+}
 
 std::vector<WindowNumber> SimDesktop::windowsOf(Pid pid) const {
     auto found = apps_.find(pid);
@@ -375,7 +399,8 @@ std::vector<WindowNumber> SimDesktop::windowsOf(Pid pid) const {
 std::vector<std::string> SimDesktop::writesTo(WindowNumber window) const {
     std::vector<std::string> names;
     for (const auto& call : calls_) {
-        if (call.kind == SimCall::Kind::set && call.target == SimCall::Target::window && call.window == window) {
+        if (call.kind == SimCall::Kind::set && call.target == SimCall::Target::window &&
+            call.window == window) {
             names.push_back(call.name);
         }
     }
@@ -393,14 +418,14 @@ std::size_t SimDesktop::distributedSubscriptionCount(const std::string& name) co
 }
 
 std::size_t SimDesktop::observerCount(Pid pid) const {
-    return static_cast<std::size_t>(
-        std::count_if(observers_.begin(), observers_.end(), [pid](const auto& state) { return state->pid == pid; }));
+    return static_cast<std::size_t>(std::count_if(observers_.begin(), observers_.end(),
+                                                  [pid](const auto& state) { return state->pid == pid; }));
 }
 
 std::size_t SimDesktop::observersInRunLoop(Pid pid) const {
-    return static_cast<std::size_t>(std::count_if(observers_.begin(), observers_.end(), [pid](const auto& state) {
-        return state->pid == pid && state->inRunLoop;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(observers_.begin(), observers_.end(),
+                      [pid](const auto& state) { return state->pid == pid && state->inRunLoop; }));
 }
 
 // ---- internals ----
@@ -421,19 +446,21 @@ bool SimDesktop::running(Pid pid) const {
 }
 
 bool SimDesktop::onShownSpace(const Window& window) const {
-    if (window.spec.spaces.empty()) {
+    if (window.setup.spaces.empty()) {
         return true;
     }
     for (const auto& display : displays_) {
-        if (display.currentSpace && std::find(window.spec.spaces.begin(), window.spec.spaces.end(),
-                                              *display.currentSpace) != window.spec.spaces.end()) {
+        if (display.currentSpace && std::find(window.setup.spaces.begin(), window.setup.spaces.end(),
+                                              *display.currentSpace) != window.setup.spaces.end()) {
             return true;
         }
     }
     return false;
 }
 
-bool SimDesktop::onScreen(const Window& window) const { return !window.spec.minimized && onShownSpace(window); }
+bool SimDesktop::onScreen(const Window& window) const {
+    return !window.setup.minimized && onShownSpace(window);
+}
 
 void SimDesktop::destroyWindow(Window& window) {
     window.destroyed = true;
@@ -475,9 +502,10 @@ void SimDesktop::notify(Pid pid, WindowNumber number, const std::string& name) {
         if (state->pid != pid) {
             continue;
         }
-        bool matches = std::any_of(state->registrations.begin(), state->registrations.end(), [&](const auto& r) {
-            return r.name == name && (r.onApplication || r.window == number);
-        });
+        bool matches =
+            std::any_of(state->registrations.begin(), state->registrations.end(), [&](const auto& r) {
+                return r.name == name && (r.onApplication || r.window == number);
+            });
         if (!matches) {
             continue;
         }
@@ -497,24 +525,24 @@ void SimDesktop::requestNewWindow(Pid pid) {
     later(
         [this, pid] {
             if (running(pid)) {
-                openWindow(pid, findApp(pid)->spec.newWindow);
+                openWindow(pid, findApp(pid)->setup.newWindow);
             }
         },
-        app->spec.newWindowDelay);
+        app->setup.newWindowDelay);
 }
 
 Size SimDesktop::sizeFor(const Window& window, Size requested) const {
-    const auto& spec = window.spec;
-    if (spec.sizeRule) {
-        return spec.sizeRule(requested);
+    const auto& setup = window.setup;
+    if (setup.sizeRule) {
+        return setup.sizeRule(requested);
     }
     Size size = requested;
-    if (spec.cell) {
-        size.width = snapped(requested.width, spec.cell->width, spec.cellBase.width);
-        size.height = snapped(requested.height, spec.cell->height, spec.cellBase.height);
+    if (setup.cell) {
+        size.width = snapped(requested.width, setup.cell->width, setup.cellBase.width);
+        size.height = snapped(requested.height, setup.cell->height, setup.cellBase.height);
     }
-    size.width = std::max(size.width, spec.minimumSize.width);
-    size.height = std::max(size.height, spec.minimumSize.height);
+    size.width = std::max(size.width, setup.minimumSize.width);
+    size.height = std::max(size.height, setup.minimumSize.height);
     return size;
 }
 
@@ -531,8 +559,8 @@ AXElement SimDesktop::elementFor(Pid pid, WindowNumber number) const {
     element->pid = pid;
     element->window = number;
     auto found = windows_.find(number);
-    if (found != windows_.end() && found->second.spec.elementHash) {
-        element->hashValue = *found->second.spec.elementHash;
+    if (found != windows_.end() && found->second.setup.elementHash) {
+        element->hashValue = *found->second.setup.elementHash;
     } else {
         element->hashValue = mix(0x5157000000000000ULL + number);
     }
@@ -540,10 +568,10 @@ AXElement SimDesktop::elementFor(Pid pid, WindowNumber number) const {
 }
 
 const SimMenu* SimDesktop::menuNode(const App& app, const std::vector<std::size_t>& path) const {
-    if (!app.spec.menuBar) {
+    if (!app.setup.menuBar) {
         return nullptr;
     }
-    const SimMenu* node = &*app.spec.menuBar;
+    const SimMenu* node = &*app.setup.menuBar;
     for (std::size_t index : path) {
         if (index >= node->children.size()) {
             return nullptr;
@@ -558,7 +586,7 @@ AXError SimDesktop::reachable(const Element& element) {
     if (!app || app->terminated) {
         return AXError::invalidUIElement;
     }
-    if (!app->spec.answering) {
+    if (!app->setup.answering) {
         loop_.elapse(element.timeout.value_or(defaultMessagingTimeout));
         return AXError::cannotComplete;
     }
@@ -566,8 +594,8 @@ AXError SimDesktop::reachable(const Element& element) {
     case SimCall::Target::window:
     case SimCall::Target::closeButton: {
         Window* window = findWindow(element.window);
-        if (!window || window->destroyed || (element.target == SimCall::Target::closeButton &&
-                                             !window->spec.hasCloseButton)) {
+        if (!window || window->destroyed ||
+            (element.target == SimCall::Target::closeButton && !window->setup.hasCloseButton)) {
             return AXError::invalidUIElement;
         }
         break;
@@ -595,7 +623,8 @@ AXElement SimDesktop::createApplication(Pid pid) {
 }
 
 AXError SimDesktop::copy(const Element& element, std::string_view attribute, AXValue& value) {
-    log(SimCall{0, SimCall::Kind::copy, element.target, element.pid, element.window, std::string(attribute), {}});
+    log(SimCall{
+        0, SimCall::Kind::copy, element.target, element.pid, element.window, std::string(attribute), {}});
     if (AXError error = reachable(element); error != AXError::success) {
         return error;
     }
@@ -607,7 +636,8 @@ AXError SimDesktop::copy(const Element& element, std::string_view attribute, AXV
         made->target = target;
         made->pid = element.pid;
         made->window = number;
-        std::uint64_t seed = 0xC0DE000000000000ULL + static_cast<std::uint64_t>(target) * 0x100000000ULL + number;
+        std::uint64_t seed =
+            0xC0DE000000000000ULL + static_cast<std::uint64_t>(target) * 0x100000000ULL + number;
         for (std::size_t index : path) {
             seed = mix(seed + index + 1);
         }
@@ -622,7 +652,7 @@ AXError SimDesktop::copy(const Element& element, std::string_view attribute, AXV
 
     switch (element.target) {
     case SimCall::Target::application:
-        if (auto forced = app.spec.answers.find(std::string(attribute)); forced != app.spec.answers.end()) {
+        if (auto forced = app.setup.answers.find(std::string(attribute)); forced != app.setup.answers.end()) {
             if (forced->second.error == AXError::success) {
                 value = forced->second.value;
             }
@@ -645,11 +675,11 @@ AXError SimDesktop::copy(const Element& element, std::string_view attribute, AXV
             return AXError::noValue;
         }
         if (attribute == "AXMenuBar") {
-            return app.spec.menuBar ? answer(child(SimCall::Target::menu, {}, 0)) : AXError::noValue;
+            return app.setup.menuBar ? answer(child(SimCall::Target::menu, {}, 0)) : AXError::noValue;
         }
         if (attribute == "AXEnhancedUserInterface") {
-            return app.spec.enhancedUserInterface ? answer(*app.spec.enhancedUserInterface)
-                                                  : AXError::attributeUnsupported;
+            return app.setup.enhancedUserInterface ? answer(*app.setup.enhancedUserInterface)
+                                                   : AXError::attributeUnsupported;
         }
         if (attribute == "AXFrontmost") {
             return answer(frontmost_ == app.pid);
@@ -661,40 +691,40 @@ AXError SimDesktop::copy(const Element& element, std::string_view attribute, AXV
 
     case SimCall::Target::window: {
         const Window& window = windows_.at(element.window);
-        const auto& spec = window.spec;
-        if (auto forced = spec.answers.find(std::string(attribute)); forced != spec.answers.end()) {
+        const auto& setup = window.setup;
+        if (auto forced = setup.answers.find(std::string(attribute)); forced != setup.answers.end()) {
             if (forced->second.error == AXError::success) {
                 value = forced->second.value;
             }
             return forced->second.error;
         }
         if (attribute == "AXRole") {
-            return spec.role ? answer(*spec.role) : AXError::noValue;
+            return setup.role ? answer(*setup.role) : AXError::noValue;
         }
         if (attribute == "AXSubrole") {
-            return spec.subrole ? answer(*spec.subrole) : AXError::noValue;
+            return setup.subrole ? answer(*setup.subrole) : AXError::noValue;
         }
         if (attribute == "AXTitle") {
-            return answer(spec.title);
+            return answer(setup.title);
         }
         if (attribute == "AXPosition") {
-            return answer(spec.frame.origin);
+            return answer(setup.frame.origin);
         }
         if (attribute == "AXSize") {
-            return answer(spec.frame.size);
+            return answer(setup.frame.size);
         }
         if (attribute == "AXMinimized") {
-            return answer(spec.minimized);
+            return answer(setup.minimized);
         }
         if (attribute == "AXFullScreen") {
-            return answer(spec.fullScreen);
+            return answer(setup.fullScreen);
         }
         if (attribute == "AXMain") {
             return answer(app.mainWindow == window.number);
         }
         if (attribute == "AXCloseButton") {
-            return spec.hasCloseButton ? answer(child(SimCall::Target::closeButton, {}, window.number))
-                                       : AXError::noValue;
+            return setup.hasCloseButton ? answer(child(SimCall::Target::closeButton, {}, window.number))
+                                        : AXError::noValue;
         }
         return AXError::attributeUnsupported;
     }
@@ -744,7 +774,8 @@ AXError SimDesktop::copy(const Element& element, std::string_view attribute, AXV
 }
 
 AXError SimDesktop::set(const Element& element, std::string_view attribute, const AXValue& value) {
-    log(SimCall{0, SimCall::Kind::set, element.target, element.pid, element.window, std::string(attribute), value});
+    log(SimCall{0, SimCall::Kind::set, element.target, element.pid, element.window, std::string(attribute),
+                value});
     if (AXError error = reachable(element); error != AXError::success) {
         return error;
     }
@@ -753,13 +784,13 @@ AXError SimDesktop::set(const Element& element, std::string_view attribute, cons
     if (element.target == SimCall::Target::application) {
         const bool* flag = std::get_if<bool>(&value);
         if (attribute == "AXEnhancedUserInterface") {
-            if (!app.spec.enhancedUserInterface) {
+            if (!app.setup.enhancedUserInterface) {
                 return AXError::attributeUnsupported;
             }
             if (!flag) {
                 return AXError::failure;
             }
-            app.spec.enhancedUserInterface = *flag;
+            app.setup.enhancedUserInterface = *flag;
             return AXError::success;
         }
         if (attribute == "AXFrontmost") {
@@ -778,28 +809,28 @@ AXError SimDesktop::set(const Element& element, std::string_view attribute, cons
         return AXError::attributeUnsupported;
     }
     Window& window = windows_.at(element.window);
-    auto& spec = window.spec;
+    auto& setup = window.setup;
     if (attribute == "AXPosition") {
-        loop_.elapse(spec.positionWriteCost);
+        loop_.elapse(setup.positionWriteCost);
         const Point* point = std::get_if<Point>(&value);
-        if (!point || !spec.acceptsPosition) {
+        if (!point || !setup.acceptsPosition) {
             return AXError::failure;
         }
-        if (spec.frame.origin != *point) {
-            spec.frame.origin = *point;
+        if (setup.frame.origin != *point) {
+            setup.frame.origin = *point;
             notify(window.pid, window.number, "AXWindowMoved");
         }
         return AXError::success;
     }
     if (attribute == "AXSize") {
-        loop_.elapse(spec.sizeWriteCost);
+        loop_.elapse(setup.sizeWriteCost);
         const Size* size = std::get_if<Size>(&value);
-        if (!size || !spec.acceptsSize) {
+        if (!size || !setup.acceptsSize) {
             return AXError::failure;
         }
         Size actual = sizeFor(window, *size);
-        if (spec.frame.size != actual) {
-            spec.frame.size = actual;
+        if (setup.frame.size != actual) {
+            setup.frame.size = actual;
             notify(window.pid, window.number, "AXWindowResized");
         }
         return AXError::success;
@@ -826,7 +857,8 @@ AXError SimDesktop::set(const Element& element, std::string_view attribute, cons
 }
 
 AXError SimDesktop::perform(const Element& element, std::string_view action) {
-    log(SimCall{0, SimCall::Kind::perform, element.target, element.pid, element.window, std::string(action), {}});
+    log(SimCall{
+        0, SimCall::Kind::perform, element.target, element.pid, element.window, std::string(action), {}});
     if (AXError error = reachable(element); error != AXError::success) {
         return error;
     }
@@ -863,14 +895,14 @@ AXError SimDesktop::lookupNumber(const Element& element, WindowNumber& number) {
     if (!window) {
         return AXError::invalidUIElement;
     }
-    switch (window->spec.numberLookup) {
-    case SimWindowSpec::NumberLookup::works:
+    switch (window->setup.numberLookup) {
+    case SimWindowSetup::NumberLookup::works:
         number = window->number;
         return AXError::success;
-    case SimWindowSpec::NumberLookup::zero:
+    case SimWindowSetup::NumberLookup::zero:
         number = 0;
         return AXError::success;
-    case SimWindowSpec::NumberLookup::fails:
+    case SimWindowSetup::NumberLookup::fails:
         break;
     }
     return AXError::failure;
@@ -914,8 +946,8 @@ std::optional<std::vector<WindowInfo>> SimDesktop::copyWindowInfo(std::uint32_t 
         WindowInfo info;
         info.ownerPID = window.pid;
         info.number = number;
-        info.bounds = window.spec.frame;
-        info.name = window.spec.title;
+        info.bounds = window.setup.frame;
+        info.name = window.setup.title;
         info.layer = 0;
         info.isOnscreen = visible;
         info.alpha = 1.0;
@@ -947,7 +979,7 @@ std::optional<std::vector<SpaceID>> SimDesktop::spacesForWindows(std::uint32_t,
     std::vector<SpaceID> spaces;
     for (WindowNumber number : windows) {
         if (const Window* window = findWindow(number); window && !window->destroyed) {
-            spaces.insert(spaces.end(), window->spec.spaces.begin(), window->spec.spaces.end());
+            spaces.insert(spaces.end(), window->setup.spaces.begin(), window->setup.spaces.end());
         }
     }
     return spaces;
@@ -960,7 +992,7 @@ std::vector<RunningApplication> SimDesktop::runningApplications() {
     for (Pid pid : appOrder_) {
         const App& app = apps_.at(pid);
         if (app.listed) {
-            list.push_back(RunningApplication{pid, app.spec.bundleID, app.terminated});
+            list.push_back(RunningApplication{pid, app.setup.bundleID, app.terminated});
         }
     }
     return list;
@@ -971,7 +1003,7 @@ std::optional<RunningApplication> SimDesktop::frontmostApplication() {
         return std::nullopt;
     }
     const App& app = apps_.at(*frontmost_);
-    return RunningApplication{app.pid, app.spec.bundleID, false};
+    return RunningApplication{app.pid, app.setup.bundleID, false};
 }
 
 std::optional<std::string> SimDesktop::urlForApplication(std::string_view bundleID) {
@@ -995,7 +1027,7 @@ void SimDesktop::openApplication(const std::string& url, std::function<void(bool
     SimInstalledApp app = *found;
     later(
         [this, app, completion] {
-            startApplication(app.spec, app.windows);
+            startApplication(app.setup, app.windows);
             completion(true);
         },
         app.launchDelay);
@@ -1073,7 +1105,7 @@ std::optional<KeyEvent> SimDesktop::createKeyEvent(std::uint16_t virtualKey, boo
 void SimDesktop::postKeyEvent(Pid pid, const KeyEvent& event) {
     postedKeys_.emplace_back(pid, event);
     const App* app = findApp(pid);
-    if (app && !app->terminated && app->spec.answering && app->spec.keystrokeOpensWindow && event.keyDown &&
+    if (app && !app->terminated && app->setup.answering && app->setup.keystrokeOpensWindow && event.keyDown &&
         event.virtualKey == keyN && event.flags == commandFlag) {
         requestNewWindow(pid);
     }

@@ -53,7 +53,7 @@ struct SimAnswer {
     AXValue value{};
 };
 
-struct SimWindowSpec {
+struct SimWindowSetup {
     std::string title{};
     Rect frame{100, 100, 800, 600}; // Accessibility coordinates
     std::optional<std::string> role = "AXWindow";
@@ -78,18 +78,18 @@ struct SimWindowSpec {
     std::map<std::string, SimAnswer> answers{}; // forced answers by attribute
 };
 
-struct SimAppSpec {
+struct SimAppSetup {
     std::optional<std::string> bundleID{};
     bool answering = true;
     std::optional<bool> enhancedUserInterface{}; // absent: attribute unsupported
     std::optional<SimMenu> menuBar{};
     bool keystrokeOpensWindow = true;
-    SimWindowSpec newWindow{};      // what a requested window looks like
-    double newWindowDelay = 0.1;  // seconds until a requested window appears
+    SimWindowSetup newWindow{};                 // what a requested window looks like
+    double newWindowDelay = 0.1;                // seconds until a requested window appears
     std::map<std::string, SimAnswer> answers{}; // forced answers by attribute
 };
 
-struct SimDisplaySpec {
+struct SimDisplaySetup {
     std::string name = "Display";
     std::optional<std::uint32_t> displayNumber{};
     std::optional<std::string> uuid{};
@@ -101,8 +101,8 @@ struct SimDisplaySpec {
 struct SimInstalledApp {
     std::string bundleID{};
     std::string url{};
-    SimAppSpec spec{};
-    std::vector<SimWindowSpec> windows{}; // windows open after launching
+    SimAppSetup setup{};
+    std::vector<SimWindowSetup> windows{}; // windows open after launching
     double launchDelay = 0.5;
     bool launchFails = false;
 };
@@ -129,8 +129,8 @@ struct SimCall {
     Target target = Target::application;
     Pid pid = 0;
     WindowNumber window = 0; // for window and close-button targets
-    std::string name{};        // attribute, action or notification
-    AXValue value{};           // the value written, the time-out set
+    std::string name{};      // attribute, action or notification
+    AXValue value{};         // the value written, the time-out set
 };
 
 class SimDesktop final : public Accessibility, public WindowServer, public Workspace {
@@ -144,16 +144,16 @@ public:
     ManualLoop& loop() { return loop_; }
 
     // ---- building the scene (no notifications) ----
-    std::size_t addDisplay(SimDisplaySpec spec);
-    Pid addApplication(SimAppSpec spec);
-    WindowNumber addWindow(Pid pid, SimWindowSpec spec); // frontmost of all windows
+    std::size_t addDisplay(SimDisplaySetup setup);
+    Pid addApplication(SimAppSetup setup);
+    WindowNumber addWindow(Pid pid, SimWindowSetup setup); // frontmost of all windows
     void installApplication(SimInstalledApp app);
 
     // ---- what happens at run time (notifications queued on the loop) ----
-    Pid startApplication(SimAppSpec spec, std::vector<SimWindowSpec> windows = {});
+    Pid startApplication(SimAppSetup setup, std::vector<SimWindowSetup> windows = {});
     // The application quits; it may stay listed as terminated.
     void quitApplication(Pid pid, bool stayListed = false);
-    WindowNumber openWindow(Pid pid, SimWindowSpec spec);
+    WindowNumber openWindow(Pid pid, SimWindowSetup setup);
     void userSetFrame(WindowNumber window, Rect frame);
     void userClose(WindowNumber window);
     void userMinimize(WindowNumber window, bool minimized);
@@ -190,12 +190,12 @@ public:
     struct Window {
         WindowNumber number = 0;
         Pid pid = 0;
-        SimWindowSpec spec;
+        SimWindowSetup setup;
         bool destroyed = false;
     };
     struct App {
         Pid pid = 0;
-        SimAppSpec spec;
+        SimAppSetup setup;
         bool terminated = false;
         bool listed = true;
         std::vector<WindowNumber> windows; // the application's own order
@@ -203,7 +203,7 @@ public:
     };
     const Window& window(WindowNumber number) const;
     // For changing a window's behaviour (costs, sizing, answers) mid-test.
-    SimWindowSpec& windowSpec(WindowNumber number);
+    SimWindowSetup& windowSetup(WindowNumber number);
     bool exists(WindowNumber number) const;
     const App& app(Pid pid) const;
     std::vector<WindowNumber> windowsOf(Pid pid) const; // live windows, application order
@@ -223,8 +223,8 @@ public:
     std::optional<FrameRateRange> lastFrameRateRange() const { return lastRange_; }
     std::size_t subscriptionCount(WorkspaceNotification notification) const;
     std::size_t distributedSubscriptionCount(const std::string& name) const;
-    std::size_t observerCount(Pid pid) const;          // observers alive
-    std::size_t observersInRunLoop(Pid pid) const;     // of those, added to the loop
+    std::size_t observerCount(Pid pid) const;      // observers alive
+    std::size_t observersInRunLoop(Pid pid) const; // of those, added to the loop
     std::size_t spacesQueries() const { return spacesQueries_; }
 
     // ---- Accessibility ----
@@ -269,7 +269,7 @@ private:
     WindowNumber nextWindow_ = 100;
     bool trusted_ = false;
     std::size_t promptCount_ = 0;
-    std::vector<SimDisplaySpec> displays_;
+    std::vector<SimDisplaySetup> displays_;
     std::optional<std::size_t> mainScreen_ = 0;
     std::vector<Pid> appOrder_;
     std::map<Pid, App> apps_;
@@ -294,8 +294,8 @@ private:
     bool running(Pid pid) const;
     bool onShownSpace(const Window& window) const;
     bool onScreen(const Window& window) const;
-    Pid createApp(SimAppSpec spec);
-    WindowNumber createWindow(Pid pid, SimWindowSpec spec);
+    Pid createApp(SimAppSetup setup);
+    WindowNumber createWindow(Pid pid, SimWindowSetup setup);
     void destroyWindow(Window& window);
     void notify(Pid pid, WindowNumber window, const std::string& name);
     void later(std::function<void()> action, double delay = 0);

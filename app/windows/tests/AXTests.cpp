@@ -45,11 +45,11 @@ TEST_F(AXTest, WindowsIfAnsweredTellsNoWindowsFromNoAnswer) {
         {"a time-out", std::nullopt, false, std::nullopt},
     };
     for (const auto& c : cases) {
-        SimAppSpec spec{.bundleID = "com.apple.Terminal", .answering = c.answering};
+        SimAppSetup setup{.bundleID = "com.apple.Terminal", .answering = c.answering};
         if (c.answer) {
-            spec.answers["AXWindows"] = *c.answer;
+            setup.answers["AXWindows"] = *c.answer;
         }
-        Pid app = sim.addApplication(spec);
+        Pid app = sim.addApplication(setup);
         sim.addWindow(app, {});
         sim.addWindow(app, {});
         auto windows = AX::windowsIfAnswered(sim.createApplication(app));
@@ -61,12 +61,12 @@ TEST_F(AXTest, WindowsIfAnsweredTellsNoWindowsFromNoAnswer) {
 }
 
 TEST_F(AXTest, TypedReadsYieldNothingForTheWrongKind) {
-    SimWindowSpec spec{.title = "zsh", .frame = {10, 20, 300, 200}};
-    spec.answers["AXMain"] = {AXError::success, AXValue{std::string("false")}};
-    spec.answers["AXFocused"] = {AXError::success, AXValue{std::int64_t{1}}};
-    spec.answers["AXEnabled"] = {AXError::success, {}};
-    spec.answers["AXParent"] = {AXError::success, AXValue{Point{1, 2}}};
-    AXElement window = windowElement(sim.addWindow(pid, spec));
+    SimWindowSetup setup{.title = "zsh", .frame = {10, 20, 300, 200}};
+    setup.answers["AXMain"] = {AXError::success, AXValue{std::string("false")}};
+    setup.answers["AXFocused"] = {AXError::success, AXValue{std::int64_t{1}}};
+    setup.answers["AXEnabled"] = {AXError::success, {}};
+    setup.answers["AXParent"] = {AXError::success, AXValue{Point{1, 2}}};
+    AXElement window = windowElement(sim.addWindow(pid, setup));
 
     EXPECT_EQ(AX::axValue<Size>(window, "AXSize"), (Size{300, 200}));
     EXPECT_EQ(AX::axValue<Point>(window, "AXPosition"), (Point{10, 20}));

@@ -26,7 +26,8 @@ protected:
         watched->permission = std::make_unique<AccessibilityPermission>(sim.platform());
         auto* raw = watched.get();
         watched->permission->onGranted = [raw] { ++raw->granted; };
-        watched->token = watched->permission->isTrusted.observe([raw](const bool& value) { raw->seen.push_back(value); });
+        watched->token =
+            watched->permission->isTrusted.observe([raw](const bool& value) { raw->seen.push_back(value); });
         return watched;
     }
 
@@ -130,7 +131,8 @@ TEST_F(AccessibilityPermissionTest, PromptsOnceWhileUntrustedAndOpensTheSettings
         permission.openAccessibilitySettings();
         EXPECT_EQ(desk.promptCount(), c.prompts) << "trusted " << c.trusted;
         EXPECT_EQ(desk.openedURLs(),
-                  std::vector<std::string>(2, "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+                  std::vector<std::string>(
+                      2, "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
     }
 }
 

@@ -26,7 +26,8 @@ TEST_F(ScreensTest, DesktopHasOneDisplayPerScreenWithStableIdentifiers) {
     Desktop desktop = Screens::desktop(sim.platform());
     ASSERT_EQ(desktop.displays.size(), 3u);
     EXPECT_EQ(desktop.displays[0],
-              (DisplayInfo{"0F2C1A5E-3B7D-4C11-9A0E-5D6F7A8B9C0D", "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 944}}));
+              (DisplayInfo{
+                  "0F2C1A5E-3B7D-4C11-9A0E-5D6F7A8B9C0D", "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 944}}));
     EXPECT_EQ(desktop.displays[1].id, "4128");
     EXPECT_EQ(desktop.displays[2].id, "Projector");
     EXPECT_EQ(desktop.displays[1].frame, (Rect{1512, 0, 2560, 1440}));
@@ -65,7 +66,8 @@ TEST_F(ScreensTest, ServerWindowsOfTheGivenApplicationsWithDefaultsForMissingKey
     sim.addDisplay({.currentSpace = 1});
     Pid terminal = sim.addApplication({.bundleID = "com.apple.Terminal"});
     Pid editor = sim.addApplication({.bundleID = "com.example.Editor"});
-    WindowNumber hidden = sim.addWindow(terminal, {.title = "far", .frame = {5, 6, 700, 500}, .spaces = {2, 3}});
+    WindowNumber hidden =
+        sim.addWindow(terminal, {.title = "far", .frame = {5, 6, 700, 500}, .spaces = {2, 3}});
     sim.addWindow(editor, {});
     WindowNumber bare = sim.addWindow(terminal, {.title = "bare", .spaces = {1}});
     WindowNumber ownerless = sim.addWindow(terminal, {});
@@ -87,7 +89,8 @@ TEST_F(ScreensTest, ServerWindowsOfTheGivenApplicationsWithDefaultsForMissingKey
     auto windows = Screens::serverWindows(sim.platform(), {"com.apple.Terminal"});
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0], (ServerWindow{bare, "com.apple.Terminal", "", Rect(), 0, false, 1.0, {1}}));
-    EXPECT_EQ(windows[1], (ServerWindow{hidden, "com.apple.Terminal", "far", {5, 6, 700, 500}, 0, false, 1.0, {2, 3}}));
+    EXPECT_EQ(windows[1],
+              (ServerWindow{hidden, "com.apple.Terminal", "far", {5, 6, 700, 500}, 0, false, 1.0, {2, 3}}));
 
     sim.windowSpacesFail = true;
     EXPECT_TRUE(Screens::serverWindows(sim.platform(), {"com.apple.Terminal"})[1].spaces.empty());

@@ -26,7 +26,8 @@ protected:
 TEST_F(SimDesktopTest, NotificationsArriveOnTheLoopNeverInsideTheCall) {
     sim.addWindow(pid, {.frame = {0, 0, 400, 300}});
     std::vector<std::string> seen;
-    auto observer = sim.createObserver(pid, [&](const AXElement&, const std::string& name) { seen.push_back(name); });
+    auto observer =
+        sim.createObserver(pid, [&](const AXElement&, const std::string& name) { seen.push_back(name); });
     AXElement app = sim.createApplication(pid);
     observer->addNotification(app, "AXWindowMoved");
     observer->addNotification(app, "AXWindowResized");
@@ -56,7 +57,7 @@ TEST_F(SimDesktopTest, WritesCostTimeAndTerminalsTakeWholeCells) {
     window.setAttributeValue("AXSize", Size{811, 700});
     window.setAttributeValue("AXPosition", Point{3, 4});
     EXPECT_DOUBLE_EQ(loop.now(), 0.014);
-    EXPECT_EQ(sim.window(number).spec.frame, (Rect{3, 4, 808, 696}));
+    EXPECT_EQ(sim.window(number).setup.frame, (Rect{3, 4, 808, 696}));
 }
 
 TEST_F(SimDesktopTest, AnApplicationThatDoesNotAnswerCostsItsMessagingTimeOut) {

@@ -44,7 +44,8 @@ TEST_F(TerminalLauncherTest, MenuSearch) {
     };
     const std::vector<Case> cases{
         {"the shortcut beats a title further left",
-         M::bar({M::barItem("Shell", {M::item("New Window")}), M::barItem("File", {M::item("Open Tab", "N", 0)})}),
+         M::bar({M::barItem("Shell", {M::item("New Window")}),
+                 M::barItem("File", {M::item("Open Tab", "N", 0)})}),
          "Open Tab"},
         {"shift-command-N is no shortcut match, but its title counts",
          M::bar({M::barItem("File", {M::item("New Window", "N", shift)})}), "New Window"},
@@ -52,10 +53,12 @@ TEST_F(TerminalLauncherTest, MenuSearch) {
          std::nullopt},
         {"a title going on after a space", M::bar({M::barItem("File", {M::item("New Window Here")})}),
          "New Window Here"},
-        {"a title going on without a space", M::bar({M::barItem("File", {M::item("New Windows")})}), std::nullopt},
+        {"a title going on without a space", M::bar({M::barItem("File", {M::item("New Windows")})}),
+         std::nullopt},
         {"titles in any case", M::bar({M::barItem("File", {M::item("NEW OS WINDOW")})}), "NEW OS WINDOW"},
         {"the first title candidate stays",
-         M::bar({M::barItem("Shell", {M::item("New Terminal Window")}), M::barItem("File", {M::item("New Window")})}),
+         M::bar({M::barItem("Shell", {M::item("New Terminal Window")}),
+                 M::barItem("File", {M::item("New Window")})}),
          "New Terminal Window"},
         {"a lower-case key", M::bar({M::barItem("File", {M::item("Fresh", "n", 0)})}), "Fresh"},
         {"modifiers unreadable", M::bar({M::barItem("File", {M::item("Fresh", "N")})}), "Fresh"},
@@ -63,8 +66,10 @@ TEST_F(TerminalLauncherTest, MenuSearch) {
         {"a disabled item is never taken",
          M::bar({M::barItem("File", {M::item("New Window", "N", 0).disabled()})}), std::nullopt},
         {"a disabled item's submenu is searched",
-         M::bar({M::barItem("File", {M::item("New Window", "N", 0).disabled().withSubmenu(
-                                        {M::item("Basic"), M::item("Default Profile", "N", 0)})})}),
+         M::bar({M::barItem("File",
+                            {M::item("New Window", "N", 0)
+                                 .disabled()
+                                 .withSubmenu({M::item("Basic"), M::item("Default Profile", "N", 0)})})}),
          "Default Profile"},
         {"a title in a submenu",
          M::bar({M::barItem("Shell", {M::item("Profiles").withSubmenu({M::item("New Window Here")})})}),
@@ -89,14 +94,15 @@ TEST_F(TerminalLauncherTest, PressUsesTheMenuItemElseTheKeystroke) {
         std::optional<Method> expected;
     };
     const std::vector<Case> cases{
-        {"menu item", SimMenu::bar({SimMenu::barItem("File", {SimMenu::item("New Window", "N", 0).opening()})}),
-         false, Method::menuItem},
-        {"the press fails",
-         SimMenu::bar({SimMenu::barItem("File", {[] {
-                                            auto item = SimMenu::item("New Window", "N", 0);
-                                            item.pressFails = true;
-                                            return item;
-                                        }()})}),
+        {"menu item",
+         SimMenu::bar({SimMenu::barItem("File", {SimMenu::item("New Window", "N", 0).opening()})}), false,
+         Method::menuItem},
+        {"the press fails", SimMenu::bar({SimMenu::barItem("File", {[] {
+                                                               auto item =
+                                                                   SimMenu::item("New Window", "N", 0);
+                                                               item.pressFails = true;
+                                                               return item;
+                                                           }()})}),
          false, Method::keystroke},
         {"no menu bar", std::nullopt, false, Method::keystroke},
         {"no key events", std::nullopt, true, std::nullopt},
@@ -143,8 +149,10 @@ TEST_F(TerminalLauncherTest, RequestPressesTheFirstLiveInstanceElseLaunches) {
     TerminalLauncher::requestNewWindow(sim.platform(), "com.example.Missing", record);
     EXPECT_EQ(results, std::vector<std::optional<Method>>{std::nullopt});
 
-    sim.installApplication(
-        {.bundleID = "org.alacritty", .url = "/Applications/Alacritty.app", .launchDelay = 0.2, .launchFails = true});
+    sim.installApplication({.bundleID = "org.alacritty",
+                            .url = "/Applications/Alacritty.app",
+                            .launchDelay = 0.2,
+                            .launchFails = true});
     results.clear();
     TerminalLauncher::requestNewWindow(sim.platform(), "org.alacritty", record);
     loop.advance(1);

@@ -72,7 +72,8 @@ protected:
 };
 
 TEST_F(WindowAnimatorTest, WithoutAPositiveDurationTheWindowsMoveAtOnce) {
-    for (std::optional<double> duration : {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-1.0)}) {
+    for (std::optional<double> duration :
+         {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-1.0)}) {
         WindowNumber number = sim.addWindow(terminal, {.frame = {0, 0, 800, 600}});
         sim.clearCalls();
         bool completed = false;
@@ -80,7 +81,7 @@ TEST_F(WindowAnimatorTest, WithoutAPositiveDurationTheWindowsMoveAtOnce) {
         EXPECT_TRUE(completed);
         EXPECT_FALSE(animator.isAnimating());
         EXPECT_EQ(sim.writesTo(number), (std::vector<std::string>{"AXSize", "AXPosition", "AXSize"}));
-        EXPECT_EQ(sim.window(number).spec.frame, (Rect{100, 50, 600, 400}));
+        EXPECT_EQ(sim.window(number).setup.frame, (Rect{100, 50, 600, 400}));
     }
     EXPECT_EQ(sim.displayLinksCreated(), 0u);
 }
@@ -104,13 +105,14 @@ TEST_F(WindowAnimatorTest, AnimatesOnTheDisplayLinkToTheTargetsAndCompletesOnce)
     WindowNumber b = sim.addWindow(terminal, {.frame = {900, 0, 800, 600}});
     WindowNumber vanishing = sim.addWindow(terminal, {.frame = {0, 700, 400, 300}});
     int completed = 0;
-    animator.animate({move(a, {100, 100, 600, 500}), move(b, {1000, 100, 900, 700}), move(vanishing, {50, 50, 400, 300})},
-                     0.25, [&] { ++completed; });
+    animator.animate(
+        {move(a, {100, 100, 600, 500}), move(b, {1000, 100, 900, 700}), move(vanishing, {50, 50, 400, 300})},
+        0.25, [&] { ++completed; });
     EXPECT_TRUE(animator.isAnimating());
     EXPECT_EQ(completed, 0);
     EXPECT_EQ(sim.activeDisplayLinks(), 1u);
     EXPECT_EQ(sim.lastFrameRateRange(), (FrameRateRange{30, 60, 60}));
-    EXPECT_EQ(sim.app(terminal).spec.enhancedUserInterface, false) << "off while animating";
+    EXPECT_EQ(sim.app(terminal).setup.enhancedUserInterface, false) << "off while animating";
 
     tickOnce();
     tickOnce();
@@ -118,9 +120,9 @@ TEST_F(WindowAnimatorTest, AnimatesOnTheDisplayLinkToTheTargetsAndCompletesOnce)
     runToEnd();
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(sim.activeDisplayLinks(), 0u);
-    EXPECT_EQ(sim.window(a).spec.frame, (Rect{100, 100, 600, 500}));
-    EXPECT_EQ(sim.window(b).spec.frame, (Rect{1000, 100, 900, 700}));
-    EXPECT_EQ(sim.app(terminal).spec.enhancedUserInterface, true) << "restored";
+    EXPECT_EQ(sim.window(a).setup.frame, (Rect{100, 100, 600, 500}));
+    EXPECT_EQ(sim.window(b).setup.frame, (Rect{1000, 100, 900, 700}));
+    EXPECT_EQ(sim.app(terminal).setup.enhancedUserInterface, true) << "restored";
     EXPECT_EQ(messages(Log::Level::info).size(), 2u) << "one line per application and a summary";
 
     loop.advance(1);
@@ -134,7 +136,7 @@ TEST_F(WindowAnimatorTest, TheFirstFrameIsWrittenInsideAnimate) {
     animator.finishImmediately();
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(animator.isAnimating());
-    EXPECT_EQ(sim.window(a).spec.frame, (Rect{500, 0, 800, 600}));
+    EXPECT_EQ(sim.window(a).setup.frame, (Rect{500, 0, 800, 600}));
     auto info = messages(Log::Level::info);
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(info.back(), "Animation: 1 windows, 1 frames in 0 ms");
@@ -149,7 +151,7 @@ TEST_F(WindowAnimatorTest, ANewAnimationFinishesTheRunningOneFirst) {
     std::vector<std::string> order;
     animator.animate({move(a, {600, 0, 800, 600})}, 0.25, [&] {
         order.push_back("first completed");
-        EXPECT_EQ(sim.window(a).spec.frame, (Rect{600, 0, 800, 600}));
+        EXPECT_EQ(sim.window(a).setup.frame, (Rect{600, 0, 800, 600}));
         EXPECT_TRUE(sim.writesTo(b).empty()) << "before the new animation's first frame";
     });
     tickOnce();
@@ -180,7 +182,7 @@ TEST_F(WindowAnimatorTest, WindowsStartInAWaveFromTheTopLeft) {
     }
     // Delays 0, 0.015, 0.03, 0.045, 0.06 and 0.075 for the rest; ticks every 1/60 s.
     EXPECT_EQ(firstTick, (std::vector<int>{1, 1, 2, 3, 4, 5, 5, 5}));
-    EXPECT_EQ(sim.window(numbers[5]).spec.frame.origin.x, sim.window(numbers[7]).spec.frame.origin.x);
+    EXPECT_EQ(sim.window(numbers[5]).setup.frame.origin.x, sim.window(numbers[7]).setup.frame.origin.x);
 }
 
 TEST_F(WindowAnimatorTest, EqualTopsStartLeftToRightAndEqualCornersKeepTheGivenOrder) {
@@ -192,20 +194,23 @@ TEST_F(WindowAnimatorTest, EqualTopsStartLeftToRightAndEqualCornersKeepTheGivenO
     // has gone a larger share of its way.
     animator.animate({move(right, {1500, 0, 300, 200}), move(left, {500, 0, 300, 200})}, 0.25, nullptr);
     tickOnce();
-    EXPECT_GT(sim.window(left).spec.frame.origin.x / 500, 10 * sim.window(right).spec.frame.origin.x / 1500);
+    EXPECT_GT(sim.window(left).setup.frame.origin.x / 500,
+              10 * sim.window(right).setup.frame.origin.x / 1500);
     animator.finishImmediately();
 
     // Same top and left edge: the given order stands.
-    animator.animate({move(firstGiven, {1000, 0, 300, 200}), move(secondGiven, {1000, 0, 300, 200})}, 0.25, nullptr);
+    animator.animate({move(firstGiven, {1000, 0, 300, 200}), move(secondGiven, {1000, 0, 300, 200})}, 0.25,
+                     nullptr);
     tickOnce();
-    EXPECT_GT(sim.window(firstGiven).spec.frame.origin.x, sim.window(secondGiven).spec.frame.origin.x);
+    EXPECT_GT(sim.window(firstGiven).setup.frame.origin.x, sim.window(secondGiven).setup.frame.origin.x);
     animator.finishImmediately();
 }
 
 TEST_F(WindowAnimatorTest, SizeWritesStayWithinTheFrameBudget) {
     std::vector<Move> moves;
     for (int i = 0; i < 3; ++i) {
-        WindowNumber number = sim.addWindow(terminal, {.frame = {0, 400.0 * i, 400, 300}, .sizeWriteCost = 0.008});
+        WindowNumber number =
+            sim.addWindow(terminal, {.frame = {0, 400.0 * i, 400, 300}, .sizeWriteCost = 0.008});
         moves.push_back(move(number, {1000, 400.0 * i, 800, 300}));
     }
     animator.animate(moves, 0.25, nullptr);
@@ -236,15 +241,18 @@ TEST_F(WindowAnimatorTest, AWindowWithSlowPositionWritesJumpsToItsTarget) {
         double cost;
         bool jumps;
     };
-    for (Case c : {Case{"at the limit", 1.0 / 128, false}, Case{"over the limit", 1.0 / 128 + 1.0 / 1024, true}}) {
-        WindowNumber number = sim.addWindow(terminal, {.frame = {0, 0, 300, 200}, .positionWriteCost = c.cost});
+    for (Case c :
+         {Case{"at the limit", 1.0 / 128, false}, Case{"over the limit", 1.0 / 128 + 1.0 / 1024, true}}) {
+        WindowNumber number =
+            sim.addWindow(terminal, {.frame = {0, 0, 300, 200}, .positionWriteCost = c.cost});
         sim.clearCalls();
         animator.animate({move(number, {1000, 0, 300, 200})}, 0.25, nullptr);
         tickOnce();
         auto writes = sim.writesTo(number);
         if (c.jumps) {
-            EXPECT_EQ(writes, (std::vector<std::string>{"AXPosition", "AXSize", "AXPosition", "AXSize"})) << c.name;
-            EXPECT_EQ(sim.window(number).spec.frame, (Rect{1000, 0, 300, 200})) << c.name;
+            EXPECT_EQ(writes, (std::vector<std::string>{"AXPosition", "AXSize", "AXPosition", "AXSize"}))
+                << c.name;
+            EXPECT_EQ(sim.window(number).setup.frame, (Rect{1000, 0, 300, 200})) << c.name;
             EXPECT_FALSE(animator.isAnimating()) << c.name;
         } else {
             EXPECT_EQ(writes, std::vector<std::string>{"AXPosition"}) << c.name;
@@ -260,7 +268,7 @@ TEST_F(WindowAnimatorTest, TheDefaultLimitLetsA13MillisecondWindowJump) {
     animator.animate({move(number, {1000, 0, 300, 200})}, 0.25, nullptr);
     tickOnce();
     EXPECT_FALSE(animator.isAnimating());
-    EXPECT_EQ(sim.window(number).spec.frame, (Rect{1000, 0, 300, 200}));
+    EXPECT_EQ(sim.window(number).setup.frame, (Rect{1000, 0, 300, 200}));
 }
 
 TEST_F(WindowAnimatorTest, ThreeSlowFramesInARowFinishTheAnimation) {
@@ -270,7 +278,7 @@ TEST_F(WindowAnimatorTest, ThreeSlowFramesInARowFinishTheAnimation) {
     animator.animate({move(number, {0, 0, 1400, 300})}, 2.0, [&] { completed = true; });
     // Each frame resizes the window; the write cost sets the frame time.
     for (double cost : {0.0625, 0.0625, 0.03125, 0.0625, 0.0625}) {
-        sim.windowSpec(number).sizeWriteCost = cost;
+        sim.windowSetup(number).sizeWriteCost = cost;
         tickOnce();
         EXPECT_TRUE(animator.isAnimating()) << "a fast frame resets the count";
     }
@@ -278,7 +286,7 @@ TEST_F(WindowAnimatorTest, ThreeSlowFramesInARowFinishTheAnimation) {
     tickOnce();
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_TRUE(completed);
-    EXPECT_EQ(sim.window(number).spec.frame, (Rect{0, 0, 1400, 300}));
+    EXPECT_EQ(sim.window(number).setup.frame, (Rect{0, 0, 1400, 300}));
     EXPECT_EQ(messages(Log::Level::notice),
               std::vector<std::string>{"Animation over budget (62 ms/frame), finishing instantly"});
 }
@@ -319,7 +327,8 @@ TEST_F(WindowAnimatorTest, AWindowThatTakesAnotherSizeStaysAgainstItsAnchoredEdg
         Rect to;
         bool rightAnchored;
     };
-    for (Case c : {Case{"right edge stays", {252, 0, 808, 600}, true}, Case{"left edge stays", {100, 0, 808, 600}, false}}) {
+    for (Case c : {Case{"right edge stays", {252, 0, 808, 600}, true},
+                   Case{"left edge stays", {100, 0, 808, 600}, false}}) {
         // First its cell of 8 points is learned.
         WindowNumber number = sim.addWindow(terminal, {.frame = {100, 0, 896, 600}, .cell = Size{8, 0}});
         animator.animate({move(number, {100, 0, 960, 600})}, 1.0, nullptr);
@@ -327,14 +336,14 @@ TEST_F(WindowAnimatorTest, AWindowThatTakesAnotherSizeStaysAgainstItsAnchoredEdg
         ASSERT_EQ(animator.grids().at(number).width.increment(), 8);
 
         // Then it always ends up one cell narrower than asked.
-        sim.windowSpec(number).sizeRule = [](Size requested) {
+        sim.windowSetup(number).sizeRule = [](Size requested) {
             return Size{std::floor(requested.width / 8) * 8 - 8, requested.height};
         };
         animator.animate({move(number, c.to)}, 0.25, nullptr);
         while (animator.isAnimating()) {
             tickOnce();
             if (animator.isAnimating()) {
-                const Rect& frame = sim.window(number).spec.frame;
+                const Rect& frame = sim.window(number).setup.frame;
                 if (c.rightAnchored) {
                     EXPECT_EQ(frame.maxX(), 1060) << c.name;
                 } else {
@@ -386,7 +395,7 @@ TEST_F(WindowAnimatorTest, WithoutAScreenOrADisplayLinkTheWindowsJumpToTheirTarg
         caseAnimator.animate({Move{found.at(0), {10, 10, 500, 400}}}, 0.25, [&] { completed = true; });
         EXPECT_TRUE(completed) << noScreen;
         EXPECT_FALSE(caseAnimator.isAnimating());
-        EXPECT_EQ(desk.window(number).spec.frame, (Rect{10, 10, 500, 400}));
+        EXPECT_EQ(desk.window(number).setup.frame, (Rect{10, 10, 500, 400}));
         EXPECT_EQ(desk.writesTo(number), (std::vector<std::string>{"AXSize", "AXPosition", "AXSize"}));
     }
 }
@@ -401,16 +410,18 @@ TEST_F(WindowAnimatorTest, StatisticsPerApplication) {
 
     WindowNumber fresh = sim.addWindow(terminal, {.frame = {0, 800, 300, 200}, .positionWriteCost = 0.001});
     WindowNumber other = sim.addWindow(iterm, {.frame = {900, 0, 300, 200}});
-    sim.windowSpec(learned).positionWriteCost = 0.001;
+    sim.windowSetup(learned).positionWriteCost = 0.001;
     std::size_t before = messages(Log::Level::info).size();
-    animator.animate({move(learned, {200, 0, 770, 720}), move(fresh, {200, 800, 300, 200}), move(other, {1200, 0, 300, 200})},
+    animator.animate({move(learned, {200, 0, 770, 720}), move(fresh, {200, 800, 300, 200}),
+                      move(other, {1200, 0, 300, 200})},
                      0.25, nullptr);
     runToEnd();
     auto info = messages(Log::Level::info);
     ASSERT_EQ(info.size(), before + 3);
     const std::string& terminalLine = info[before];
     EXPECT_EQ(terminalLine.rfind("Terminal: 2 win, ", 0), 0u) << terminalLine;
-    EXPECT_NE(terminalLine.find(" moves @ 1.00 ms, 0 resizes @ 0.00 ms, 0 re-pins, cells [7\u00D716,free\u00D7free]"),
+    EXPECT_NE(terminalLine.find(
+                  " moves @ 1.00 ms, 0 resizes @ 0.00 ms, 0 re-pins, cells [7\u00D716,free\u00D7free]"),
               std::string::npos)
         << terminalLine;
     EXPECT_EQ(info[before + 1].rfind("iTerm2: 1 win, ", 0), 0u) << "plain ascending order of names";

@@ -9,7 +9,8 @@
 namespace corvane {
 namespace {
 
-const std::set<std::string> allEnabled{"terminal", "iterm2", "ghostty", "warp", "kitty", "alacritty", "wezterm"};
+const std::set<std::string> allEnabled{"terminal", "iterm2",    "ghostty", "warp",
+                                       "kitty",    "alacritty", "wezterm"};
 
 class WindowDiscoveryTest : public ::testing::Test {
 protected:
@@ -110,17 +111,18 @@ TEST_F(WindowDiscoveryTest, RoleAndSubroleRules) {
         {"floating window", "AXWindow", "AXFloatingWindow", false, std::nullopt, false},
         {"minimised floating window", "AXWindow", "AXFloatingWindow", true, std::nullopt, false},
         {"no subrole", "AXWindow", std::nullopt, false, std::nullopt, true},
-        {"subrole not a string", "AXWindow", "x", false, SimAnswer{AXError::success, AXValue{std::int64_t{3}}}, true},
+        {"subrole not a string", "AXWindow", "x", false,
+         SimAnswer{AXError::success, AXValue{std::int64_t{3}}}, true},
         {"subrole read fails", "AXWindow", "x", false, SimAnswer{AXError::cannotComplete, {}}, true},
         {"sheet with a frame", "AXSheet", "AXStandardWindow", false, std::nullopt, false},
         {"no role", std::nullopt, "AXStandardWindow", false, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        SimWindowSpec spec{.role = c.role, .subrole = c.subrole, .minimized = c.minimized};
+        SimWindowSetup setup{.role = c.role, .subrole = c.subrole, .minimized = c.minimized};
         if (c.subroleAnswer) {
-            spec.answers["AXSubrole"] = *c.subroleAnswer;
+            setup.answers["AXSubrole"] = *c.subroleAnswer;
         }
-        WindowNumber number = sim.addWindow(terminal, spec);
+        WindowNumber number = sim.addWindow(terminal, setup);
         auto found = numbers(discover());
         EXPECT_EQ(std::count(found.begin(), found.end(), number), c.kept ? 1 : 0) << c.name;
         sim.userClose(number);
@@ -146,7 +148,10 @@ TEST_F(WindowDiscoveryTest, AWindowWithoutUsableGeometryKeepsItsPreviousRecord) 
         {"1 point wide", {0, 0, 1, 300}, std::nullopt, previous, true},
         {"1 point high", {0, 0, 300, 1}, std::nullopt, previous, true},
         {"position unreadable", {0, 0, 500, 300}, SimAnswer{AXError::noValue, {}}, previous, true},
-        {"position of another kind", {0, 0, 500, 300}, SimAnswer{AXError::success, AXValue{Size{1, 2}}}, previous,
+        {"position of another kind",
+         {0, 0, 500, 300},
+         SimAnswer{AXError::success, AXValue{Size{1, 2}}},
+         previous,
          true},
         {"no previous record", {0, 0, 1, 300}, std::nullopt, {}, false},
         {"previous record of another process", {0, 0, 1, 300}, std::nullopt, otherProcess, false},
@@ -155,7 +160,7 @@ TEST_F(WindowDiscoveryTest, AWindowWithoutUsableGeometryKeepsItsPreviousRecord) 
     for (const auto& c : cases) {
         sim.userSetFrame(number, c.frame);
         sim.userSetTitle(number, "after");
-        auto& answers = sim.windowSpec(number).answers;
+        auto& answers = sim.windowSetup(number).answers;
         answers.clear();
         if (c.position) {
             answers["AXPosition"] = *c.position;
@@ -173,9 +178,10 @@ TEST_F(WindowDiscoveryTest, AWindowWithoutUsableGeometryKeepsItsPreviousRecord) 
 }
 
 TEST_F(WindowDiscoveryTest, TheWindowNumberFallsBackToTheElementHash) {
-    using Lookup = SimWindowSpec::NumberLookup;
+    using Lookup = SimWindowSetup::NumberLookup;
     for (Lookup lookup : {Lookup::works, Lookup::fails, Lookup::zero}) {
-        WindowNumber number = sim.addWindow(terminal, {.numberLookup = lookup, .elementHash = 0xABCD00001234FFFFull});
+        WindowNumber number =
+            sim.addWindow(terminal, {.numberLookup = lookup, .elementHash = 0xABCD00001234FFFFull});
         auto windows = discover();
         ASSERT_EQ(windows.size(), 1u);
         EXPECT_EQ(windows[0].windowID, lookup == Lookup::works ? number : 0x1234FFFFu);

@@ -31,7 +31,8 @@ protected:
         std::vector<std::string> writes;
         for (const auto& call : sim.calls()) {
             if (call.kind == SimCall::Kind::set && call.name == "AXEnhancedUserInterface") {
-                writes.push_back(std::to_string(call.pid) + "=" + (std::get<bool>(call.value) ? "on" : "off"));
+                writes.push_back(std::to_string(call.pid) + "=" +
+                                 (std::get<bool>(call.value) ? "on" : "off"));
             }
         }
         return writes;
@@ -74,13 +75,13 @@ TEST_F(WindowMoverTest, MovesWritingSizePositionSizeWithTheEnhancedInterfaceOff)
     for (WindowNumber number : {a, b, c, d}) {
         EXPECT_EQ(sim.writesTo(number), sizePositionSize) << number;
     }
-    EXPECT_EQ(sim.window(a).spec.frame, (Rect{1.5, 0, 800, 600}));
-    EXPECT_EQ(sim.window(c).spec.frame, (Rect{0, 700, 800, 500}));
+    EXPECT_EQ(sim.window(a).setup.frame, (Rect{1.5, 0, 800, 600}));
+    EXPECT_EQ(sim.window(c).setup.frame, (Rect{0, 700, 800, 500}));
     // Switched off once and back on once, only where it was on.
     auto t = std::to_string(terminal);
     EXPECT_EQ(enhancedWrites(), (std::vector<std::string>{t + "=off", t + "=on"}));
-    EXPECT_EQ(sim.app(terminal).spec.enhancedUserInterface, true);
-    EXPECT_EQ(sim.app(other).spec.enhancedUserInterface, false);
+    EXPECT_EQ(sim.app(terminal).setup.enhancedUserInterface, true);
+    EXPECT_EQ(sim.app(other).setup.enhancedUserInterface, false);
 
     // Every window write happens while the flag is off.
     std::size_t off = 0, on = 0, firstWrite = 0, lastWrite = 0;
@@ -117,12 +118,12 @@ TEST_F(WindowMoverTest, AnApplicationThatDoesNotAnswerIsNotSwitched) {
 TEST_F(WindowMoverTest, SetFrameLetsATerminalTakeItsSizeAfterMoving) {
     // A terminal that cannot grow past the screen edge at its old place.
     WindowNumber a = sim.addWindow(terminal, {.frame = {1000, 0, 800, 600}});
-    auto& spec = sim.windowSpec(a);
-    spec.sizeRule = [&spec](Size requested) {
-        return Size{std::min(requested.width, 1920 - spec.frame.origin.x), requested.height};
+    auto& setup = sim.windowSetup(a);
+    setup.sizeRule = [&setup](Size requested) {
+        return Size{std::min(requested.width, 1920 - setup.frame.origin.x), requested.height};
     };
     WindowMover::setFrame(window(a).element, {0, 0, 1200, 600});
-    EXPECT_EQ(sim.window(a).spec.frame, (Rect{0, 0, 1200, 600}));
+    EXPECT_EQ(sim.window(a).setup.frame, (Rect{0, 0, 1200, 600}));
 }
 
 } // namespace

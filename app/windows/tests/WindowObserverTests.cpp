@@ -51,17 +51,29 @@ TEST_F(WindowObserverTest, WindowChangesBecomeEventsOnTheLoop) {
         std::vector<Event> expected;
     };
     const std::vector<Case> cases{
-        {"move", [&] { sim.userSetFrame(first, {300, 300, 800, 600}); }, {Event::geometry}},
-        {"resize", [&] { sim.userSetFrame(first, {300, 300, 640, 600}); }, {Event::geometry}},
+        {"move",
+         [&] {
+             sim.userSetFrame(first, {300, 300, 800, 600});
+         },
+         {Event::geometry}},
+        {"resize",
+         [&] {
+             sim.userSetFrame(first, {300, 300, 640, 600});
+         },
+         {Event::geometry}},
         {"move by a write",
-         [&] { discover()[0].element.setAttributeValue("AXPosition", Point{1, 2}); },
+         [&] {
+             discover()[0].element.setAttributeValue("AXPosition", Point{1, 2});
+         },
          {Event::geometry}},
         {"minimise", [&] { sim.userMinimize(second, true); }, {Event::windowList}},
         {"restore", [&] { sim.userMinimize(second, false); }, {Event::windowList}},
         {"retitle", [&] { sim.userSetTitle(first, "vim"); }, {Event::windowList}},
         {"create", [&] { sim.openWindow(terminal, {}); }, {Event::windowList}},
         {"close", [&] { sim.userClose(second); }, {Event::windowList}},
-        {"a notification outside the table", [&] { sim.sendNotification(first, "AXFocusedUIElementChanged"); }, {}},
+        {"a notification outside the table",
+         [&] { sim.sendNotification(first, "AXFocusedUIElementChanged"); },
+         {}},
     };
     for (const auto& c : cases) {
         events.clear();
