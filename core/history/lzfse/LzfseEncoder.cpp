@@ -106,17 +106,6 @@ inline int dSymbol(std::uint32_t d) {
     return 4 * group + static_cast<int>((d - static_cast<std::uint32_t>(kDBase[4 * group])) >> group);
 }
 
-inline std::size_t matchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
-    std::size_t n = 0;
-    while (n + 8 <= limit) {
-        const std::uint64_t x = load64(a + n) ^ load64(b + n);
-        if (x != 0) return n + static_cast<std::size_t>(std::countr_zero(x) >> 3);
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
-}
-
 class Encoder {
 public:
     // Tables and buffers are sized by the input, so small inputs do not pay for

@@ -92,6 +92,18 @@ inline std::uint64_t load64(const std::uint8_t* p) {
     return v;
 }
 
+// How many bytes at a and b agree, up to limit; compares eight at a time.
+inline std::size_t matchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+    std::size_t n = 0;
+    while (n + 8 <= limit) {
+        const std::uint64_t x = load64(a + n) ^ load64(b + n);
+        if (x != 0) return n + static_cast<std::size_t>(std::countr_zero(x) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
 inline void store16(std::uint8_t* p, std::uint16_t v) {
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
     std::memcpy(p, &v, sizeof v);

@@ -300,17 +300,6 @@ public:
     }
 
 private:
-    static std::size_t matchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
-        std::size_t n = 0;
-        while (n + 8 <= limit) {
-            const std::uint64_t x = load64(a + n) ^ load64(b + n);
-            if (x != 0) return n + static_cast<std::size_t>(std::countr_zero(x) >> 3);
-            n += 8;
-        }
-        while (n < limit && a[n] == b[n]) ++n;
-        return n;
-    }
-
     std::span<const std::uint8_t> src_;
     std::vector<std::int32_t> head_;
     std::vector<std::int32_t> chain_;
