@@ -10,15 +10,28 @@ namespace corvane {
 
 namespace {
 
+using Cell = EmulatorScreen::Cell;
+
 bool isBlank(const EmulatorScreen::Line& line) {
     if (line.isFrozen) return line.frozenText.find_first_not_of(' ') == std::string::npos;
-    return std::all_of(line.cells.begin(), line.cells.end(),
-                       [](const EmulatorScreen::Cell& c) { return c.chars.empty() && !c.continuation; });
+    return std::all_of(line.cells.begin(), line.cells.end(), [](const Cell& c) { return c.ch == Cell::blank; });
 }
 
-void blankCell(EmulatorScreen::Cell& cell) {
-    cell.chars.clear();
-    cell.continuation = false;
+// A cell with these code points; marks go to the line's clusters, which are
+// rebuilt once stale entries outnumber the cells.
+Cell cellOf(EmulatorScreen::Line& line, const char32_t* chars, std::size_t count) {
+    if (count <= 1) return {count == 0 ? Cell::blank : chars[0], 0};
+    if (line.clusters.size() >= line.cells.size()) {
+        std::vector<std::u32string> kept;
+        for (Cell& cell : line.cells) {
+            if (cell.cluster == 0) continue;
+            kept.push_back(std::move(line.clusters[cell.cluster - 1]));
+            cell.cluster = static_cast<std::uint32_t>(kept.size());
+        }
+        line.clusters = std::move(kept);
+    }
+    line.clusters.emplace_back(chars, count);
+    return {chars[0], static_cast<std::uint32_t>(line.clusters.size())};
 }
 
 } // namespace
@@ -43,17 +56,16 @@ struct EmulatorScreen::Callbacks {
             line.wrapped = true;
 
         std::vector<Cell>& cells = line.cells;
-        if (cells[col].continuation && col > 0) blankCell(cells[col - 1]);
-        if (col + 1 < cells.size() && cells[col + 1].continuation && (width == 1 || col + 2 >= cells.size()))
-            blankCell(cells[col + 1]);
+        // Overwriting half of a wide character blanks its other half.
+        if (cells[col].ch == Cell::continuation && col > 0) cells[col - 1] = Cell{};
+        if (col + 1 < cells.size() && cells[col + 1].ch == Cell::continuation && (width == 1 || col + 2 >= cells.size()))
+            cells[col + 1] = Cell{};
         std::size_t count = 0;
         while (info->chars[count] != 0 && count < maxCellChars) ++count;
-        cells[col].chars.assign(reinterpret_cast<const char32_t*>(info->chars), count);
-        cells[col].continuation = false;
+        cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info->chars), count);
         if (width == 2 && col + 1 < cells.size()) {
-            blankCell(cells[col + 1]);
-            cells[col + 1].continuation = true;
-            if (col + 2 < cells.size() && cells[col + 2].continuation) blankCell(cells[col + 2]);
+            cells[col + 1] = Cell{Cell::continuation, 0};
+            if (col + 2 < cells.size() && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};
         }
         s.touch(line);
         s.expect_ = {pos.row, pos.col + width};
@@ -82,6 +94,7 @@ struct EmulatorScreen::Callbacks {
         if (height == 0) return 1;
         const int n = std::min(std::abs(downward), height);
         s.lastGlyph_ = {-1, -1};
+        s.cachedRow_ = -1;
 
         if (!s.onAlternate_ && top == 0 && downward > 0) {
             // Rows leaving the top of the main screen go to the scrollback.
@@ -117,15 +130,24 @@ struct EmulatorScreen::Callbacks {
         const int width = std::min(dest.end_col - dest.start_col, src.end_col - src.start_col);
         if (height <= 0 || width <= 0) return 1;
         // Copy through a buffer so overlapping rectangles come out right.
-        std::vector<std::vector<Cell>> copied;
+        struct Copied {
+            Cell cell;
+            std::u32string cluster;
+        };
+        std::vector<std::vector<Copied>> copied;
         for (int r = 0; r < height; ++r) {
             const int row = src.start_row + r;
-            std::vector<Cell> part;
+            std::vector<Copied> part;
             if (row >= 0 && row < s.rows_) {
-                const std::vector<Cell>& cells = s.visibleLine(row).cells;
+                const Line& line = s.visibleLine(row);
                 for (int c = 0; c < width; ++c) {
                     const int col = src.start_col + c;
-                    part.push_back(col >= 0 && col < s.cols_ ? cells[static_cast<std::size_t>(col)] : Cell{});
+                    Copied one;
+                    if (col >= 0 && col < s.cols_) {
+                        one.cell = line.cells[static_cast<std::size_t>(col)];
+                        if (one.cell.cluster != 0) one.cluster = line.clusters[one.cell.cluster - 1];
+                    }
+                    part.push_back(std::move(one));
                 }
             }
             copied.push_back(std::move(part));
@@ -136,8 +158,10 @@ struct EmulatorScreen::Callbacks {
             Line& line = s.visibleLine(row);
             for (int c = 0; c < width; ++c) {
                 const int col = dest.start_col + c;
-                if (col >= 0 && col < s.cols_)
-                    line.cells[static_cast<std::size_t>(col)] = copied[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                if (col < 0 || col >= s.cols_) continue;
+                const Copied& one = copied[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                line.cells[static_cast<std::size_t>(col)] =
+                    one.cell.cluster == 0 ? one.cell : cellOf(line, one.cluster.data(), one.cluster.size());
             }
             s.touch(line);
         }
@@ -152,9 +176,12 @@ struct EmulatorScreen::Callbacks {
         const int right = std::min(rect.end_col, s.cols_);
         for (int row = top; row < bottom; ++row) {
             Line& line = s.visibleLine(row);
-            for (int col = left; col < right; ++col) blankCell(line.cells[static_cast<std::size_t>(col)]);
+            std::fill(line.cells.begin() + left, line.cells.begin() + std::max(left, right), Cell{});
             // A row blanked in full no longer continues the one above.
-            if (left == 0 && right == s.cols_) line.wrapped = false;
+            if (left == 0 && right == s.cols_) {
+                line.wrapped = false;
+                line.clusters.clear();
+            }
             s.touch(line);
         }
         return 1;
@@ -165,10 +192,8 @@ struct EmulatorScreen::Callbacks {
         if (prop == VTERM_PROP_ALTSCREEN) {
             if (value->boolean && !s.onAlternate_)
                 s.switchToAlternate();
-            else if (!value->boolean && s.onAlternate_) {
-                s.onAlternate_ = false;
-                s.alternate_.clear();
-            }
+            else if (!value->boolean && s.onAlternate_)
+                s.leaveAlternate();
         }
         return 1;
     }
@@ -219,6 +244,7 @@ void EmulatorScreen::resize(int cols, int rows) {
 
 void EmulatorScreen::afterSequence(ControlSequenceScanner::Kind kind) {
     using Kind = ControlSequenceScanner::Kind;
+    cachedRow_ = -1;
     switch (kind) {
     case Kind::clearScrollback:
         clearScrollback();
@@ -227,8 +253,7 @@ void EmulatorScreen::afterSequence(ControlSequenceScanner::Kind kind) {
         if (onAlternate_) {
             // The engine's reset blanked the alternate buffer; the terminal
             // is back on a blank main screen.
-            onAlternate_ = false;
-            alternate_.clear();
+            leaveAlternate();
             const std::size_t base = primary_.size() - static_cast<std::size_t>(rows_);
             for (std::size_t k = base; k < primary_.size(); ++k) primary_[k] = freshLine();
         }
@@ -238,37 +263,52 @@ void EmulatorScreen::afterSequence(ControlSequenceScanner::Kind kind) {
         if (!onAlternate_) switchToAlternate();
         break;
     case Kind::leaveAlternateScreen:
-        if (onAlternate_) {
-            onAlternate_ = false;
-            alternate_.clear();
-        }
+        if (onAlternate_) leaveAlternate();
         break;
     case Kind::wipeScreen:
         break;
     }
 }
 
-std::shared_ptr<EmulatorScreen::Line> EmulatorScreen::freshLine() const {
+std::shared_ptr<EmulatorScreen::Line> EmulatorScreen::freshLine() {
     auto line = std::make_shared<Line>();
-    line->cells.resize(static_cast<std::size_t>(cols_));
+    if (!spareCells_.empty()) {
+        line->cells = std::move(spareCells_.back());
+        spareCells_.pop_back();
+    }
+    line->cells.assign(static_cast<std::size_t>(cols_), Cell{});
     line->generation = nextGeneration_++;
     return line;
 }
 
 EmulatorScreen::Line& EmulatorScreen::visibleLine(int row) {
-    if (onAlternate_) return *alternate_[static_cast<std::size_t>(row)];
-    return *primary_[primary_.size() - static_cast<std::size_t>(rows_) + static_cast<std::size_t>(row)];
+    // Glyphs mostly land on one row after another: remember the last one.
+    if (row == cachedRow_) return *cachedLine_;
+    Line* line = onAlternate_
+                     ? alternate_[static_cast<std::size_t>(row)].get()
+                     : primary_[primary_.size() - static_cast<std::size_t>(rows_) + static_cast<std::size_t>(row)].get();
+    cachedRow_ = row;
+    cachedLine_ = line;
+    return *line;
+}
+
+void EmulatorScreen::leaveAlternate() {
+    onAlternate_ = false;
+    alternate_.clear();
+    cachedRow_ = -1;
 }
 
 void EmulatorScreen::freeze(Line& line) {
     if (line.isFrozen) return;
     line.frozenText = text(line);
-    line.cells.clear();
-    line.cells.shrink_to_fit();
+    if (spareCells_.size() < static_cast<std::size_t>(rows_)) spareCells_.push_back(std::move(line.cells));
+    line.cells = {};
+    line.clusters = {};
     line.isFrozen = true;
 }
 
 void EmulatorScreen::trimScrollback() {
+    cachedRow_ = -1;
     while (primary_.size() - static_cast<std::size_t>(rows_) > scrollback_) {
         primary_.pop_front();
         ++trimmed_;
@@ -276,6 +316,7 @@ void EmulatorScreen::trimScrollback() {
 }
 
 void EmulatorScreen::clearScrollback() {
+    cachedRow_ = -1;
     const std::size_t held = primary_.size() - static_cast<std::size_t>(rows_);
     primary_.erase(primary_.begin(), primary_.begin() + static_cast<std::ptrdiff_t>(held));
     trimmed_ += static_cast<std::int64_t>(held);
@@ -286,6 +327,7 @@ void EmulatorScreen::switchToAlternate() {
     for (int k = 0; k < rows_; ++k) alternate_.push_back(freshLine());
     onAlternate_ = true;
     lastGlyph_ = {-1, -1};
+    cachedRow_ = -1;
 }
 
 void EmulatorScreen::resizeColumns(Line& line, int cols) {
@@ -293,12 +335,13 @@ void EmulatorScreen::resizeColumns(Line& line, int cols) {
     const auto n = static_cast<std::size_t>(cols);
     if (line.cells.size() == n) return;
     // A wide character cut in half at the new edge goes.
-    if (n < line.cells.size() && line.cells[n].continuation) blankCell(line.cells[n - 1]);
+    if (n < line.cells.size() && line.cells[n].ch == Cell::continuation) line.cells[n - 1] = Cell{};
     line.cells.resize(n);
     touch(line);
 }
 
 void EmulatorScreen::resizeGrid(int rows, int cols, int& cursorDelta) {
+    cachedRow_ = -1;
     for (auto& line : alternate_) resizeColumns(*line, cols);
     const std::size_t base = primary_.size() - static_cast<std::size_t>(rows_);
     for (std::size_t k = base; k < primary_.size(); ++k) resizeColumns(*primary_[k], cols);
@@ -365,21 +408,33 @@ std::optional<TranscriptRow> EmulatorScreen::row(std::int64_t at) const {
 std::string EmulatorScreen::text(const Line& line) {
     if (line.isFrozen) return line.frozenText;
     std::string out;
-    out.reserve(line.cells.size());
-    for (const Cell& cell : line.cells) {
-        if (cell.continuation) continue;
-        if (cell.chars.empty()) {
+    // Rows are mostly ASCII: one byte per cell, written straight in.
+    std::size_t k = 0;
+    const std::size_t n = line.cells.size();
+    out.resize(n);
+    for (; k < n; ++k) {
+        const Cell& cell = line.cells[k];
+        if (cell.ch == Cell::blank)
+            out[k] = ' ';
+        else if (cell.ch < 0x80 && cell.cluster == 0)
+            out[k] = static_cast<char>(cell.ch);
+        else
+            break;
+    }
+    out.resize(k);
+    if (k == n) return out;
+    for (const Cell& cell : std::span(line.cells).subspan(k)) {
+        const char32_t c = cell.ch;
+        if (c < 0x80 && c != Cell::blank && cell.cluster == 0) {
+            out += static_cast<char>(c);
+        } else if (c == Cell::continuation) {
+            continue;
+        } else if (cell.cluster != 0 && cell.cluster <= line.clusters.size()) {
+            for (const char32_t m : line.clusters[cell.cluster - 1]) appendUtf8(out, m);
+        } else if (c == Cell::blank || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
             out += ' ';
-        } else if (cell.chars.size() == 1) {
-            const char32_t c = cell.chars.front();
-            if (c < 0x80)
-                out += static_cast<char>(c);
-            else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-                out += ' ';
-            else
-                appendUtf8(out, c);
         } else {
-            for (const char32_t c : cell.chars) appendUtf8(out, c);
+            appendUtf8(out, c);
         }
     }
     return out;

@@ -26,14 +26,22 @@ namespace corvane {
 // mouse modes are ignored.
 class EmulatorScreen final : public TranscriptScreen {
 public:
+    // One cell: a code point, blank (0) or the second half of a wide
+    // character. A base with marks keeps them in its line's clusters.
     struct Cell {
-        std::u32string chars;      // empty: a blank cell; more than one: a base and its marks
-        bool continuation = false; // second half of a wide character
+        static constexpr char32_t blank = 0;
+        static constexpr char32_t continuation = 0xFFFFFFFF;
+
+        char32_t ch = blank;
+        std::uint32_t cluster = 0; // 1 + index into Line::clusters, or 0
+
+        bool operator==(const Cell&) const = default;
     };
 
     struct Line {
-        std::vector<Cell> cells;   // empty once frozen
-        std::string frozenText;    // the text of a row in the scrollback
+        std::vector<Cell> cells;                // empty once frozen
+        std::vector<std::u32string> clusters;   // code points of cells with marks
+        std::string frozenText;                 // the text of a row in the scrollback
         bool isFrozen = false;
         bool wrapped = false;
         std::uint64_t generation = 0;
@@ -84,13 +92,14 @@ private:
         int col = 0;
     };
 
-    std::shared_ptr<Line> freshLine() const;
+    std::shared_ptr<Line> freshLine();
     Line& visibleLine(int row);
     void touch(Line& line) { line.generation = nextGeneration_++; }
     void freeze(Line& line);
     void trimScrollback();
     void clearScrollback();
     void switchToAlternate();
+    void leaveAlternate();
     void resizeColumns(Line& line, int cols);
     void resizeGrid(int rows, int cols, int& cursorDelta);
 
@@ -103,9 +112,14 @@ private:
     std::vector<std::shared_ptr<Line>> alternate_;
     bool onAlternate_ = false;
     std::int64_t trimmed_ = 0;
-    mutable std::uint64_t nextGeneration_ = 1;
+    std::uint64_t nextGeneration_ = 1;
+    // Cell storage of frozen rows, reused by new rows.
+    std::vector<std::vector<Cell>> spareCells_;
     Position expect_;           // where the next glyph goes unless the line wraps
     Position lastGlyph_{-1, -1};
+    // The visible row last looked up; forgotten whenever rows move.
+    int cachedRow_ = -1;
+    Line* cachedLine_ = nullptr;
 };
 
 } // namespace corvane

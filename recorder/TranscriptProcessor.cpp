@@ -1,13 +1,18 @@
 #include "recorder/TranscriptProcessor.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace corvane {
 
 namespace {
 
 void append(std::vector<TranscriptAssembler::Line>& to, std::vector<TranscriptAssembler::Line>&& from) {
-    for (auto& line : from) to.push_back(std::move(line));
+    if (to.empty()) {
+        to = std::move(from);
+        return;
+    }
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
 // The end of a sequence the scanner found at `offset`: after "ESC c", or

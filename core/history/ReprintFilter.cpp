@@ -1,5 +1,6 @@
 #include "core/history/ReprintFilter.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/Unicode.hpp"
@@ -7,37 +8,59 @@
 namespace corvane {
 
 bool ReprintFilter::accept(std::string_view line) {
-    const std::string n = normalize(line);
-    if (isReprinting) {
-        if (!hasContent(n)) return false;
-        if (const auto p = find(n, stream, cursor)) {
-            cursor = *p + static_cast<std::int64_t>(n.size());
-            return false;
-        }
-        isReprinting = false;
+    if (!isReprinting) {
+        remember(line);
+        return true;
     }
-    if (n.empty()) return true;
-    stream += n;
+    const std::string n = normalize(line);
+    if (!hasContent(n)) return false;
+    if (const auto p = find(n, stream, cursor)) {
+        cursor = *p + static_cast<std::int64_t>(n.size());
+        return false;
+    }
+    isReprinting = false;
+    remember(n);
+    return true;
+}
+
+void ReprintFilter::remember(std::string_view line) {
+    // The stream lives at up to its maximum size: grow it once, not by copies.
+    if (maxStream > 0 && stream.capacity() < static_cast<std::size_t>(maxStream) + 1)
+        stream.reserve(static_cast<std::size_t>(maxStream) + 1);
+    const std::size_t start = stream.size();
+    appendNormalized(stream, line);
+    if (stream.size() == start) return;
+    const std::string_view added = std::string_view(stream).substr(start);
+    if (std::any_of(added.begin(), added.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }) &&
+        !isValidUtf8(added)) {
+        const std::string repaired = repairedUtf8(added);
+        stream.replace(start, std::string::npos, repaired);
+    }
     const bool full = static_cast<std::int64_t>(stream.size()) >= maxStream;
     stream += ' ';
     if (full && maxStream > 0) stream.erase(0, stream.size() - static_cast<std::size_t>(maxStream / 2));
-    return true;
+}
+
+void ReprintFilter::appendNormalized(std::string& out, std::string_view text) {
+    const auto isBlank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    while (i < text.size()) {
+        std::size_t end = i;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        out.append(text, i, end - i);
+        i = end;
+        while (i < text.size() && isBlank(text[i])) ++i;
+        if (i < text.size()) out += ' ';
+    }
 }
 
 std::string ReprintFilter::normalize(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    bool pendingSpace = false;
-    for (const char ch : text) {
-        if (ch == ' ' || ch == '\t') {
-            pendingSpace = !out.empty();
-            continue;
-        }
-        if (pendingSpace) out += ' ';
-        pendingSpace = false;
-        out += ch;
-    }
-    return isValidUtf8(out) ? out : repairedUtf8(out);
+    appendNormalized(out, text);
+    if (!isValidUtf8(out)) return repairedUtf8(out);
+    return out;
 }
 
 bool ReprintFilter::hasContent(std::string_view text) {

@@ -25,8 +25,15 @@ struct ReprintFilter {
     static std::string normalize(std::string_view text);
     // Whether the text holds a letter or a digit of any script.
     static bool hasContent(std::string_view text);
+    // Appends the normalized text to `out` (as `normalize` gives it).
+    static void appendNormalized(std::string& out, std::string_view text);
     // The first position at or after `from` where `needle` occurs in `stream`.
     static std::optional<std::int64_t> find(std::string_view needle, std::string_view stream, std::int64_t from);
+
+private:
+    // Adds a line's normalized text and a space to the stream, cut to half
+    // when full; an empty text adds nothing.
+    void remember(std::string_view line);
 };
 
 } // namespace corvane

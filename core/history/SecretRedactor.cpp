@@ -1,6 +1,7 @@
 #include "core/history/SecretRedactor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/base/Unicode.hpp"
@@ -25,6 +26,13 @@ bool beginsText(std::span<const std::uint8_t> buffer, std::size_t i, std::string
     const std::size_t rest = buffer.size() - i;
     return rest <= text.size() && std::memcmp(buffer.data() + i, text.data(), rest) == 0;
 }
+
+// Bytes that begin some token prefix: every other byte skips the table.
+constexpr std::array<bool, 256> prefixStarts = [] {
+    std::array<bool, 256> starts{};
+    for (const auto& pattern : SecretRedactor::patterns) starts[static_cast<std::uint8_t>(pattern.prefix.front())] = true;
+    return starts;
+}();
 
 // Body bytes after the prefix of a private-key marker's search window.
 constexpr std::size_t markerReach = 64;
@@ -109,7 +117,7 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
             } else if (b == 0x1B) {
                 escapeState_ = 1;
                 ++i;
-            } else if (standsAt(buffer, i, endKey)) {
+            } else if (b == '-' && standsAt(buffer, i, endKey)) {
                 // The rest of the end line is ordinary text again.
                 inPrivateKey_ = false;
                 i += endKey.size();
@@ -146,7 +154,7 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
             if (opened) continue;
         }
 
-        if (i != 0 && isWordByte(buffer[i - 1])) {
+        if (!prefixStarts[b] || (i != 0 && isWordByte(buffer[i - 1]))) {
             ++i;
             continue;
         }
@@ -154,7 +162,7 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
         bool matched = false;
         for (std::size_t p = 0; p < patterns.size(); ++p) {
             const Pattern& pattern = patterns[p];
-            if (!standsAt(buffer, i, pattern.prefix)) continue;
+            if (pattern.prefix.front() != b || !standsAt(buffer, i, pattern.prefix)) continue;
             const std::size_t bodyStart = i + pattern.prefix.size();
             std::size_t e = bodyStart;
             while (e < n && (inBody(pattern.body, buffer[e]) || buffer[e] == mask)) ++e;

@@ -13,7 +13,9 @@ bool sameObject(const std::weak_ptr<const void>& saved, const std::shared_ptr<co
 
 } // namespace
 
-TranscriptAssembler::TranscriptAssembler(std::int64_t rememberRows) : rememberRows_(std::max<std::int64_t>(rememberRows, 0)) {}
+TranscriptAssembler::TranscriptAssembler(std::int64_t rememberRows) : rememberRows_(std::max<std::int64_t>(rememberRows, 0)) {
+    savedRows_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(rememberRows_, 1 << 20)) + 1);
+}
 
 std::string TranscriptAssembler::trimRight(std::string_view text) {
     std::size_t end = text.size();
@@ -30,15 +32,16 @@ std::string TranscriptAssembler::join(const std::vector<TranscriptRow>& rows) {
 }
 
 bool TranscriptAssembler::markSaved(const LogicalRow& row) {
-    const bool allSaved = std::all_of(row.begin(), row.end(), [&](const TranscriptRow& r) {
+    const auto isSaved = [&](const TranscriptRow& r) {
         const auto it = savedRows_.find(r.object.get());
-        return it != savedRows_.end() && !it->second.object.expired() && sameObject(it->second.object, r.object) &&
-               it->second.generation == r.generation;
-    });
-    if (allSaved) return false;
+        return it != savedRows_.end() && it->second.generation == r.generation && !it->second.object.expired() &&
+               sameObject(it->second.object, r.object);
+    };
+    if (std::all_of(row.begin(), row.end(), isSaved)) return false;
 
     for (const TranscriptRow& r : row) {
-        const auto [it, inserted] = savedRows_.insert_or_assign(r.object.get(), SavedRow{r.object, r.generation});
+        const auto [it, inserted] = savedRows_.try_emplace(r.object.get());
+        it->second = SavedRow{r.object, r.generation};
         if (inserted) savedRowOrder_.push_back(it->first);
     }
     const auto remember = static_cast<std::size_t>(rememberRows_);
@@ -62,9 +65,16 @@ void TranscriptAssembler::flushRepeats(std::vector<Line>& lines) {
     skippedRepeats_ = 0;
 }
 
-void TranscriptAssembler::save(const LogicalRow& row, std::vector<Line>& lines) {
+void TranscriptAssembler::save(LogicalRow& row, std::vector<Line>& lines) {
     if (!markSaved(row)) return;
-    std::string text = join(row);
+    std::string text;
+    if (row.size() == 1) {
+        // The row is the caller's to give away: trim its text in place.
+        text = std::move(row.front().text);
+        text.resize(trimRight(text).size());
+    } else {
+        text = join(row);
+    }
     const bool blank = text.empty();
     if (blank || text != lastSavedText_) {
         flushRepeats(lines);
@@ -142,7 +152,10 @@ TranscriptAssembler::Collected TranscriptAssembler::collectRows(const Transcript
     Collected collected;
     const std::int64_t top = screen.firstVisibleRow();
     if (nextRow_ < screen.firstAvailableRow()) {
+        // A long line that lost its first rows goes on from the first one held.
+        const bool inPending = nextRow_ == pendingStart_ && screen.firstAvailableRow() < pendingEnd_;
         nextRow_ = screen.firstAvailableRow();
+        pendingStart_ = inPending ? nextRow_ : -1;
         collected.droppedRows = true;
     }
     if (nextRow_ > top) nextRow_ = top;
@@ -159,25 +172,50 @@ TranscriptAssembler::Collected TranscriptAssembler::collectRows(const Transcript
     }
 
     std::int64_t i = nextRow_;
+    collected.lines.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(top - i, 0, 4096)));
+    LogicalRow& group = scratch_;
+    std::optional<TranscriptRow> next = i < top ? screen.row(i) : std::nullopt;
     while (i < top) {
-        std::optional<TranscriptRow> first = screen.row(i);
-        if (!first) {
+        if (!next) {
             ++i;
+            if (i < top) next = screen.row(i);
             continue;
         }
-        LogicalRow group{std::move(*first)};
-        std::int64_t next = i + 1;
-        while (true) {
-            std::optional<TranscriptRow> more = screen.row(next);
-            if (!more || !more->isWrapped) break;
-            group.push_back(std::move(*more));
-            ++next;
+        if (i == pendingStart_ && pendingEnd_ > i + 1) {
+            // A long line read before up to `pendingEnd_`: its rows above the
+            // screen never change, so only the rest needs reading again.
+            std::int64_t end = pendingEnd_;
+            while ((next = screen.row(end)) && next->isWrapped) ++end;
+            if (end - 1 >= top) {
+                pendingEnd_ = std::min(end, top);
+                break;
+            }
+            group.clear();
+            for (std::int64_t k = i; k < end; ++k)
+                if (auto r = screen.row(k)) group.push_back(std::move(*r));
+            save(group, collected.lines);
+            pendingStart_ = -1;
+            i = end;
+            continue;
+        }
+        group.clear();
+        group.push_back(std::move(*next));
+        std::int64_t end = i + 1;
+        // The row after the group is read once: it starts the next group.
+        while ((next = screen.row(end)) && next->isWrapped) {
+            group.push_back(std::move(*next));
+            ++end;
         }
         // Its continuation is still visible: read it whole later.
-        if (next - 1 >= top) break;
+        if (end - 1 >= top) {
+            pendingStart_ = i;
+            pendingEnd_ = std::min(end, top);
+            break;
+        }
         save(group, collected.lines);
-        i = next;
+        i = end;
     }
+    group.clear();
     nextRow_ = i;
     return collected;
 }
@@ -186,13 +224,14 @@ std::vector<TranscriptAssembler::Line> TranscriptAssembler::screenWillBeWiped(co
     Collected collected = collectRows(screen);
     droppedUnreported_ = droppedUnreported_ || collected.droppedRows;
     if (!screen.isAlternateScreen()) {
-        for (const LogicalRow& group : unreadLogicalRows(screen))
+        for (LogicalRow& group : unreadLogicalRows(screen))
             if (!join(group).empty()) save(group, collected.lines);
     }
     return std::move(collected.lines);
 }
 
 void TranscriptAssembler::screenWiped(const TranscriptScreen& screen, bool scrollbackCleared) {
+    pendingStart_ = -1;
     if (scrollbackCleared) nextRow_ = screen.firstVisibleRow();
     if (!recent_.stream.empty()) {
         recent_.isReprinting = true;
@@ -210,7 +249,7 @@ std::vector<TranscriptAssembler::Line> TranscriptAssembler::alternateScreenWillO
     const std::optional<TranscriptRow> cursor = screen.row(screen.cursorRow());
     if (cursor && cursor->isWrapped && !groups.empty()) groups.pop_back();
     dropTrailingEmpty(groups);
-    for (const LogicalRow& group : groups) save(group, collected.lines);
+    for (LogicalRow& group : groups) save(group, collected.lines);
     return std::move(collected.lines);
 }
 
@@ -246,7 +285,7 @@ std::vector<TranscriptAssembler::Line> TranscriptAssembler::finish(const Transcr
     } else {
         std::vector<LogicalRow> groups = unreadLogicalRows(screen);
         dropTrailingEmpty(groups);
-        for (const LogicalRow& group : groups) save(group, collected.lines);
+        for (LogicalRow& group : groups) save(group, collected.lines);
         flushRepeats(collected.lines);
     }
     return std::move(collected.lines);
@@ -263,7 +302,10 @@ std::string TranscriptAssembler::visibleText(const TranscriptScreen& screen) con
     return text;
 }
 
-void TranscriptAssembler::skipToNow(const TranscriptScreen& screen) { nextRow_ = screen.firstVisibleRow(); }
+void TranscriptAssembler::skipToNow(const TranscriptScreen& screen) {
+    pendingStart_ = -1;
+    nextRow_ = screen.firstVisibleRow();
+}
 
 void TranscriptAssembler::skipShownRows(const TranscriptScreen& screen) {
     skipToNow(screen);

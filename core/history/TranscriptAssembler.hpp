@@ -75,7 +75,8 @@ private:
     using LogicalRow = std::vector<TranscriptRow>;
 
     Collected collectRows(const TranscriptScreen& screen);
-    void save(const LogicalRow& row, std::vector<Line>& lines);
+    // Takes the texts of the rows (which are the caller's).
+    void save(LogicalRow& row, std::vector<Line>& lines);
     bool markSaved(const LogicalRow& row);
     void flushRepeats(std::vector<Line>& lines);
     std::vector<LogicalRow> logicalRows(const TranscriptScreen& screen, std::int64_t from, std::int64_t end) const;
@@ -105,6 +106,12 @@ private:
     // A drop seen by a collection whose caller takes only lines is reported
     // by the next `collect`.
     bool droppedUnreported_ = false;
+    LogicalRow scratch_; // reused by collections, so reading a row costs no new list
+    // A line that goes on into the screen starts at `pendingStart_`; its rows
+    // up to `pendingEnd_` were above the screen and known to continue it.
+    std::int64_t pendingStart_ = -1;
+    std::int64_t pendingEnd_ = -1;
+
 };
 
 } // namespace corvane

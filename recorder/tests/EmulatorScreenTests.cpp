@@ -167,8 +167,9 @@ TEST(EmulatorScreenTest, RewritingARowChangesItsGenerationOnly) {
 TEST(EmulatorScreenTest, TextOfCells) {
     using Cell = EmulatorScreen::Cell;
     EmulatorScreen::Line line;
-    line.cells = {Cell{U"a", false},     Cell{U"\u4E00", false}, Cell{U"", true},        Cell{U"", false},
-                  Cell{U"e\u0301", false}, Cell{U"\xD800", false}, Cell{U"\x110000", false}, Cell{U"\u00E9", false}};
+    line.clusters = {U"e\u0301"};
+    line.cells = {Cell{U'a', 0},      Cell{U'\u4E00', 0},  Cell{Cell::continuation, 0}, Cell{Cell::blank, 0},
+                  Cell{U'e', 1},      Cell{0xD800, 0},     Cell{0x110000, 0},          Cell{U'\u00E9', 0}};
     EXPECT_EQ(EmulatorScreen::text(line), "a\xE4\xB8\x80 e\xCC\x81  \xC3\xA9");
     EmulatorScreen::Line blank;
     blank.cells.resize(4);
@@ -187,6 +188,8 @@ TEST(EmulatorScreenTest, SizesAreKeptWithinBounds) {
     EXPECT_EQ(tiny.rows(), EmulatorScreen::maxRows);
 }
 
+// Also reads the screen the way the recorder does, so the assembler meets
+// every kind of screen the engine can produce.
 TEST(EmulatorScreenTest, ArbitraryOutputKeepsTheScreenConsistent) {
     std::mt19937 random(77);
     const std::vector<std::string> pieces = {
@@ -197,6 +200,7 @@ TEST(EmulatorScreenTest, ArbitraryOutputKeepsTheScreenConsistent) {
     for (int round = 0; round < 40; ++round) {
         EmulatorScreen screen(3 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 8), 5);
         ControlSequenceScanner scanner;
+        TranscriptAssembler assembler(50);
         std::int64_t lastVisible = screen.firstVisibleRow();
         std::int64_t lastAvailable = screen.firstAvailableRow();
         for (int step = 0; step < 200; ++step) {
@@ -206,7 +210,23 @@ TEST(EmulatorScreenTest, ArbitraryOutputKeepsTheScreenConsistent) {
             } else {
                 text = pieces[random() % pieces.size()] + std::string(random() % 15, static_cast<char>('a' + step % 26));
             }
-            write(screen, scanner, text);
+            switch (random() % 6) {
+            case 0:
+                assembler.screenWillBeWiped(screen);
+                write(screen, scanner, text);
+                assembler.screenWiped(screen, random() % 2 == 0);
+                break;
+            case 1:
+                assembler.alternateScreenWillOpen(screen);
+                write(screen, scanner, text);
+                assembler.snapshotAlternateScreen(screen);
+                break;
+            default:
+                write(screen, scanner, text);
+                break;
+            }
+            assembler.clock = step * 0.1;
+            for (const auto& line : assembler.collect(screen).lines) ASSERT_EQ(line.text, TranscriptAssembler::trimRight(line.text));
             if (random() % 25 == 0) screen.resize(2 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 8));
             ASSERT_GE(screen.firstVisibleRow(), lastVisible);
             ASSERT_GE(screen.firstAvailableRow(), lastAvailable);
@@ -219,6 +239,7 @@ TEST(EmulatorScreenTest, ArbitraryOutputKeepsTheScreenConsistent) {
                 ASSERT_TRUE(screen.row(at).has_value());
             ASSERT_FALSE(screen.row(lastVisible + screen.visibleRowCount()).has_value());
         }
+        assembler.finish(screen);
     }
 }
 

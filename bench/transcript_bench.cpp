@@ -1,0 +1,174 @@
+// Throughput of the recorder's transcript pipeline (secret masking, the
+// sequence scanner, the emulator screen and the transcript assembler) on
+// recorded output fed in 4 KiB reads, next to the terminal engine alone; and
+// the pipeline's memory with a full scrollback. Figures are MB (10^6 bytes)
+// per second of processor time of one thread.
+//
+//   transcript_bench [seconds per input, default 1]
+
+#include <time.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recorder/TranscriptProcessor.hpp"
+
+namespace {
+
+using corvane::TranscriptProcessor;
+
+// Seconds of processor time of this thread: other work on a shared machine
+// does not count against the figures.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    return {s.begin(), s.end()};
+}
+
+// Kilobytes of a "Vm…" line of /proc/self/status.
+long statusKiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::string(key).size() + 1, nullptr, 10);
+    return -1;
+}
+
+// A full-screen program redrawing a 200 x 50 screen: cursor addressing,
+// colours and erased line ends, a different number on every frame.
+std::vector<std::uint8_t> fullScreenRedraws() {
+    std::string out = "\x1b[?1049h";
+    for (int frame = 0; frame < 200; ++frame) {
+        out += "\x1b[H";
+        for (int row = 0; row < 50; ++row) {
+            out += "\x1b[" + std::to_string(row + 1) + ";1H\x1b[1;3" + std::to_string(row % 8) + "m";
+            std::string text = " " + std::to_string(frame * 50 + row) + " process-" + std::to_string(row) + " ";
+            while (text.size() < 150) text += "cpu 12.5% mem 3.1% ";
+            out += text.substr(0, 150) + "\x1b[0m\x1b[K";
+        }
+    }
+    out += "\x1b[?1049l";
+    return {out.begin(), out.end()};
+}
+
+// Feeds the bytes again and again in pieces of 4096 (what one read of the
+// terminal gives) for about `seconds`; returns MB/s (10^6 bytes).
+double throughput(const std::vector<std::uint8_t>& input, int cols, int rows, double seconds) {
+    TranscriptProcessor processor(cols, rows);
+    std::vector<std::uint8_t> piece;
+    std::size_t total = 0;
+    double time = 0;
+    const double start = cpuSeconds();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        for (std::size_t at = 0; at < input.size(); at += 4096) {
+            piece.assign(input.begin() + static_cast<std::ptrdiff_t>(at),
+                         input.begin() + static_cast<std::ptrdiff_t>(std::min(input.size(), at + 4096)));
+            time += 0.001;
+            processor.consume(piece, time);
+            total += piece.size();
+        }
+        elapsed = cpuSeconds() - start;
+    }
+    return static_cast<double>(total) / elapsed / 1e6;
+}
+
+// The engine alone, with callbacks that do nothing: the ceiling for the
+// whole pipeline.
+double engineAlone(const std::vector<std::uint8_t>& input, int cols, int rows, double seconds) {
+    VTerm* vt = vterm_new(rows, cols);
+    vterm_set_utf8(vt, 1);
+    static const VTermStateCallbacks callbacks = {
+        [](VTermGlyphInfo*, VTermPos, void*) { return 1; },
+        [](VTermPos, VTermPos, int, void*) { return 1; },
+        [](VTermRect, int, int, void*) { return 1; },
+        [](VTermRect, VTermRect, void*) { return 1; },
+        [](VTermRect, int, void*) { return 1; },
+        [](void*) { return 1; },
+        [](VTermAttr, VTermValue*, void*) { return 1; },
+        [](VTermProp, VTermValue*, void*) { return 1; },
+        [](void*) { return 1; },
+        [](int, int, VTermPos*, void*) { return 1; },
+        [](int, const VTermLineInfo*, const VTermLineInfo*, void*) { return 1; },
+    };
+    VTermState* state = vterm_obtain_state(vt);
+    vterm_state_set_callbacks(state, &callbacks, nullptr);
+    vterm_state_reset(state, 1);
+    std::size_t total = 0;
+    const double start = cpuSeconds();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        for (std::size_t at = 0; at < input.size(); at += 4096) {
+            const std::size_t n = std::min<std::size_t>(4096, input.size() - at);
+            vterm_input_write(vt, reinterpret_cast<const char*>(input.data() + at), n);
+            total += n;
+        }
+        elapsed = cpuSeconds() - start;
+    }
+    vterm_free(vt);
+    return static_cast<double>(total) / elapsed / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+
+    // Memory first, while the process is small: 25000 full rows of 200
+    // columns leave 20000 in the scrollback.
+    {
+        const long before = statusKiB("VmRSS:");
+        TranscriptProcessor processor(200, 50);
+        std::string row;
+        for (int k = 0; k < 200; ++k) row += static_cast<char>('!' + (k * 7) % 90);
+        std::vector<std::uint8_t> piece;
+        for (int line = 0; line < 25000; ++line) {
+            std::string text = std::to_string(line) + row.substr(std::to_string(line).size()) + "\r\n";
+            piece.assign(text.begin(), text.end());
+            processor.consume(piece, line * 0.001);
+        }
+        const long after = statusKiB("VmRSS:");
+        std::printf("scrollback %lld rows of 200 columns: resident %.1f MiB (grew %.1f MiB), peak %.1f MiB\n",
+                    static_cast<long long>(processor.screen.firstVisibleRow() - processor.screen.firstAvailableRow()),
+                    after / 1024.0, (after - before) / 1024.0, statusKiB("VmHWM:") / 1024.0);
+    }
+
+    const std::string folder = std::string(CORVANE_TESTDATA_DIR) + "/lzfse/";
+    struct Input {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        int cols;
+        int rows;
+    };
+    std::vector<Input> inputs = {
+        {"ansi-log-full.raw (coloured build log)", fileBytes(folder + "ansi-log-full.raw"), 80, 24},
+        {"listing-large.raw (long listing)", fileBytes(folder + "listing-large.raw"), 80, 24},
+        {"same-100000.raw (one byte repeated)", fileBytes(folder + "same-100000.raw"), 80, 24},
+        {"random-65536.raw (random bytes)", fileBytes(folder + "random-65536.raw"), 80, 24},
+        {"full-screen redraws 200x50 (generated)", fullScreenRedraws(), 200, 50},
+    };
+    for (const Input& input : inputs) {
+        if (input.bytes.empty()) {
+            std::printf("%-42s missing\n", input.name.c_str());
+            continue;
+        }
+        std::printf("%-42s %8.1f MB/s   (engine alone %5.1f MB/s)\n", input.name.c_str(),
+                    throughput(input.bytes, input.cols, input.rows, seconds),
+                    engineAlone(input.bytes, input.cols, input.rows, seconds));
+    }
+    return 0;
+}

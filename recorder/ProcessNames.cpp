@@ -1,0 +1,126 @@
+#include "recorder/ProcessNames.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <memory>
+
+#include "core/base/Unicode.hpp"
+#include "core/history/SessionHistoryPolicy.hpp"
+
+namespace corvane::ProcessNames {
+
+namespace {
+
+// The whole of a small /proc file; none when it cannot be read.
+std::optional<std::string> readProcFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        // Argument areas can be large; only the first few arguments count.
+        if (text.size() > (1 << 20)) break;
+    }
+    ::close(fd);
+    return text;
+}
+
+// The process group in /proc/PID/stat: the fifth field, counted after the
+// command name in parentheses (which may itself hold spaces and parentheses).
+std::optional<std::int32_t> processGroup(std::int32_t pid) {
+    const auto stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return std::nullopt;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    // ") S PPID PGRP ..."
+    std::size_t at = close + 1;
+    for (int field = 0; field < 3; ++field) {
+        at = stat->find_first_not_of(' ', at);
+        if (at == std::string::npos) return std::nullopt;
+        if (field == 2) break;
+        at = stat->find(' ', at);
+        if (at == std::string::npos) return std::nullopt;
+    }
+    std::int32_t group = 0;
+    const auto [end, error] = std::from_chars(stat->data() + at, stat->data() + stat->size(), group);
+    if (error != std::errc()) return std::nullopt;
+    return group;
+}
+
+std::optional<std::string> executablePath(std::int32_t pid) {
+    char buffer[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::nullopt;
+    std::string path(buffer, static_cast<std::size_t>(n));
+    // A program replaced on disk while it runs (an update) is still itself.
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    return repairedUtf8(path);
+}
+
+} // namespace
+
+std::vector<std::int32_t> processes(std::int32_t inProcessGroup) {
+    std::vector<std::int32_t> pids;
+    if (inProcessGroup <= 0) return pids;
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
+    if (!proc) return pids;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        std::int32_t pid = 0;
+        const std::string_view text = entry->d_name;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+        if (error != std::errc() || end != text.data() + text.size() || pid <= 0) continue;
+        if (processGroup(pid) == inProcessGroup) pids.push_back(pid);
+    }
+    // /proc lists in no promised order: the oldest ids first, like the process table.
+    std::sort(pids.begin(), pids.end());
+    if (pids.size() > maxProcesses) pids.resize(maxProcesses);
+    return pids;
+}
+
+std::vector<std::string> arguments(std::string_view cmdline) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < cmdline.size() && out.size() < maxArguments) {
+        std::size_t end = cmdline.find('\0', at);
+        if (end == std::string_view::npos) end = cmdline.size();
+        out.push_back(repairedUtf8(cmdline.substr(at, end - at)));
+        at = end + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> name(const std::optional<std::string>& executable, const std::vector<std::string>& arguments) {
+    if (executable) return SessionHistoryPolicy::programName(*executable, arguments);
+    if (arguments.empty() || arguments.front().empty()) return std::nullopt;
+    return SessionHistoryPolicy::programName(arguments.front(), arguments);
+}
+
+std::optional<std::string> program(std::int32_t inProcessGroup) {
+    std::vector<std::string> names;
+    for (const std::int32_t pid : processes(inProcessGroup)) {
+        const std::optional<std::string> cmdline = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+        const std::vector<std::string> args = cmdline ? arguments(*cmdline) : std::vector<std::string>{};
+        if (auto n = name(executablePath(pid), args)) names.push_back(std::move(*n));
+    }
+    for (const std::string& n : names)
+        if (SessionHistoryPolicy::agent(n)) return n;
+    if (names.empty()) return std::nullopt;
+    return names.front();
+}
+
+} // namespace corvane::ProcessNames
