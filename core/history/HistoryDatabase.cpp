@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 namespace corvane {
@@ -296,13 +297,35 @@ bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>
         }
     }
     if (!lines.empty()) {
-        Statement insert(db, "INSERT INTO lines (session_id, seq, t, kind, text) VALUES (?, ?, ?, ?, ?)");
-        for (const auto& line : lines) {
-            insert.rebind({Value::int_(sessionID), Value::int_(nextLine), Value::real(line.offset),
-                           Value::int_(static_cast<int>(line.kind)), Value::text(line.text)});
-            insert.run();
-            nextLine += 1;
-            storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
+        // Many rows per statement: the full-text index writes out its pending
+        // terms at every statement's savepoint, which made a statement per
+        // line most of the cost of a save.
+        constexpr std::size_t rowsPerStatement = 500;
+        const auto insertSQL = [](std::size_t rows) {
+            std::string sql = "INSERT INTO lines (session_id, seq, t, kind, text) VALUES (?, ?, ?, ?, ?)";
+            for (std::size_t k = 1; k < rows; ++k) sql += ", (?, ?, ?, ?, ?)";
+            return sql;
+        };
+        std::unique_ptr<Statement> full;
+        std::vector<Value> values;
+        for (std::size_t start = 0; start < lines.size(); start += rowsPerStatement) {
+            const std::size_t count = std::min(rowsPerStatement, lines.size() - start);
+            values.clear();
+            for (std::size_t k = start; k < start + count; ++k) {
+                const NewLine& line = lines[k];
+                values.insert(values.end(), {Value::int_(sessionID), Value::int_(nextLine), Value::real(line.offset),
+                                             Value::int_(static_cast<int>(line.kind)), Value::text(line.text)});
+                nextLine += 1;
+                storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
+            }
+            if (count == rowsPerStatement) {
+                if (!full) full = std::make_unique<Statement>(db, insertSQL(rowsPerStatement));
+                full->rebind(values);
+                full->run();
+            } else {
+                Statement insert(db, insertSQL(count), values);
+                insert.run();
+            }
         }
     }
 

@@ -201,6 +201,28 @@ TEST(HistoryDatabaseTest, SequenceNumbersContinueAcrossBatches) {
     EXPECT_EQ(db.session(id)->lineCount, 4);
 }
 
+TEST(HistoryDatabaseTest, ALargeBatchKeepsEveryLineInOrderAndIndexed) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, "first"}}, std::nullopt, {}, 80, 24, false, at(1001)));
+    std::vector<HistoryDatabase::NewLine> batch;
+    for (int k = 0; k < 1203; ++k)
+        batch.push_back({static_cast<double>(k), k % 3 == 0 ? Kind::screen : Kind::output, "row " + std::to_string(k)});
+    ASSERT_TRUE(db.append(id, {}, batch, std::nullopt, {}, 80, 24, false, at(1002)));
+
+    const auto lines = db.lines(id);
+    ASSERT_EQ(lines.size(), 1204u);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k].seq, static_cast<std::int64_t>(k));
+        EXPECT_EQ(lines[k].text, batch[k - 1].text);
+        EXPECT_EQ(lines[k].kind, batch[k - 1].kind);
+        EXPECT_EQ(lines[k].offset, batch[k - 1].offset);
+    }
+    EXPECT_EQ(db.session(id)->lineCount, 1204);
+    EXPECT_EQ(db.search("1202", std::nullopt, 10).size(), 1u);
+}
+
 TEST(HistoryDatabaseTest, TextKeepsEverythingAfterANul) {
     TempFolder temp;
     HistoryDatabase db(temp / "History.sqlite");
