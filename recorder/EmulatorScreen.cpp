@@ -334,10 +334,17 @@ void EmulatorScreen::resizeColumns(Line& line, int cols) {
     if (line.isFrozen) return;
     const auto n = static_cast<std::size_t>(cols);
     if (line.cells.size() == n) return;
+    // Blank cells added or cut at the edge leave the text as it was: the row
+    // keeps its generation, so a row already saved is not saved again.
+    bool changed = false;
+    for (std::size_t k = n; k < line.cells.size(); ++k) changed = changed || line.cells[k].ch != Cell::blank;
     // A wide character cut in half at the new edge goes.
-    if (n < line.cells.size() && line.cells[n].ch == Cell::continuation) line.cells[n - 1] = Cell{};
+    if (n < line.cells.size() && line.cells[n].ch == Cell::continuation) {
+        line.cells[n - 1] = Cell{};
+        changed = true;
+    }
     line.cells.resize(n);
-    touch(line);
+    if (changed) touch(line);
 }
 
 void EmulatorScreen::resizeGrid(int rows, int cols, int& cursorDelta) {

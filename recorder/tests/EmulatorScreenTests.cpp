@@ -164,6 +164,21 @@ TEST(EmulatorScreenTest, RewritingARowChangesItsGenerationOnly) {
     EXPECT_EQ(TranscriptAssembler::trimRight(rewritten->text), "after");
 }
 
+TEST(EmulatorScreenTest, AResizeChangesTheGenerationOnlyOfRowsWhoseTextItCuts) {
+    EmulatorScreen screen(10, 3);
+    ControlSequenceScanner scanner;
+    write(screen, scanner, "short\r\nlonger row");
+    const auto shortRow = screen.row(0);
+    const auto longRow = screen.row(1);
+    screen.resize(20, 3);
+    EXPECT_EQ(screen.row(0)->generation, shortRow->generation);
+    EXPECT_EQ(screen.row(1)->generation, longRow->generation);
+    screen.resize(6, 3);
+    EXPECT_EQ(screen.row(0)->generation, shortRow->generation);
+    EXPECT_NE(screen.row(1)->generation, longRow->generation);
+    EXPECT_EQ(screen.row(1)->text, "longer");
+}
+
 TEST(EmulatorScreenTest, TextOfCells) {
     using Cell = EmulatorScreen::Cell;
     EmulatorScreen::Line line;
