@@ -307,17 +307,34 @@ void TranscriptAssembler::skipToNow(const TranscriptScreen& screen) {
     nextRow_ = screen.firstVisibleRow();
 }
 
-void TranscriptAssembler::skipShownRows(const TranscriptScreen& screen) {
-    skipToNow(screen);
-    if (screen.isAlternateScreen()) {
-        for (const std::string& text : visibleLogicalLines(screen)) {
-            std::string n = ReprintFilter::normalize(text);
-            if (ReprintFilter::hasContent(n)) rememberAlternate(std::move(n));
-        }
-        return;
-    }
+std::vector<TranscriptAssembler::SavedRow> TranscriptAssembler::visibleRows(const TranscriptScreen& screen) const {
+    std::vector<SavedRow> rows;
     const std::int64_t top = screen.firstVisibleRow();
-    for (const LogicalRow& group : logicalRows(screen, top, top + screen.visibleRowCount())) markSaved(group);
+    for (std::int64_t i = top; i < top + screen.visibleRowCount(); ++i)
+        if (std::optional<TranscriptRow> row = screen.row(i)) rows.push_back({row->object, row->generation});
+    return rows;
+}
+
+void TranscriptAssembler::skipShownRows(const TranscriptScreen& screen, const std::vector<SavedRow>& unchanged) {
+    skipToNow(screen);
+    const auto isUnchanged = [&](const LogicalRow& group) {
+        return std::all_of(group.begin(), group.end(), [&](const TranscriptRow& row) {
+            return std::any_of(unchanged.begin(), unchanged.end(), [&](const SavedRow& saved) {
+                return !saved.object.expired() && sameObject(saved.object, row.object) &&
+                       saved.generation == row.generation;
+            });
+        });
+    };
+    const std::int64_t top = screen.firstVisibleRow();
+    for (const LogicalRow& group : logicalRows(screen, top, top + screen.visibleRowCount())) {
+        if (isUnchanged(group)) continue;
+        if (!screen.isAlternateScreen()) {
+            markSaved(group);
+            continue;
+        }
+        std::string n = ReprintFilter::normalize(join(group));
+        if (ReprintFilter::hasContent(n)) rememberAlternate(std::move(n));
+    }
 }
 
 } // namespace corvane

@@ -60,10 +60,13 @@ public:
     std::string visibleText(const TranscriptScreen& screen) const;
     // Everything above the visible screen counts as read.
     void skipToNow(const TranscriptScreen& screen);
+    // The visible rows as they are now, for `skipShownRows`.
+    std::vector<SavedRow> visibleRows(const TranscriptScreen& screen) const;
     // Everything shown so far counts as read: the rows above the screen and
-    // the visible rows too, which are saved again only once rewritten (and
-    // the visible lines of an alternate screen are not snapshotted again).
-    void skipShownRows(const TranscriptScreen& screen);
+    // the visible rows too, which are saved only once rewritten (the visible
+    // lines of an alternate screen are not snapshotted). Visible rows still
+    // as they are in `unchanged` are left to be saved as usual.
+    void skipShownRows(const TranscriptScreen& screen, const std::vector<SavedRow>& unchanged = {});
 
     static std::string trimRight(std::string_view text);
     static std::string join(const std::vector<TranscriptRow>& rows);

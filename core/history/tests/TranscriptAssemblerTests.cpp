@@ -123,6 +123,18 @@ TEST(TranscriptAssemblerTest, SkipShownRowsKeepsVisibleRowsOutUntilRewritten) {
     for (const auto& text : texts(assembler.finish(screen))) got.push_back(text);
     EXPECT_EQ(got, (std::vector<std::string>{"after", "more", "end"}));
 
+    // Rows still as they were when the snapshot was taken are saved as usual.
+    FakeTranscriptScreen kept(10, 3, 100);
+    TranscriptAssembler paused(20000);
+    kept.print("one\ntwo\n");
+    const std::vector<TranscriptAssembler::SavedRow> before = paused.visibleRows(kept);
+    kept.print("new");
+    paused.skipShownRows(kept, before);
+    kept.print("\nlast");
+    std::vector<std::string> keptTexts = texts(paused.collect(kept).lines);
+    for (const auto& text : texts(paused.finish(kept))) keptTexts.push_back(text);
+    EXPECT_EQ(keptTexts, (std::vector<std::string>{"one", "two", "last"}));
+
     // Alternate screen: the lines shown at the skip are not snapshotted.
     FakeTranscriptScreen full(10, 3, 100);
     TranscriptAssembler alternate(20000);
