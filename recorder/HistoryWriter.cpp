@@ -1,0 +1,383 @@
+#include "recorder/HistoryWriter.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/base/Files.hpp"
+#include "core/base/Unicode.hpp"
+#include "core/base/Uuid.hpp"
+#include "core/history/SecretRedactor.hpp"
+#include "core/history/SessionHistoryPolicy.hpp"
+#include "recorder/ProcessNames.hpp"
+#include "recorder/RecorderLog.hpp"
+
+namespace corvane {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+void sleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+std::string errorText(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const HistoryDatabase::Failure*>(&error)) return failure->description();
+    return error.what();
+}
+
+} // namespace
+
+Date HistoryWriter::distantPast() {
+    return Date{-std::numeric_limits<double>::infinity()};
+}
+
+HistoryWriter::HistoryWriter(Configuration configuration, OutputBuffer& buffer, Clock clock)
+    : config(std::move(configuration)),
+      buffer(buffer),
+      processor(static_cast<int>(config.session.cols), static_cast<int>(config.session.rows)),
+      cols(config.session.cols),
+      rows(config.session.rows),
+      clock_(std::move(clock)) {}
+
+HistoryWriter::~HistoryWriter() {
+    if (thread.joinable()) {
+        {
+            std::lock_guard guard(finishLock);
+            finishRequested = true;
+        }
+        thread.join();
+    }
+}
+
+void HistoryWriter::start() {
+    thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "history-writer");
+        run();
+    });
+}
+
+bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
+    {
+        std::lock_guard guard(finishLock);
+        finishRequested = true;
+        exitCode = code;
+    }
+    if (!done.try_acquire_for(std::chrono::duration<double>(seconds))) return false;
+    if (thread.joinable()) thread.join();
+    return true;
+}
+
+double HistoryWriter::offsetNow() const {
+    return now().timeIntervalSinceReferenceDate - config.start.timeIntervalSinceReferenceDate;
+}
+
+double HistoryWriter::since(Date then) const {
+    return now().timeIntervalSinceReferenceDate - then.timeIntervalSinceReferenceDate;
+}
+
+void HistoryWriter::log(const std::string& message) const {
+    RecorderLog::write(message, config.paths.historyFolder);
+}
+
+void HistoryWriter::run() {
+    // The relay loop hears signals through its self-pipe; here they would
+    // only interrupt the database's system calls.
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM}) sigaddset(&handled, signal);
+    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+
+    if (!open()) {
+        while (true) {
+            {
+                std::lock_guard guard(finishLock);
+                if (finishRequested) break;
+            }
+            buffer.take();
+            sleepSeconds(unavailableInterval);
+        }
+        done.release();
+        return;
+    }
+    while (true) {
+        bool finishing = false;
+        {
+            std::lock_guard guard(finishLock);
+            finishing = finishRequested;
+        }
+        step();
+        if (finishing) {
+            finishSession();
+            break;
+        }
+        sleepSeconds(stepInterval);
+    }
+    done.release();
+}
+
+bool HistoryWriter::open() {
+    try {
+        auto database = std::make_unique<HistoryDatabase>(config.paths.database(), false);
+        sessionID = database->createSession(config.session);
+        db = std::move(database);
+        return true;
+    } catch (const std::exception& error) {
+        log("session history unavailable: " + errorText(error));
+        sessionID.reset();
+        return false;
+    }
+}
+
+void HistoryWriter::finishSession() {
+    if (keeping()) append(processor.assembler.finish(processor.screen), offsetNow());
+    save(true);
+    if (db && sessionID) {
+        std::optional<std::int32_t> code;
+        {
+            std::lock_guard guard(finishLock);
+            code = exitCode;
+        }
+        try {
+            db->endSession(*sessionID, code, now());
+        } catch (const std::exception&) {
+            // The application's repair closes the row later.
+        }
+    }
+}
+
+void HistoryWriter::step() {
+    if (since(lastFlagCheck) >= 1) {
+        lastFlagCheck = now();
+        const pid_t group = tcgetpgrp(config.masterFD);
+        if (group > 0) {
+            foreground = ProcessNames::program(group);
+            if (foreground && programs.size() < maxPrograms &&
+                std::find(programs.begin(), programs.end(), *foreground) == programs.end())
+                programs.push_back(*foreground);
+        }
+        updatePause();
+    }
+
+    OutputBuffer::Batch& batch = buffer.take();
+    if (batch.dropped && keeping()) addMarker(tooFastMarker);
+
+    std::size_t position = 0;
+    for (const OutputBuffer::ChunkEvent& event : batch.events) {
+        if (const OutputBuffer::ChunkEvent::Resize* resize = event.asResize()) {
+            cols = resize->cols;
+            rows = resize->rows;
+            if (cols >= 2 && rows >= 1 && (cols != processor.screen.cols() || rows != processor.screen.rows()))
+                processor.screen.resize(static_cast<int>(cols), static_cast<int>(rows));
+            if (keeping()) timing.push_back(ChunkCodec::Event::resize(resize->time, cols, rows));
+        } else if (const OutputBuffer::ChunkEvent::Output* output = event.asOutput()) {
+            const std::size_t length =
+                std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
+            std::span<std::uint8_t> chunk(batch.bytes.data() + position, length);
+            position += length;
+            const std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, output->time);
+            lastDataAt = now();
+            alternateSampledSinceData = false;
+            if (!keeping()) continue;
+            if (processor.lastRetroactiveMask > 0) {
+                const std::size_t masked =
+                    std::min(static_cast<std::size_t>(processor.lastRetroactiveMask), raw.size());
+                std::fill(raw.end() - static_cast<std::ptrdiff_t>(masked), raw.end(), SecretRedactor::mask);
+            }
+            if (!rawStart) rawStart = output->time;
+            raw.insert(raw.end(), chunk.begin(), chunk.end());
+            timing.push_back(ChunkCodec::Event::output(output->time, static_cast<std::int64_t>(length)));
+            append(assembled, output->time);
+        }
+    }
+
+    if (batch.events.empty()) {
+        processor.assembler.clock = offsetNow();
+        TranscriptAssembler::Collected collected = processor.assembler.collect(processor.screen);
+        if (collected.droppedRows) processor.droppedRows = true;
+        if (keeping()) append(collected.lines, offsetNow());
+    }
+
+    if (processor.droppedRows) {
+        processor.droppedRows = false;
+        if (keeping()) addMarker(tooFastMarker);
+    }
+
+    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData && since(lastDataAt) >= 1) {
+        alternateSampledSinceData = true;
+        if (keeping()) append(processor.assembler.snapshotAlternateScreen(processor.screen), offsetNow());
+    }
+
+    save(false);
+}
+
+void HistoryWriter::append(const std::vector<TranscriptAssembler::Line>& assembled, std::optional<double> at) {
+    for (const TranscriptAssembler::Line& line : assembled)
+        lines.push_back({at ? *at : offsetNow(), line.kind, SecretRedactor::redacting(line.text)});
+}
+
+void HistoryWriter::addMarker(std::string_view text) {
+    lines.push_back({offsetNow(), HistoryLine::Kind::marker, std::string(text)});
+}
+
+void HistoryWriter::clearBatch() {
+    raw.clear();
+    timing.clear();
+    lines.clear();
+    rawStart.reset();
+}
+
+void HistoryWriter::save(bool force) {
+    if (!force && since(lastSave) < saveInterval && raw.size() < saveSoonerBytes) return;
+    if (!db || !sessionID) {
+        clearBatch();
+        return;
+    }
+    if (!force && processor.redactor.mightBeInsideSecret() && raw.size() <= saveSoonerBytes - 1) {
+        if (!heldSince) heldSince = now();
+        // The end of a secret may still arrive and be masked in what is kept.
+        if (since(*heldSince) < secretHold) return;
+    }
+    heldSince.reset();
+
+    std::optional<std::string> tail;
+    if (keeping()) tail = SecretRedactor::redacting(processor.assembler.visibleText(processor.screen));
+    const bool tailChanged = tail != lastTail;
+    if (!force && raw.empty() && lines.empty() && !tailChanged && since(lastSave) < keepAliveInterval) return;
+
+    lastSave = now();
+    std::vector<HistoryDatabase::NewChunk> chunks;
+    if (!raw.empty() || !timing.empty()) {
+        const double offset = rawStart ? *rawStart : offsetNow();
+        chunks.push_back({offset, static_cast<std::int64_t>(raw.size()), ChunkCodec::compress(raw),
+                          ChunkCodec::encodeTiming(timing, offset)});
+    }
+
+    bool rowExists = false;
+    try {
+        rowExists = db->append(*sessionID, chunks, lines, tail, programs, cols, rows, truncated, now());
+    } catch (const HistoryDatabase::Failure& failure) {
+        if (failure.isBusy()) {
+            if (!busySince) busySince = now();
+            if (since(*busySince) < busyLimit && raw.size() <= busyKeepBytes) return;
+            log("database busy for over a minute; dropping " + std::to_string(raw.size()) + " bytes");
+            busySince.reset();
+            clearBatch();
+            addMarker(notSavedMarker);
+            return;
+        }
+        log("stopped recording: " + failure.description());
+        db.reset();
+        clearBatch();
+        return;
+    } catch (const std::exception& error) {
+        log("stopped recording: " + std::string(error.what()));
+        db.reset();
+        clearBatch();
+        return;
+    }
+
+    if (!rowExists) startNewSessionAfterDeletion(*db);
+    lastTail = tail;
+    busySince.reset();
+    storedRaw += static_cast<std::int64_t>(raw.size());
+    for (const HistoryDatabase::NewLine& line : lines) storedText += static_cast<std::int64_t>(line.text.size());
+    clearBatch();
+    if (!truncated && (storedRaw >= SessionHistoryPolicy::maxRawBytesPerSession ||
+                       storedText >= SessionHistoryPolicy::maxTranscriptBytesPerSession)) {
+        truncated = true;
+        addMarker(sizeLimitMarker);
+    }
+}
+
+void HistoryWriter::startNewSessionAfterDeletion(HistoryDatabase& database) {
+    HistoryDatabase::NewSession session = config.session;
+    session.uuid = lowercased(Uuid::random().uuidString());
+    session.started = now();
+    session.cols = cols;
+    session.rows = rows;
+    try {
+        sessionID = database.createSession(session);
+    } catch (const std::exception&) {
+        sessionID.reset();
+    }
+    processor.assembler.skipToNow(processor.screen);
+    storedRaw = 0;
+    storedText = 0;
+}
+
+void HistoryWriter::readExcludeFile() {
+    const std::string path = config.paths.excludeFile();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        excluded.clear();
+        return;
+    }
+    if (excludeModified && excludeModified->tv_sec == info.st_mtim.tv_sec &&
+        excludeModified->tv_nsec == info.st_mtim.tv_nsec)
+        return;
+    excludeModified = info.st_mtim;
+    excluded.clear();
+    std::string text;
+    try {
+        text = readFile(path);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!isValidUtf8(text)) return;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        std::size_t end = text.find_first_of("\n,", begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view entry =
+            trimmingWhitespaceAndNewlines(std::string_view(text).substr(begin, end - begin));
+        if (!entry.empty()) excluded.insert(lowercased(entry));
+        begin = end + 1;
+    }
+}
+
+void HistoryWriter::updatePause() {
+    readExcludeFile();
+
+    std::optional<std::string> reason;
+    if (exists(config.paths.pausedFlag()) || !exists(config.paths.enabledFlag()))
+        reason = std::string(pausedReason);
+    else if (terminalPaused.load())
+        reason = std::string(terminalPausedReason);
+    else if (foreground && excluded.contains(lowercased(*foreground)))
+        reason = std::string(excludedReason) + *foreground;
+
+    if (!reason) {
+        if (!pauseReason) return;
+        if (paused) {
+            paused = false;
+            // What was shown during the pause stays out of the transcript,
+            // also when it scrolls away later.
+            processor.assembler.skipShownRows(processor.screen, rowsAtPause);
+            rowsAtPause.clear();
+            if (!truncated) addMarker(resumedMarker);
+        }
+        pauseReason.reset();
+        return;
+    }
+    if (reason == pauseReason) return;
+    if (!paused) {
+        if (!truncated) addMarker(*reason);
+        rowsAtPause = processor.assembler.visibleRows(processor.screen);
+    }
+    paused = true;
+    pauseReason = reason;
+}
+
+} // namespace corvane

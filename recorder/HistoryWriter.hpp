@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/base/Date.hpp"
+#include "core/history/ChunkCodec.hpp"
+#include "core/history/HistoryDatabase.hpp"
+#include "core/history/ShellHook.hpp"
+#include "recorder/Atomic.hpp"
+#include "recorder/OutputBuffer.hpp"
+#include "recorder/TranscriptProcessor.hpp"
+
+namespace corvane {
+
+// The recorder's second thread: takes the output the relay loop copied into
+// the output buffer, turns it into transcript lines, keeps the raw bytes with
+// their timing, decides when recording pauses, and writes one session row.
+// It owns the recorder's only database connection. The terminal never waits
+// for it: a slow, busy, full or missing database makes it keep, drop or stop,
+// with marker lines in the transcript and lines in the recorder log.
+class HistoryWriter {
+public:
+    struct Configuration {
+        ShellHook::Paths paths;
+        HistoryDatabase::NewSession session;
+        int masterFD = -1;
+        Date start; // the session's start; "offset now" counts from here
+    };
+
+    // The wall clock; tests pass their own.
+    using Clock = std::function<Date()>;
+
+    // Fixed texts of marker lines.
+    static constexpr std::string_view tooFastMarker = "Some output came too fast to record";
+    static constexpr std::string_view notSavedMarker = "Some output couldn't be saved";
+    static constexpr std::string_view sizeLimitMarker =
+        "Recording stopped: this session reached its size limit (the terminal keeps working)";
+    static constexpr std::string_view resumedMarker = "Recording resumed";
+    static constexpr std::string_view pausedReason = "Recording paused";
+    static constexpr std::string_view terminalPausedReason = "Recording paused for this terminal";
+    static constexpr std::string_view excludedReason = "Not recorded: ";
+
+    static constexpr double stepInterval = 0.1;
+    static constexpr double unavailableInterval = 0.25;
+    static constexpr double saveInterval = 1;
+    static constexpr std::size_t saveSoonerBytes = 0x80000;
+    static constexpr double keepAliveInterval = 30;
+    static constexpr double secretHold = 5;
+    static constexpr double busyLimit = 60;
+    static constexpr std::size_t busyKeepBytes = 0x7FFFFF;
+    static constexpr std::size_t maxPrograms = 30;
+
+    HistoryWriter(Configuration config, OutputBuffer& buffer, Clock clock = Date::now);
+    ~HistoryWriter();
+    HistoryWriter(const HistoryWriter&) = delete;
+    HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+    // Starts the thread "history-writer".
+    void start();
+    // Main thread, at the end: asks the writer to finish and waits for it at
+    // most `seconds`. True when it finished (its thread is then joined).
+    bool finish(std::optional<std::int32_t> exitCode, double seconds);
+
+    Configuration config;
+    OutputBuffer& buffer;
+    TranscriptProcessor processor;
+    std::unique_ptr<HistoryDatabase> db;
+    std::optional<std::int64_t> sessionID;
+    std::thread thread;
+    std::binary_semaphore done{0};
+    std::mutex finishLock;
+    bool finishRequested = false;
+    std::optional<std::int32_t> exitCode;
+    Atomic<bool> terminalPaused{false};
+
+    std::vector<std::uint8_t> raw; // raw output not saved yet, secrets masked
+    std::vector<ChunkCodec::Event> timing;
+    std::optional<double> rawStart;
+    std::vector<HistoryDatabase::NewLine> lines;
+    Date lastSave = distantPast();
+    std::optional<Date> heldSince;
+    std::optional<Date> busySince;
+    std::optional<std::string> lastTail;
+    Date lastDataAt = distantPast();
+    bool alternateSampledSinceData = true;
+    std::vector<std::string> programs;
+    std::optional<std::string> foreground;
+    bool paused = false;
+    std::optional<std::string> pauseReason;
+    std::set<std::string> excluded;
+    std::optional<timespec> excludeModified;
+    Date lastFlagCheck = distantPast();
+    std::int64_t storedRaw = 0;
+    std::int64_t storedText = 0;
+    bool truncated = false;
+    std::int64_t cols;
+    std::int64_t rows;
+    // The visible rows when the current pause began: those still unchanged
+    // at its end were shown before it and are saved as usual.
+    std::vector<TranscriptAssembler::SavedRow> rowsAtPause;
+
+    // The writer thread's body: open, then steps until the finish request.
+    void run();
+    // Opens the database and creates the session row; false (logged) when
+    // history is unavailable.
+    bool open();
+    // One pass over the output gathered since the last.
+    void step();
+    // After the finish request: the last lines, a forced save, the end of the row.
+    void finishSession();
+    void save(bool force);
+    void updatePause();
+
+private:
+    static Date distantPast();
+
+    Date now() const { return clock_(); }
+    double offsetNow() const;
+    double since(Date then) const;
+    bool keeping() const { return !paused && !truncated; }
+    void append(const std::vector<TranscriptAssembler::Line>& assembled, std::optional<double> at);
+    void addMarker(std::string_view text);
+    void clearBatch();
+    void startNewSessionAfterDeletion(HistoryDatabase& database);
+    void readExcludeFile();
+    void log(const std::string& message) const;
+
+    Clock clock_;
+};
+
+} // namespace corvane

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/base/Files.hpp"
+#include "core/base/Unicode.hpp"
+#include "core/history/SessionHistoryPolicy.hpp"
+#include "core/history/ChunkCodec.hpp"
+#include "core/history/tests/HistoryTestSupport.hpp"
+#include "recorder/HistoryWriter.hpp"
+#include "recorder/tests/PtySupport.hpp"
+
+namespace corvane {
+namespace {
+
+using Kind = HistoryLine::Kind;
+
+// A writer driven step by step on a clock the test moves, writing into a
+// real database in a temporary folder.
+class HistoryWriterTest : public ::testing::Test {
+protected:
+    HistoryWriterTest() : buffer(1 << 20) { enable(true); }
+
+    HistoryWriter& writer(int masterFD = -1, std::size_t capacity = 1 << 20) {
+        if (!writer_) {
+            if (capacity != buffer.capacity) smallBuffer_ = std::make_unique<OutputBuffer>(capacity);
+            HistoryDatabase::NewSession session;
+            session.uuid = "6f1c2d3e-0000-4000-8000-000000000001";
+            session.started = start;
+            session.pid = getpid();
+            session.shell = "/bin/zsh";
+            session.cols = 20;
+            session.rows = 4;
+            session.recorderVersion = "test";
+            writer_ = std::make_unique<HistoryWriter>(
+                HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
+                                             masterFD < 0 ? terminal.master() : masterFD, start},
+                smallBuffer_ ? *smallBuffer_ : buffer, [this] { return now; });
+        }
+        return *writer_;
+    }
+    OutputBuffer& out() { return smallBuffer_ ? *smallBuffer_ : buffer; }
+
+    void enable(bool on) { flag("enabled", on); }
+    void flag(const std::string& name, bool on) {
+        if (on)
+            std::ofstream(folder / name).flush();
+        else
+            ::unlink((folder / name).c_str());
+    }
+    // Output shown `seconds` after the start (the clock moves there too).
+    void show(const std::string& text, double seconds) {
+        now = Date{start.timeIntervalSinceReferenceDate + seconds};
+        out().append(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), seconds);
+    }
+    void stepAt(double seconds) {
+        now = Date{start.timeIntervalSinceReferenceDate + seconds};
+        writer().step();
+    }
+    HistoryDatabase& reader() {
+        if (!reader_) reader_ = std::make_unique<HistoryDatabase>(folder / "History.sqlite", true);
+        return *reader_;
+    }
+    std::vector<HistorySession> sessions() { return reader().sessions(std::nullopt, std::nullopt, 100); }
+    std::vector<std::string> texts(std::int64_t session, std::optional<Kind> kind = std::nullopt) {
+        std::vector<std::string> result;
+        for (const HistoryLine& line : reader().lines(session))
+            if (!kind || line.kind == *kind) result.push_back(line.text);
+        return result;
+    }
+    std::string rawOf(std::int64_t session) {
+        std::string all;
+        for (const HistoryChunk& chunk : reader().chunks(session)) {
+            const std::vector<std::uint8_t> bytes = ChunkCodec::decompress(chunk.data, chunk.rawLength);
+            all.append(bytes.begin(), bytes.end());
+        }
+        return all;
+    }
+    std::int64_t chunkCount(std::int64_t session) { return static_cast<std::int64_t>(reader().chunks(session).size()); }
+
+    testing::TempFolder folder;
+    testing::Terminal terminal;
+    const Date start = Date::fromUnixTime(1700000000);
+    Date now = start;
+    OutputBuffer buffer;
+
+private:
+    std::unique_ptr<OutputBuffer> smallBuffer_;
+    std::unique_ptr<HistoryWriter> writer_;
+    std::unique_ptr<HistoryDatabase> reader_;
+};
+
+TEST_F(HistoryWriterTest, RecordsLinesRawBytesAndTheEndOfTheSession) {
+    ASSERT_TRUE(writer().open());
+    show("one\r\ntwo\r\n", 0.5);
+    stepAt(0.5);
+    show("three\r\nfour\r\nfive\r\n", 1.0);
+    stepAt(1.6);
+    const std::int64_t id = *writer().sessionID;
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"one", "two"}));
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(sessions()[0].tail, "three\nfour\nfive");
+    EXPECT_EQ(sessions()[0].state, HistorySession::State::recording);
+
+    {
+        std::lock_guard guard(writer().finishLock);
+        writer().exitCode = 3;
+    }
+    show("last", 2.0);
+    stepAt(2.0);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"one", "two", "three", "four", "five", "last"}));
+    const HistorySession session = sessions()[0];
+    EXPECT_EQ(session.state, HistorySession::State::exited);
+    EXPECT_EQ(session.exitCode, 3);
+    EXPECT_EQ(session.tail, std::nullopt);
+    EXPECT_EQ(session.cwd, std::nullopt);
+    EXPECT_EQ(session.shell, "/bin/zsh");
+    EXPECT_EQ(rawOf(id), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nlast");
+
+    // Timing records cover the raw bytes in order.
+    std::int64_t covered = 0;
+    for (const HistoryChunk& chunk : reader().chunks(id))
+        for (const ChunkCodec::Event& event : ChunkCodec::decodeTiming(chunk.timing, chunk.offset))
+            if (const auto* output = event.asOutput()) covered += output->length;
+    EXPECT_EQ(covered, 33);
+}
+
+TEST_F(HistoryWriterTest, SavesOnceASecondSoonerForMuchOutputAndKeepsTheRowAlive) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("a\r\n", 0.1);
+    stepAt(0.1); // the first save goes at once
+    EXPECT_EQ(chunkCount(id), 1);
+    show("b\r\n", 0.5);
+    stepAt(0.5);
+    EXPECT_EQ(chunkCount(id), 1);
+    stepAt(1.1);
+    EXPECT_EQ(chunkCount(id), 2);
+
+    // Half a megabyte waiting is saved without waiting for the second.
+    std::string much;
+    while (much.size() < 0x80000) much += "xxxxxxxxxxxxxxxxxxx\r\n";
+    show(much, 1.2);
+    stepAt(1.2);
+    EXPECT_EQ(chunkCount(id), 3);
+    const Date written = sessions()[0].lastWrite;
+
+    // Nothing new: the row is written again only after 30 s, without a chunk.
+    stepAt(2.3);
+    stepAt(31.0);
+    EXPECT_EQ(sessions()[0].lastWrite, written);
+    stepAt(31.3);
+    EXPECT_GT(sessions()[0].lastWrite, written);
+    EXPECT_EQ(chunkCount(id), 3);
+}
+
+TEST_F(HistoryWriterTest, ASecretSplitAcrossOutputIsMaskedInEverythingKept) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    const std::string secret = "sk-ant-api03-AbCdEfGhIjKlMnOpQrStUvWxYz0123456789";
+    show("key " + secret.substr(0, 16), 0.1);
+    stepAt(0.1);
+    // The output may end inside a secret: held back, for at most 5 s.
+    EXPECT_EQ(chunkCount(id), 0);
+    stepAt(4.0);
+    EXPECT_EQ(chunkCount(id), 0);
+    show(secret.substr(16) + " done\r\n\r\n\r\n\r\n", 4.5);
+    stepAt(4.5);
+    EXPECT_EQ(chunkCount(id), 1);
+
+    const std::string raw = rawOf(id);
+    const std::string masked = "key sk-ant-" + std::string(secret.size() - 7, '*') + " done";
+    EXPECT_EQ(raw.substr(0, masked.size()), masked);
+    ASSERT_FALSE(texts(id).empty());
+    EXPECT_EQ(texts(id).front(), masked);
+
+    // A prefix that never completes is saved after the 5 s hold.
+    show("sk-ant-abc", 5.0);
+    stepAt(5.6);
+    EXPECT_EQ(chunkCount(id), 1);
+    stepAt(10.5);
+    EXPECT_EQ(chunkCount(id), 1);
+    stepAt(10.7);
+    EXPECT_EQ(chunkCount(id), 2);
+}
+
+TEST_F(HistoryWriterTest, PausesLeaveWhatWasShownMeanwhileOutOfTheTranscript) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("before\r\nb1\r\nb2\r\nb3\r\n", 0.1);
+    stepAt(0.1);
+
+    flag("paused", true);
+    stepAt(1.2);
+    show("hidden-one\r\nhidden-two\r\n", 1.3);
+    stepAt(1.3);
+    // This terminal's own pause while all are paused adds no marker.
+    writer().terminalPaused.store(true);
+    stepAt(2.4);
+    flag("paused", false);
+    stepAt(3.5);
+    writer().terminalPaused.store(false);
+    stepAt(4.6);
+
+    // Rows written during the pause stay out even when they scroll away
+    // later; a row shown before it and left as it was (b3) is saved.
+    show("after\r\nc1\r\nc2\r\nc3\r\nc4\r\n", 4.7);
+    stepAt(5.8);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"before", "Recording paused", "Recording resumed", "b3", "after",
+                                                   "c1", "c2", "c3", "c4"}));
+    EXPECT_EQ(rawOf(id), "before\r\nb1\r\nb2\r\nb3\r\nafter\r\nc1\r\nc2\r\nc3\r\nc4\r\n");
+}
+
+TEST_F(HistoryWriterTest, TheTerminalsOwnPauseAndADisabledHistory) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    writer().terminalPaused.store(true);
+    stepAt(0.1);
+    enable(false);
+    stepAt(1.2);
+    writer().terminalPaused.store(false);
+    stepAt(2.3);
+    enable(true);
+    stepAt(3.4);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"Recording paused for this terminal", "Recording resumed"}));
+}
+
+TEST_F(HistoryWriterTest, AnExcludedProgramInTheForegroundIsNotRecorded) {
+    int master = -1;
+    winsize size{4, 20, 0, 0};
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        execl("/bin/sleep", "sleep", "120", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    {
+        std::ofstream exclude(folder / "exclude");
+        exclude << " other ,SLEEP\n\n";
+    }
+    ASSERT_TRUE(writer(master).open());
+    const std::int64_t id = *writer().sessionID;
+    // The child may not have replaced itself with the program yet.
+    double t = 0;
+    const auto until = std::chrono::steady_clock::now() + testing::deadline;
+    while (writer().foreground != "sleep" && std::chrono::steady_clock::now() < until) {
+        stepAt(t += 1.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    show("secret screen\r\n", t + 0.1);
+    stepAt(t + 0.2);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(master);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"Not recorded: sleep"}));
+    const std::vector<std::string> programs = sessions()[0].programs;
+    EXPECT_NE(std::find(programs.begin(), programs.end(), "sleep"), programs.end());
+}
+
+TEST_F(HistoryWriterTest, ABusyDatabaseKeepsTheBatchForAMinuteThenDropsIt) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    testing::OtherConnection other(folder / "History.sqlite");
+    other.exec("BEGIN IMMEDIATE");
+    show("kept\r\n", 0.1);
+    stepAt(0.1);
+    stepAt(59.0);
+    EXPECT_EQ(std::string(writer().raw.begin(), writer().raw.end()), "kept\r\n");
+    EXPECT_TRUE(writer().lines.empty());
+
+    stepAt(61.0);
+    EXPECT_TRUE(writer().raw.empty());
+    other.exec("COMMIT");
+    stepAt(62.1);
+    EXPECT_EQ(rawOf(id), "");
+    EXPECT_EQ(texts(id, Kind::marker), (std::vector<std::string>{"Some output couldn't be saved"}));
+    const std::string log = readFile(folder / "recorder.log");
+    EXPECT_NE(log.find("database busy for over a minute; dropping 6 bytes"), std::string::npos) << log;
+}
+
+TEST_F(HistoryWriterTest, ADeletedSessionGoesOnInANewRow) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t first = *writer().sessionID;
+    show("old\r\n1\r\n2\r\n3\r\n4\r\n", 0.1);
+    stepAt(0.1);
+    {
+        HistoryDatabase app(folder / "History.sqlite");
+        app.deleteSessions({first});
+    }
+    show("new\r\n", 1.0);
+    stepAt(1.2); // finds the row gone: a new one is made
+    show("5\r\n6\r\n7\r\n8\r\n", 2.0);
+    stepAt(2.3);
+    writer().finishSession();
+    ASSERT_EQ(sessions().size(), 1u);
+    const HistorySession session = sessions()[0];
+    EXPECT_NE(session.uuid, "6f1c2d3e-0000-4000-8000-000000000001");
+    EXPECT_EQ(session.uuid.size(), 36u);
+    EXPECT_EQ(session.uuid, lowercased(session.uuid));
+    // Rows the old row had covered are not written again.
+    EXPECT_EQ(texts(session.id), (std::vector<std::string>{"3", "4", "new", "5", "6", "7", "8"}));
+}
+
+TEST_F(HistoryWriterTest, TheSizeLimitStopsRecordingButNotTheTerminal) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    writer().storedRaw = SessionHistoryPolicy::maxRawBytesPerSession - 4;
+    show("full\r\n", 0.1);
+    stepAt(0.1);
+    EXPECT_TRUE(writer().truncated);
+    show("more\r\n", 1.0);
+    stepAt(1.5);
+    writer().finishSession();
+    EXPECT_EQ(texts(id, Kind::marker),
+              (std::vector<std::string>{
+                  "Recording stopped: this session reached its size limit (the terminal keeps working)"}));
+    EXPECT_EQ(rawOf(id), "full\r\n");
+    EXPECT_TRUE(sessions()[0].truncated);
+}
+
+TEST_F(HistoryWriterTest, OutputRefusedByAFullBufferLeavesAMarker) {
+    writer(-1, 8);
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("12345\r\n", 0.1);
+    show("refused", 0.2);
+    stepAt(0.3);
+    EXPECT_EQ(texts(id, Kind::marker), (std::vector<std::string>{"Some output came too fast to record"}));
+    EXPECT_EQ(rawOf(id), "12345\r\n");
+}
+
+TEST_F(HistoryWriterTest, AnyOtherDatabaseErrorStopsRecording) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("saved\r\n", 0.1);
+    stepAt(0.1);
+    testing::OtherConnection(folder / "History.sqlite").exec("DROP TABLE chunks");
+    show("lost\r\n", 1.0);
+    stepAt(1.2);
+    EXPECT_EQ(writer().db, nullptr);
+    show("later\r\n", 2.0);
+    stepAt(2.3);
+    writer().finishSession();
+    EXPECT_EQ(sessions()[0].state, HistorySession::State::recording);
+    EXPECT_EQ(sessions()[0].id, id);
+    EXPECT_NE(readFile(folder / "recorder.log").find("stopped recording: SQLite 1: "), std::string::npos);
+}
+
+TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {
+    {
+        std::ofstream corrupt(folder / "History.sqlite", std::ios::binary);
+        corrupt << std::string(8192, '\x5a');
+    }
+    writer().start();
+    const std::string ignored = "ignored\r\n";
+    out().append(std::span(reinterpret_cast<const std::uint8_t*>(ignored.data()), ignored.size()), 0.1);
+    EXPECT_TRUE(writer().finish(0, 60));
+    EXPECT_NE(readFile(folder / "recorder.log").find("session history unavailable: "), std::string::npos);
+}
+
+} // namespace
+} // namespace corvane
