@@ -60,9 +60,13 @@ struct EmulatorScreen::Callbacks {
         if (cells[col].ch == Cell::continuation && col > 0) cells[col - 1] = Cell{};
         if (col + 1 < cells.size() && cells[col + 1].ch == Cell::continuation && (width == 1 || col + 2 >= cells.size()))
             cells[col + 1] = Cell{};
-        std::size_t count = 0;
-        while (info->chars[count] != 0 && count < maxCellChars) ++count;
-        cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info->chars), count);
+        if (info->chars[0] != 0 && info->chars[1] == 0) {
+            cells[col] = Cell{static_cast<char32_t>(info->chars[0]), 0};
+        } else {
+            std::size_t count = 0;
+            while (info->chars[count] != 0 && count < maxCellChars) ++count;
+            cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info->chars), count);
+        }
         if (width == 2 && col + 1 < cells.size()) {
             cells[col + 1] = Cell{Cell::continuation, 0};
             if (col + 2 < cells.size() && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};

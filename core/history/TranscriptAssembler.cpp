@@ -32,6 +32,30 @@ std::string TranscriptAssembler::join(const std::vector<TranscriptRow>& rows) {
 }
 
 bool TranscriptAssembler::markSaved(const LogicalRow& row) {
+    const auto evict = [&] {
+        const auto remember = static_cast<std::size_t>(rememberRows_);
+        while (savedRowOrder_.size() - savedRowOrderStart_ > remember) {
+            savedRows_.erase(savedRowOrder_[savedRowOrderStart_]);
+            ++savedRowOrderStart_;
+        }
+        if (savedRowOrderStart_ > remember) {
+            savedRowOrder_.erase(savedRowOrder_.begin(),
+                                 savedRowOrder_.begin() + static_cast<std::ptrdiff_t>(savedRowOrderStart_));
+            savedRowOrderStart_ = 0;
+        }
+    };
+    if (row.size() == 1) {
+        // One lookup for the common case of a line on one row.
+        const TranscriptRow& r = row.front();
+        const auto [it, inserted] = savedRows_.try_emplace(r.object.get());
+        if (!inserted && it->second.generation == r.generation && !it->second.object.expired() &&
+            sameObject(it->second.object, r.object))
+            return false;
+        it->second = SavedRow{r.object, r.generation};
+        if (inserted) savedRowOrder_.push_back(it->first);
+        evict();
+        return true;
+    }
     const auto isSaved = [&](const TranscriptRow& r) {
         const auto it = savedRows_.find(r.object.get());
         return it != savedRows_.end() && it->second.generation == r.generation && !it->second.object.expired() &&
@@ -44,16 +68,7 @@ bool TranscriptAssembler::markSaved(const LogicalRow& row) {
         it->second = SavedRow{r.object, r.generation};
         if (inserted) savedRowOrder_.push_back(it->first);
     }
-    const auto remember = static_cast<std::size_t>(rememberRows_);
-    while (savedRowOrder_.size() - savedRowOrderStart_ > remember) {
-        savedRows_.erase(savedRowOrder_[savedRowOrderStart_]);
-        ++savedRowOrderStart_;
-    }
-    if (savedRowOrderStart_ > remember) {
-        savedRowOrder_.erase(savedRowOrder_.begin(),
-                             savedRowOrder_.begin() + static_cast<std::ptrdiff_t>(savedRowOrderStart_));
-        savedRowOrderStart_ = 0;
-    }
+    evict();
     return true;
 }
 
