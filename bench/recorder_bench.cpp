@@ -8,7 +8,8 @@
 //   echo latency      one keystroke echoed by a raw-mode `cat`, through the
 //                     relay and on a bare pseudo-terminal (medians);
 //   peak memory       of the recorder while recording those 20 MB;
-//   idle CPU          of a recorder whose shell sleeps.
+//   idle CPU          of a recorder whose shell sleeps, per thread;
+//   writer rate       the history writer alone, fed as fast as it takes output.
 //
 //   recorder_bench [--runs N] [--megabytes N]
 
@@ -31,6 +32,9 @@
 #include <unistd.h>
 
 #include "core/history/HistoryDatabase.hpp"
+#include "core/history/ShellHook.hpp"
+#include "recorder/HistoryWriter.hpp"
+#include "recorder/OutputBuffer.hpp"
 #include "recorder/tests/PtySupport.hpp"
 
 namespace {
@@ -171,19 +175,56 @@ std::vector<double> echoTimes(std::vector<std::string> argv, const std::string& 
     return times;
 }
 
-long cpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int k = 3; k <= 15 && fields >> field; ++k) {
-        if (k == 14) utime = std::stol(field);
-        if (k == 15) stime = std::stol(field);
+// Nanoseconds each thread of the process has run, by thread name.
+std::vector<std::pair<std::string, long long>> threadCPU(pid_t pid) {
+    std::vector<std::pair<std::string, long long>> result;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        long long ran = 0;
+        stat >> ran;
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        result.emplace_back(name, ran);
     }
-    return utime + stime;
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// The writer alone: the same text through HistoryWriter steps, as fast as
+// it can go, into a database in `folder`. Megabytes per second.
+double writerRate(const std::string& text, const std::string& folder) {
+    std::ifstream in(text, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/enabled").flush();
+    corvane::OutputBuffer buffer(8388608);
+    corvane::HistoryDatabase::NewSession session;
+    session.uuid = "00000000-0000-4000-8000-000000000000";
+    session.started = corvane::Date::now();
+    session.cols = 120;
+    session.rows = 40;
+    corvane::HistoryWriter writer({corvane::ShellHook::Paths{"/corvane-rec", folder}, session, -1, session.started},
+                                  buffer);
+    if (!writer.open()) return 0;
+    const auto started = Clock::now();
+    // Output as a terminal delivers it: 4 KiB reads, 1 ms apart on the relay's clock.
+    double time = 0;
+    std::size_t offset = 0;
+    while (offset < all.size()) {
+        while (offset < all.size()) {
+            const std::size_t n = std::min<std::size_t>(4096, all.size() - offset);
+            if (!buffer.append(std::span(reinterpret_cast<const std::uint8_t*>(all.data() + offset), n), time)) break;
+            offset += n;
+            time += 0.001;
+        }
+        writer.step();
+    }
+    writer.finishSession();
+    return static_cast<double>(all.size()) / 1e6 /
+           std::chrono::duration<double>(Clock::now() - started).count();
 }
 
 } // namespace
@@ -249,21 +290,27 @@ int main(int argc, char** argv) {
     std::printf("  bare pseudo-terminal: %.1f us\n  through the relay:    %.1f us  (+%.1f us)\n", bare, relayed,
                 relayed - bare);
 
-    // Idle CPU of a recorded shell that does nothing.
+    // Idle CPU of a recorded shell that does nothing, per thread.
     {
         corvane::testing::Terminal terminal(80, 24);
-        const pid_t pid =
-            spawnOn(terminal, {recorder, "record", "--history", history, "--", "/bin/sh", "-c", "exec sleep 13"}, environment(folder));
+        const pid_t pid = spawnOn(terminal, {recorder, "record", "--history", history, "--", "/bin/sh", "-c",
+                                             "exec sleep 33"},
+                                  environment(folder));
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const long before = cpuTicks(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const long after = cpuTicks(pid);
-        const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-        std::printf("idle recorded shell: %.2f ms of CPU per second (10 s)\n",
-                    static_cast<double>(after - before) * 1000.0 / ticks / 10.0);
+        const auto before = threadCPU(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        const auto after = threadCPU(pid);
+        std::printf("idle recorded shell, CPU per second over 30 s:");
+        for (std::size_t k = 0; k < after.size() && k < before.size(); ++k)
+            std::printf(" %s %.3f ms", after[k].first.c_str(),
+                        static_cast<double>(after[k].second - before[k].second) / 1e6 / 30.0);
+        std::printf("\n");
         drainUntilClosed(terminal.master());
         waitpid(pid, nullptr, 0);
     }
+
+    std::printf("history writer alone (steps as fast as they go): %.1f MB/s\n",
+                writerRate(text, (folder / "history-writer").string()));
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -49,7 +49,9 @@ HistoryWriter::HistoryWriter(Configuration configuration, OutputBuffer& buffer, 
       processor(static_cast<int>(config.session.cols), static_cast<int>(config.session.rows)),
       cols(config.session.cols),
       rows(config.session.rows),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)) {
+    raw.reserve(2 * saveSoonerBytes);
+}
 
 HistoryWriter::~HistoryWriter() {
     if (thread.joinable()) {
@@ -182,23 +184,17 @@ void HistoryWriter::step() {
                 processor.screen.resize(static_cast<int>(cols), static_cast<int>(rows));
             if (keeping()) timing.push_back(ChunkCodec::Event::resize(resize->time, cols, rows));
         } else if (const OutputBuffer::ChunkEvent::Output* output = event.asOutput()) {
-            const std::size_t length =
-                std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
-            std::span<std::uint8_t> chunk(batch.bytes.data() + position, length);
-            position += length;
-            const std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, output->time);
-            lastDataAt = now();
-            alternateSampledSinceData = false;
-            if (!keeping()) continue;
-            if (processor.lastRetroactiveMask > 0) {
-                const std::size_t masked =
-                    std::min(static_cast<std::size_t>(processor.lastRetroactiveMask), raw.size());
-                std::fill(raw.end() - static_cast<std::ptrdiff_t>(masked), raw.end(), SecretRedactor::mask);
+            std::size_t length = std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
+            // A large output event is taken in pieces, each saved once 512 KiB
+            // wait, so what a flood keeps in memory stays small. A busy
+            // database is tried again only at the end of the step.
+            while (length > 0) {
+                const std::size_t piece = std::min(length, saveSoonerBytes);
+                consumeOutput(std::span(batch.bytes.data() + position, piece), output->time);
+                position += piece;
+                length -= piece;
+                if (raw.size() >= saveSoonerBytes && !busySince) save(false);
             }
-            if (!rawStart) rawStart = output->time;
-            raw.insert(raw.end(), chunk.begin(), chunk.end());
-            timing.push_back(ChunkCodec::Event::output(output->time, static_cast<std::int64_t>(length)));
-            append(assembled, output->time);
         }
     }
 
@@ -220,6 +216,21 @@ void HistoryWriter::step() {
     }
 
     save(false);
+}
+
+void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
+    const std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, time);
+    lastDataAt = now();
+    alternateSampledSinceData = false;
+    if (!keeping()) return;
+    if (processor.lastRetroactiveMask > 0) {
+        const std::size_t masked = std::min(static_cast<std::size_t>(processor.lastRetroactiveMask), raw.size());
+        std::fill(raw.end() - static_cast<std::ptrdiff_t>(masked), raw.end(), SecretRedactor::mask);
+    }
+    if (!rawStart) rawStart = time;
+    raw.insert(raw.end(), chunk.begin(), chunk.end());
+    timing.push_back(ChunkCodec::Event::output(time, static_cast<std::int64_t>(chunk.size())));
+    append(assembled, time);
 }
 
 void HistoryWriter::append(const std::vector<TranscriptAssembler::Line>& assembled, std::optional<double> at) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <semaphore>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -129,6 +130,8 @@ private:
     double offsetNow() const;
     double since(Date then) const;
     bool keeping() const { return !paused && !truncated; }
+    // One piece of an output event: into the emulator, and kept unless paused.
+    void consumeOutput(std::span<std::uint8_t> chunk, double time);
     void append(const std::vector<TranscriptAssembler::Line>& assembled, std::optional<double> at);
     void addMarker(std::string_view text);
     void clearBatch();

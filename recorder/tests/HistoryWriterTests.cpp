@@ -148,7 +148,7 @@ TEST_F(HistoryWriterTest, SavesOnceASecondSoonerForMuchOutputAndKeepsTheRowAlive
 
     // Half a megabyte waiting is saved without waiting for the second.
     std::string much;
-    while (much.size() < 0x80000) much += "xxxxxxxxxxxxxxxxxxx\r\n";
+    while (much.size() < 0x80000) much += "xxxxxxxxxxxxxx\r\n";
     show(much, 1.2);
     stepAt(1.2);
     EXPECT_EQ(chunkCount(id), 3);
@@ -161,6 +161,19 @@ TEST_F(HistoryWriterTest, SavesOnceASecondSoonerForMuchOutputAndKeepsTheRowAlive
     stepAt(31.3);
     EXPECT_GT(sessions()[0].lastWrite, written);
     EXPECT_EQ(chunkCount(id), 3);
+}
+
+TEST_F(HistoryWriterTest, AFloodIsSavedInPiecesOfHalfAMegabyte) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    std::string flood;
+    while (flood.size() < 2 * 0x80000) flood += "line of a flood\n";
+    show(flood, 0.1);
+    stepAt(0.1);
+    const std::vector<HistoryChunk> chunks = reader().chunks(id);
+    ASSERT_EQ(chunks.size(), 2u);
+    for (const HistoryChunk& chunk : chunks) EXPECT_EQ(chunk.rawLength, 0x80000);
+    EXPECT_TRUE(rawOf(id) == flood);
 }
 
 TEST_F(HistoryWriterTest, ASecretSplitAcrossOutputIsMaskedInEverythingKept) {
