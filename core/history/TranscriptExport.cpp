@@ -1,5 +1,6 @@
 #include "core/history/TranscriptExport.hpp"
 
+#include "core/base/JsonWriter.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/history/ChunkCodec.hpp"
 
@@ -34,50 +35,9 @@ std::string lineText(const HistoryLine& line) {
     return line.kind == HistoryLine::Kind::marker ? "[" + line.text + "]" : line.text;
 }
 
-// A string of the asciicast header, as the platform's JSON encoder writes it
-// (solidus escaped).
-std::string headerString(std::string_view value) {
-    const std::string text = repairedUtf8(value);
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x",
-                              static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
+// A string of the asciicast header, as the document writer writes strings
+// (solidus escaped, invalid UTF-8 repaired).
+std::string headerString(std::string_view value) { return writeJSON(JsonValue(value)); }
 
 // Seconds with three decimals and a point, whatever the process locale.
 std::string eventTime(double offset) {

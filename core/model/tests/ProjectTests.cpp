@@ -3,12 +3,12 @@
 
 #include "core/base/Files.hpp"
 #include "core/base/tests/TempDir.hpp"
+#include "core/model/tests/DocumentTesting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 namespace corvane {
 namespace {
@@ -19,9 +19,7 @@ Uuid id(int n) {
     return Uuid(b);
 }
 
-template <class T> T decode(std::string_view text) {
-    return JsonReader(parseJSON(text)).decode<T>();
-}
+using testing::decode;
 
 std::string hexOf(const std::optional<ProjectColor>& c) {
     return c ? c->hex() : "none";
@@ -402,33 +400,7 @@ TEST(ProjectLayout, StrictOnItsOwn) {
 // Damaged documents of every kind read as an error or as some library, and
 // what is read can be written again.
 TEST(ProjectLibrary, DamagedDocumentsNeverCrash) {
-    std::mt19937 random(4);
-    const std::string text = golden;
-    const char alphabet[] = "{}[]\",:0123456789.-e nultrfa\\";
-    for (int round = 0; round < 3000; ++round) {
-        std::string damaged = text;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % damaged.size();
-            switch (random() % 3) {
-            case 0:
-                damaged.erase(at, 1 + random() % 8);
-                break;
-            case 1:
-                damaged.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]);
-                break;
-            default:
-                damaged[at] = static_cast<char>(random() % 256);
-                break;
-            }
-            if (damaged.empty()) damaged = "{";
-        }
-        try {
-            const auto library = decode<ProjectLibrary>(damaged);
-            EXPECT_NO_THROW(writeJSON(toJSON(library)));
-        } catch (const JsonDecodingError&) {
-        }
-    }
+    testing::expectDamagedDocumentsReadOrFail<ProjectLibrary>(golden, 4);
 }
 
 } // namespace
