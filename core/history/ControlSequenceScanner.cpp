@@ -1,5 +1,6 @@
 #include "core/history/ControlSequenceScanner.hpp"
 
+#include <bit>
 #include <cstring>
 
 namespace corvane {
@@ -21,6 +22,13 @@ public:
 
     bool startsWithAt(std::size_t i, std::string_view bytes) const {
         if (bytes.size() > size() - i) return false;
+        if (i >= carry_.size()) {
+            // Sequences are short, and most differ within two bytes.
+            const std::uint8_t* at = chunk_.data() + (i - carry_.size());
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                if (at[k] != static_cast<std::uint8_t>(bytes[k])) return false;
+            return true;
+        }
         for (std::size_t k = 0; k < bytes.size(); ++k)
             if ((*this)[i + k] != static_cast<std::uint8_t>(bytes[k])) return false;
         return true;
@@ -30,6 +38,39 @@ private:
     const std::vector<std::uint8_t>& carry_;
     std::span<const std::uint8_t> chunk_;
 };
+
+// For each byte, the sequences (bit k for entry k) that have it right after
+// the escape, and those that have it two places after it; sequences of two
+// bytes end before the second place.
+using SequenceSet = std::uint32_t;
+static_assert(ControlSequenceScanner::sequences.size() <= 32);
+
+constexpr std::array<SequenceSet, 256> sequencesWithByte(std::size_t place) {
+    std::array<SequenceSet, 256> sets{};
+    for (std::size_t k = 0; k < ControlSequenceScanner::sequences.size(); ++k) {
+        const std::string_view bytes = ControlSequenceScanner::sequences[k].bytes;
+        if (bytes.size() > place) sets[static_cast<std::uint8_t>(bytes[place])] |= SequenceSet{1} << k;
+    }
+    return sets;
+}
+constexpr auto secondBytes = sequencesWithByte(1);
+constexpr auto thirdBytes = sequencesWithByte(2);
+constexpr SequenceSet twoByteSequences = [] {
+    SequenceSet set = 0;
+    for (std::size_t k = 0; k < ControlSequenceScanner::sequences.size(); ++k)
+        if (ControlSequenceScanner::sequences[k].bytes.size() <= 2) set |= SequenceSet{1} << k;
+    return set;
+}();
+
+// The sequences that may start at an escape that `rest` bytes of the chunk
+// begin with, judged by the two bytes after it: most escapes set colours or
+// move the cursor, and start none.
+SequenceSet candidates(const std::uint8_t* at, std::size_t rest) {
+    if (rest < 2) return 0; // every sequence has two bytes at least
+    SequenceSet set = secondBytes[at[1]];
+    if (rest >= 3) set &= thirdBytes[at[2]] | twoByteSequences;
+    return set;
+}
 
 } // namespace
 
@@ -54,7 +95,15 @@ std::vector<ControlSequenceScanner::Match> ControlSequenceScanner::scan(std::spa
         if (found == nullptr) break;
         std::size_t position =
             static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - chunk.data());
-        matchAt(carried + position);
+        // The first candidate in table order that stands there wins.
+        for (SequenceSet set = candidates(chunk.data() + position, chunk.size() - position); set != 0;
+             set &= set - 1) {
+            const Sequence& sequence = sequences[static_cast<std::size_t>(std::countr_zero(set))];
+            if (data.startsWithAt(carried + position, sequence.bytes)) {
+                matches.push_back(Match{position, sequence.kind});
+                break;
+            }
+        }
         at = position + 1;
     }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "core/base/Unicode.hpp"
 
@@ -10,14 +12,17 @@ namespace corvane {
 
 namespace {
 
-bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
-bool isUpper(std::uint8_t b) { return b >= 'A' && b <= 'Z'; }
-bool isLower(std::uint8_t b) { return b >= 'a' && b <= 'z'; }
-bool isAlnum(std::uint8_t b) { return isDigit(b) || isUpper(b) || isLower(b); }
+constexpr bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+constexpr bool isUpper(std::uint8_t b) { return b >= 'A' && b <= 'Z'; }
+constexpr bool isLower(std::uint8_t b) { return b >= 'a' && b <= 'z'; }
+constexpr bool isAlnum(std::uint8_t b) { return isDigit(b) || isUpper(b) || isLower(b); }
 
 bool standsAt(std::span<const std::uint8_t> buffer, std::size_t i, std::string_view text) {
-    return i <= buffer.size() && buffer.size() - i >= text.size() &&
-           std::memcmp(buffer.data() + i, text.data(), text.size()) == 0;
+    if (i > buffer.size() || buffer.size() - i < text.size()) return false;
+    // Texts are a few bytes and most differ early: no library call.
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (buffer[i + k] != static_cast<std::uint8_t>(text[k])) return false;
+    return true;
 }
 
 // Whether the bytes from i to the end are the beginning of `text` (the whole
@@ -27,12 +32,120 @@ bool beginsText(std::span<const std::uint8_t> buffer, std::size_t i, std::string
     return rest <= text.size() && std::memcmp(buffer.data() + i, text.data(), rest) == 0;
 }
 
+// For each byte, the patterns (bit k for row k) whose prefix begins with it.
+static_assert(SecretRedactor::patterns.size() <= 32);
+constexpr std::array<std::uint32_t, 256> patternsStartingWith = [] {
+    std::array<std::uint32_t, 256> sets{};
+    for (std::size_t k = 0; k < SecretRedactor::patterns.size(); ++k)
+        sets[static_cast<std::uint8_t>(SecretRedactor::patterns[k].prefix.front())] |= std::uint32_t{1} << k;
+    return sets;
+}();
+
 // Bytes that begin some token prefix: every other byte skips the table.
 constexpr std::array<bool, 256> prefixStarts = [] {
     std::array<bool, 256> starts{};
     for (const auto& pattern : SecretRedactor::patterns) starts[static_cast<std::uint8_t>(pattern.prefix.front())] = true;
     return starts;
 }();
+
+// What a byte can begin in normal mode, and whether it is outside the word
+// set (so a prefix may start right after it).
+enum : std::uint8_t { startsPrefix = 1, notWord = 2, hyphen = 4 };
+constexpr std::array<std::uint8_t, 256> byteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (prefixStarts[byte]) classes[byte] |= startsPrefix;
+        if (!(isAlnum(byte) || byte == '-' || byte == '_')) classes[byte] |= notWord;
+        if (byte == '-') classes[byte] |= hyphen;
+    }
+    return classes;
+}();
+
+// Sixteen bytes as one value (the compiler's vector extension).
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+Bytes load(const std::uint8_t* at) {
+    Bytes v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// The first lane that is not zero, or 16.
+std::size_t firstSetLane(Bytes lanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    const auto lane = [](std::uint64_t half) {
+        return static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(half)
+                                                                                  : std::countl_zero(half)) / 8;
+    };
+    if (halves[0] != 0) return lane(halves[0]);
+    if (halves[1] != 0) return 8 + lane(halves[1]);
+    return 16;
+}
+
+// The distinct first bytes of the prefixes.
+constexpr std::size_t prefixFirstByteCount = [] {
+    std::size_t count = 0;
+    for (int b = 0; b < 256; ++b) count += prefixStarts[static_cast<std::size_t>(b)] ? 1 : 0;
+    return count;
+}();
+constexpr auto prefixFirstBytes = [] {
+    std::array<std::uint8_t, prefixFirstByteCount> bytes{};
+    std::size_t count = 0;
+    for (int b = 0; b < 256; ++b)
+        if (prefixStarts[static_cast<std::size_t>(b)]) bytes[count++] = static_cast<std::uint8_t>(b);
+    return bytes;
+}();
+
+// The lanes of `v` that hold one of the prefixes' first bytes.
+template <std::size_t... k>
+Bytes prefixFirstByteLanes(Bytes v, std::index_sequence<k...>) {
+    return (reinterpret_cast<Bytes>(v == prefixFirstBytes[k]) | ...);
+}
+
+// Of the sixteen bytes at `at` (with one readable byte before them and four
+// after), the first that is a prefix's first byte after a byte outside the
+// word set, or a hyphen with another four bytes on; 16 when none is.
+std::size_t firstCandidateLane(const std::uint8_t* at) {
+    const Bytes v = load(at);
+    const Bytes before = load(at - 1);
+    const Bytes starts = prefixFirstByteLanes(v, std::make_index_sequence<prefixFirstByteCount>());
+    const Bytes lower = before | 0x20;
+    const Bytes word = reinterpret_cast<Bytes>(before - '0' < 10) | reinterpret_cast<Bytes>(lower - 'a' < 26) |
+                       reinterpret_cast<Bytes>(before == '-') | reinterpret_cast<Bytes>(before == '_');
+    const Bytes hyphens = reinterpret_cast<Bytes>(v == '-') & reinterpret_cast<Bytes>(load(at + 4) == '-');
+    return firstSetLane((starts & ~word) | hyphens);
+}
+
+// The first position from i on where normal mode has anything to do: a
+// complete begin line's opening with a byte after it, or a prefix's first
+// byte at a word start. Everything before it passes unchanged.
+std::size_t nextCandidate(std::span<const std::uint8_t> buffer, std::size_t i) {
+    const std::size_t n = buffer.size();
+    const std::uint8_t* data = buffer.data();
+    const std::string_view begin = SecretRedactor::beginKey;
+    while (i < n) {
+        // Sixteen bytes at a time: most hold no prefix's first byte at a word
+        // start and no hyphen four bytes before another.
+        if (i > 0 && n - i >= 20) {
+            const std::size_t lane = firstCandidateLane(data + i);
+            if (lane == 16) {
+                i += 16;
+                continue;
+            }
+            i += lane;
+        }
+        const std::uint8_t c = byteClasses[data[i]];
+        if ((c & startsPrefix) != 0 && (i == 0 || (byteClasses[data[i - 1]] & notWord) != 0)) return i;
+        // Hyphens are common in output; the fifth byte rules most out.
+        if ((c & hyphen) != 0 && i + begin.size() < n && data[i + 4] == '-' &&
+            std::memcmp(data + i, begin.data(), begin.size()) == 0)
+            return i;
+        ++i;
+    }
+    return n;
+}
 
 // Body bytes after the prefix of a private-key marker's search window.
 constexpr std::size_t markerReach = 64;
@@ -106,6 +219,10 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
     }
 
     while (i < n) {
+        if (!inPrivateKey_) {
+            i = nextCandidate(buffer, i);
+            if (i == n) break;
+        }
         const std::uint8_t b = buffer[i];
         if (inPrivateKey_) {
             if (escapeState_ == 2) {
@@ -160,9 +277,10 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
         }
 
         bool matched = false;
-        for (std::size_t p = 0; p < patterns.size(); ++p) {
+        for (std::uint32_t set = patternsStartingWith[b]; set != 0; set &= set - 1) {
+            const auto p = static_cast<std::size_t>(std::countr_zero(set));
             const Pattern& pattern = patterns[p];
-            if (pattern.prefix.front() != b || !standsAt(buffer, i, pattern.prefix)) continue;
+            if (!standsAt(buffer, i, pattern.prefix)) continue;
             const std::size_t bodyStart = i + pattern.prefix.size();
             std::size_t e = bodyStart;
             while (e < n && (inBody(pattern.body, buffer[e]) || buffer[e] == mask)) ++e;
