@@ -137,6 +137,11 @@ std::vector<std::size_t> characterBoundaries(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // ASCII runs are common and need no decoding.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const Scan s = scan(text, i);
         if (!s.valid) return false;
         i += s.length;

@@ -1,11 +1,37 @@
 #include "core/history/ReprintFilter.hpp"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/base/Unicode.hpp"
 
 namespace corvane {
+
+namespace {
+
+// Sixteen bytes as one value (the compiler's vector extension).
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+Bytes load(const char* at) {
+    Bytes v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// The first lane that is not zero, or 16.
+std::size_t firstSetLane(Bytes lanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    const auto lane = [](std::uint64_t half) {
+        return static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(half)
+                                                                                  : std::countl_zero(half)) / 8;
+    };
+    if (halves[0] != 0) return lane(halves[0]);
+    if (halves[1] != 0) return 8 + lane(halves[1]);
+    return 16;
+}
+
+} // namespace
 
 bool ReprintFilter::accept(std::string_view line) {
     if (!isReprinting) {
@@ -24,15 +50,16 @@ bool ReprintFilter::accept(std::string_view line) {
 }
 
 void ReprintFilter::remember(std::string_view line) {
-    // The stream lives at up to its maximum size: grow it once, not by copies.
+    // The stream lives at up to its maximum size and one line more: grow it
+    // once, not by copies (only a line longer than the margin moves it).
+    constexpr std::size_t lineMargin = 65536;
     if (maxStream > 0 && stream.capacity() < static_cast<std::size_t>(maxStream) + 1)
-        stream.reserve(static_cast<std::size_t>(maxStream) + 1);
+        stream.reserve(static_cast<std::size_t>(maxStream) + 1 + lineMargin);
     const std::size_t start = stream.size();
-    appendNormalized(stream, line);
+    const bool wide = appendNormalized(stream, line);
     if (stream.size() == start) return;
     const std::string_view added = std::string_view(stream).substr(start);
-    if (std::any_of(added.begin(), added.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }) &&
-        !isValidUtf8(added)) {
+    if (wide && !isValidUtf8(added)) {
         const std::string repaired = repairedUtf8(added);
         stream.replace(start, std::string::npos, repaired);
     }
@@ -41,25 +68,59 @@ void ReprintFilter::remember(std::string_view line) {
     if (full && maxStream > 0) stream.erase(0, stream.size() - static_cast<std::size_t>(maxStream / 2));
 }
 
-void ReprintFilter::appendNormalized(std::string& out, std::string_view text) {
+bool ReprintFilter::appendNormalized(std::string& out, std::string_view text) {
     const auto isBlank = [](char ch) { return ch == ' ' || ch == '\t'; };
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
-    while (i < text.size()) {
-        std::size_t end = i;
-        while (end < text.size() && !isBlank(text[end])) ++end;
-        out.append(text, i, end - i);
-        i = end;
-        while (i < text.size() && isBlank(text[i])) ++i;
-        if (i < text.size()) out += ' ';
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    if (begin == end) return false;
+    const std::size_t start = out.size();
+    out.resize(start + (end - begin));
+    const char* const in = text.data();
+    char* const first = out.data() + start;
+    char* p = first;
+    Bytes seen{};
+    // Text between blanks and single spaces stand as they are: copy them
+    // sixteen bytes at a time up to the next tab or blank after a blank.
+    // The first byte is no blank, and neither is the last.
+    std::size_t i = begin;
+    seen[0] = static_cast<std::uint8_t>(in[i]);
+    *p++ = in[i++];
+    while (i < end) {
+        if (end - i >= sizeof(Bytes)) {
+            const Bytes v = load(in + i);
+            const Bytes before = load(in + i - 1);
+            const Bytes tabs = reinterpret_cast<Bytes>(v == '\t');
+            const Bytes blanks = tabs | reinterpret_cast<Bytes>(v == ' ');
+            const Bytes blanksBefore = reinterpret_cast<Bytes>(before == ' ') | reinterpret_cast<Bytes>(before == '\t');
+            const std::size_t plain = firstSetLane(tabs | (blanks & blanksBefore));
+            seen |= v;
+            std::memcpy(p, in + i, sizeof(Bytes));
+            p += plain;
+            i += plain;
+            if (plain == sizeof(Bytes)) continue;
+        } else if (!isBlank(in[i]) || !isBlank(in[i - 1])) {
+            seen[0] |= static_cast<std::uint8_t>(in[i]);
+            *p++ = in[i] == '\t' ? ' ' : in[i];
+            ++i;
+            continue;
+        }
+        // A tab or a blank after a blank: its run becomes one space, which
+        // a space before it already is.
+        if (!isBlank(in[i - 1])) *p++ = ' ';
+        while (isBlank(in[i])) ++i;
     }
+    out.resize(start + static_cast<std::size_t>(p - first));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &seen, sizeof halves);
+    return ((halves[0] | halves[1]) & 0x8080808080808080ULL) != 0;
 }
 
 std::string ReprintFilter::normalize(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    appendNormalized(out, text);
-    if (!isValidUtf8(out)) return repairedUtf8(out);
+    if (appendNormalized(out, text) && !isValidUtf8(out)) return repairedUtf8(out);
     return out;
 }
 

@@ -25,8 +25,9 @@ struct ReprintFilter {
     static std::string normalize(std::string_view text);
     // Whether the text holds a letter or a digit of any script.
     static bool hasContent(std::string_view text);
-    // Appends the normalized text to `out` (as `normalize` gives it).
-    static void appendNormalized(std::string& out, std::string_view text);
+    // Appends the normalized text to `out` (as `normalize` gives it, before
+    // any repair); true when it holds a byte outside ASCII.
+    static bool appendNormalized(std::string& out, std::string_view text);
     // The first position at or after `from` where `needle` occurs in `stream`.
     static std::optional<std::int64_t> find(std::string_view needle, std::string_view stream, std::int64_t from);
 
