@@ -1,11 +1,19 @@
 #include "core/history/TranscriptAssembler.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace corvane {
 
 namespace {
+
+// The length of the text without its trailing spaces and tabs.
+std::size_t trimmedSize(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    return end;
+}
 
 bool sameObject(const std::weak_ptr<const void>& saved, const std::shared_ptr<const void>& object) {
     return !saved.owner_before(object) && !object.owner_before(saved);
@@ -13,15 +21,82 @@ bool sameObject(const std::weak_ptr<const void>& saved, const std::shared_ptr<co
 
 } // namespace
 
-TranscriptAssembler::TranscriptAssembler(std::int64_t rememberRows) : rememberRows_(std::max<std::int64_t>(rememberRows, 0)) {
-    savedRows_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(rememberRows_, 1 << 20)) + 1);
+TranscriptAssembler::TranscriptAssembler(std::int64_t rememberRows) : rememberRows_(std::max<std::int64_t>(rememberRows, 0)) {}
+
+std::uint64_t TranscriptAssembler::SavedRows::hash(const void* key) {
+    // Fibonacci hashing: row objects are aligned, so their low bits say little.
+    return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL) &
+           0xFFFFFFFF00000000ULL;
 }
 
-std::string TranscriptAssembler::trimRight(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return std::string(text.substr(0, end));
+std::size_t TranscriptAssembler::SavedRows::find(const void* key) const {
+    if (count_ == 0) return none;
+    const std::uint64_t h = hash(key);
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = home(h);; at = (at + 1) & mask) {
+        const std::uint64_t slot = index_[at];
+        if (slot == 0) return none;
+        const std::size_t position = static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1;
+        if ((slot & 0xFFFFFFFF00000000ULL) == h && entries_[position].key == key) return position;
+    }
 }
+
+void TranscriptAssembler::SavedRows::place(std::uint64_t slot) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t at = home(slot);
+    while (index_[at] != 0) at = (at + 1) & mask;
+    index_[at] = slot;
+}
+
+void TranscriptAssembler::SavedRows::insert(const void* key, SavedRow row) {
+    if (count_ == entries_.size()) grow();
+    const std::size_t position = (head_ + count_) & (entries_.size() - 1);
+    entries_[position] = Entry{key, std::move(row)};
+    ++count_;
+    place(hash(key) | (position + 1));
+}
+
+void TranscriptAssembler::SavedRows::forgetOldest() {
+    if (count_ == 0) return;
+    const std::size_t position = head_;
+    const std::uint64_t slot = hash(entries_[position].key) | (position + 1);
+    const std::size_t mask = index_.size() - 1;
+    std::size_t hole = home(slot);
+    while (index_[hole] != slot) hole = (hole + 1) & mask;
+    // Linear probing: entries after the hole that may sit in it move back,
+    // so every entry stays reachable from its home slot.
+    for (std::size_t next = (hole + 1) & mask; index_[next] != 0; next = (next + 1) & mask) {
+        const std::size_t wanted = home(index_[next]);
+        const bool staysAfterHole = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
+        if (staysAfterHole) continue;
+        index_[hole] = index_[next];
+        hole = next;
+    }
+    index_[hole] = 0;
+    entries_[position] = Entry{};
+    head_ = (head_ + 1) & (entries_.size() - 1);
+    --count_;
+    // The next to go was saved long ago: fetch its slot and its row early.
+    if (count_ != 0) {
+        const void* next = entries_[head_].key;
+        __builtin_prefetch(&index_[home(hash(next))]);
+        __builtin_prefetch(next);
+    }
+}
+
+void TranscriptAssembler::SavedRows::grow() {
+    const std::size_t capacity = entries_.empty() ? 1024 : entries_.size() * 2;
+    std::vector<Entry> entries(capacity);
+    for (std::size_t k = 0; k < count_; ++k)
+        entries[k] = std::move(entries_[(head_ + k) & (entries_.size() - 1)]);
+    entries_ = std::move(entries);
+    head_ = 0;
+    indexBits_ = std::bit_width(capacity); // an index twice the ring's size
+    index_.assign(std::size_t{1} << indexBits_, 0);
+    for (std::size_t k = 0; k < count_; ++k) place(hash(entries_[k].key) | (k + 1));
+}
+
+std::string TranscriptAssembler::trimRight(std::string_view text) { return std::string(text.substr(0, trimmedSize(text))); }
 
 std::string TranscriptAssembler::join(const std::vector<TranscriptRow>& rows) {
     if (rows.empty()) return {};
@@ -32,43 +107,32 @@ std::string TranscriptAssembler::join(const std::vector<TranscriptRow>& rows) {
 }
 
 bool TranscriptAssembler::markSaved(const LogicalRow& row) {
-    const auto evict = [&] {
-        const auto remember = static_cast<std::size_t>(rememberRows_);
-        while (savedRowOrder_.size() - savedRowOrderStart_ > remember) {
-            savedRows_.erase(savedRowOrder_[savedRowOrderStart_]);
-            ++savedRowOrderStart_;
-        }
-        if (savedRowOrderStart_ > remember) {
-            savedRowOrder_.erase(savedRowOrder_.begin(),
-                                 savedRowOrder_.begin() + static_cast<std::ptrdiff_t>(savedRowOrderStart_));
-            savedRowOrderStart_ = 0;
-        }
+    const auto isSaved = [](const SavedRow& saved, const TranscriptRow& r) {
+        return saved.generation == r.generation && !saved.object.expired() && sameObject(saved.object, r.object);
+    };
+    // Store every row; rows new to the table join it last. The oldest are
+    // forgotten only after the whole logical row is in.
+    const auto store = [&](const TranscriptRow& r, std::size_t position) {
+        if (position == SavedRows::none)
+            savedRows_.insert(r.object.get(), SavedRow{r.object, r.generation});
+        else
+            savedRows_.at(position) = SavedRow{r.object, r.generation};
     };
     if (row.size() == 1) {
         // One lookup for the common case of a line on one row.
         const TranscriptRow& r = row.front();
-        const auto [it, inserted] = savedRows_.try_emplace(r.object.get());
-        if (!inserted && it->second.generation == r.generation && !it->second.object.expired() &&
-            sameObject(it->second.object, r.object))
-            return false;
-        it->second = SavedRow{r.object, r.generation};
-        if (inserted) savedRowOrder_.push_back(it->first);
-        evict();
-        return true;
+        const std::size_t position = savedRows_.find(r.object.get());
+        if (position != SavedRows::none && isSaved(savedRows_.at(position), r)) return false;
+        store(r, position);
+    } else {
+        const bool saved = std::all_of(row.begin(), row.end(), [&](const TranscriptRow& r) {
+            const std::size_t position = savedRows_.find(r.object.get());
+            return position != SavedRows::none && isSaved(savedRows_.at(position), r);
+        });
+        if (saved) return false;
+        for (const TranscriptRow& r : row) store(r, savedRows_.find(r.object.get()));
     }
-    const auto isSaved = [&](const TranscriptRow& r) {
-        const auto it = savedRows_.find(r.object.get());
-        return it != savedRows_.end() && it->second.generation == r.generation && !it->second.object.expired() &&
-               sameObject(it->second.object, r.object);
-    };
-    if (std::all_of(row.begin(), row.end(), isSaved)) return false;
-
-    for (const TranscriptRow& r : row) {
-        const auto [it, inserted] = savedRows_.try_emplace(r.object.get());
-        it->second = SavedRow{r.object, r.generation};
-        if (inserted) savedRowOrder_.push_back(it->first);
-    }
-    evict();
+    while (savedRows_.size() > static_cast<std::size_t>(rememberRows_)) savedRows_.forgetOldest();
     return true;
 }
 
@@ -86,7 +150,7 @@ void TranscriptAssembler::save(LogicalRow& row, std::vector<Line>& lines) {
     if (row.size() == 1) {
         // The row is the caller's to give away: trim its text in place.
         text = std::move(row.front().text);
-        text.resize(trimRight(text).size());
+        text.resize(trimmedSize(text));
     } else {
         text = join(row);
     }

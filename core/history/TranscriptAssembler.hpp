@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -92,12 +91,44 @@ private:
     // Remembers a normalised alternate-screen line; false when it was known.
     bool rememberAlternate(std::string normalized);
 
+    // The rows already saved, keyed by the row object's address (the weak
+    // reference tells a live row from a new one that happens to reuse a freed
+    // row's address) and forgotten first in, first out: a ring of entries in
+    // the order they came, with an index by address (open addressing).
+    class SavedRows {
+    public:
+        static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+        // The entry's position, or `none`.
+        std::size_t find(const void* key) const;
+        SavedRow& at(std::size_t position) { return entries_[position].row; }
+        void insert(const void* key, SavedRow row);
+        std::size_t size() const { return count_; }
+        void forgetOldest();
+
+    private:
+        struct Entry {
+            const void* key = nullptr;
+            SavedRow row;
+        };
+
+        // A slot of the index: the key's hash in the high half, 1 + the
+        // entry's position in the low half; 0 when free. With the hash at
+        // hand, probing reads no entry but the one it finds.
+        static std::uint64_t hash(const void* key);
+        std::size_t home(std::uint64_t slot) const { return static_cast<std::size_t>(slot >> (64 - indexBits_)); }
+        void place(std::uint64_t slot);
+        void grow();
+
+        std::vector<Entry> entries_; // ring; its size is a power of two
+        std::size_t head_ = 0;       // the oldest entry
+        std::size_t count_ = 0;
+        std::vector<std::uint64_t> index_; // twice the ring's size
+        int indexBits_ = 0;
+    };
+
     std::int64_t nextRow_ = 0;
-    // Keyed by the row object's address; the weak reference tells a live row
-    // from a new one that happens to reuse a freed row's address.
-    std::unordered_map<const void*, SavedRow> savedRows_;
-    std::vector<const void*> savedRowOrder_;
-    std::size_t savedRowOrderStart_ = 0;
+    SavedRows savedRows_;
     std::int64_t rememberRows_;
     ReprintFilter recent_;
     std::unordered_set<std::string> alternateSeen_;

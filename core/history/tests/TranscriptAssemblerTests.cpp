@@ -72,6 +72,53 @@ TEST(TranscriptAssemblerTest, ANewRowAtAFreedRowsAddressIsStillNew) {
     EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"second"}}));
 }
 
+TEST(TranscriptAssemblerTest, SavedRowsAreForgottenInTheOrderTheyWereFirstSaved) {
+    // Saving a rewritten row again keeps its place among the remembered rows.
+    TranscriptAssembler assembler(2);
+    ManualScreen screen;
+    const auto a = std::make_shared<int>(0);
+    const auto b = std::make_shared<int>(0);
+    screen.rows[0] = TranscriptRow{"a", false, a, 1};
+    screen.rows[1] = TranscriptRow{"b", false, b, 1};
+    screen.top = 2;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"a"}, {"b"}}));
+    screen.rows = {{2, TranscriptRow{"a2", false, a, 2}}};
+    screen.first = 2;
+    screen.top = 3;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"a2"}}));
+    screen.rows = {{3, TranscriptRow{"c", false, std::make_shared<int>(0), 1}}};
+    screen.first = 3;
+    screen.top = 4;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"c"}}));
+
+    // The third saved row made the assembler forget the first one only.
+    screen.rows = {{4, TranscriptRow{"b", false, b, 1}}, {5, TranscriptRow{"a2", false, a, 2}}};
+    screen.first = 4;
+    screen.count = 2;
+    EXPECT_EQ(assembler.screenWillBeWiped(screen), (std::vector<TranscriptAssembler::Line>{{"a2"}}));
+}
+
+TEST(TranscriptAssemblerTest, ALogicalRowIsRememberedWholeBeforeOlderRowsAreForgotten) {
+    TranscriptAssembler assembler(2);
+    ManualScreen screen;
+    const auto a = std::make_shared<int>(0);
+    const auto b = std::make_shared<int>(0);
+    screen.rows[0] = TranscriptRow{"a", false, a, 1};
+    screen.rows[1] = TranscriptRow{"b", false, b, 1};
+    screen.top = 2;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"a"}, {"b"}}));
+    // A new row continued by the first one: the first is stored again in its
+    // old place, and then it is the oldest to forget.
+    screen.rows = {{2, TranscriptRow{"c", false, std::make_shared<int>(0), 1}}, {3, TranscriptRow{"a", true, a, 1}}};
+    screen.first = 2;
+    screen.top = 4;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"ca"}}));
+
+    screen.rows = {{4, TranscriptRow{"b", false, b, 1}}};
+    screen.first = 4;
+    EXPECT_TRUE(assembler.screenWillBeWiped(screen).empty());
+}
+
 TEST(TranscriptAssemblerTest, AnAbsentRowIsSkippedAndWrappedRowsAreJoined) {
     // A row that is absent is skipped; the rows after it are still read.
     TranscriptAssembler assembler(20000);
