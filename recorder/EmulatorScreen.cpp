@@ -4,8 +4,6 @@
 
 #include <vterm.h>
 
-#include "core/base/Unicode.hpp"
-
 namespace corvane {
 
 namespace {
@@ -34,6 +32,34 @@ Cell cellOf(EmulatorScreen::Line& line, const char32_t* chars, std::size_t count
     return {chars[0], static_cast<std::uint32_t>(line.clusters.size())};
 }
 
+// Bytes of the UTF-8 form of a code point (U+FFFD for one that has none).
+std::size_t utf8Length(char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 3;
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Writes the UTF-8 form of a code point (U+FFFD for one that has none) and
+// returns the position after it.
+char* encodeUtf8(char* p, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | c >> 6);
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | c >> 12);
+        *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | c >> 18);
+        *p++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
 } // namespace
 
 // The engine calls back with the screen as `user`. Every state callback is
@@ -44,8 +70,32 @@ struct EmulatorScreen::Callbacks {
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         EmulatorScreen& s = self(user);
         // C1 controls arrive with a negative width and walk the cursor off the row.
-        if (pos.row < 0 || pos.row >= s.rows_ || pos.col < 0 || pos.col >= s.cols_) return 1;
-        const int width = std::clamp(info->width, 1, 2);
+        if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
+            static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_))
+            return 1;
+        // Nearly every glyph is one code point of width 1 past the first
+        // column: no wrap to infer and no cluster to keep.
+        if (info->width == 1 && pos.col != 0 && info->chars[0] != 0 && info->chars[1] == 0) {
+            Line& line = s.visibleLine(pos.row);
+            Cell* cells = line.cells.data();
+            const auto col = static_cast<std::size_t>(pos.col);
+            // Overwriting half of a wide character blanks its other half.
+            if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
+            if (col + 1 < line.cells.size() && cells[col + 1].ch == Cell::continuation) cells[col + 1] = Cell{};
+            cells[col] = Cell{static_cast<char32_t>(info->chars[0]), 0};
+            s.touch(line);
+            s.expect_.row = pos.row;
+            s.expect_.col = pos.col + 1;
+            s.lastGlyph_.row = pos.row;
+            s.lastGlyph_.col = pos.col;
+            return 1;
+        }
+        placeGlyph(s, *info, pos);
+        return 1;
+    }
+
+    [[gnu::noinline]] static void placeGlyph(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
+        const int width = std::clamp(info.width, 1, 2);
         Line& line = s.visibleLine(pos.row);
         const auto col = static_cast<std::size_t>(pos.col);
         const bool again = pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col; // a mark joined the glyph
@@ -60,12 +110,12 @@ struct EmulatorScreen::Callbacks {
         if (cells[col].ch == Cell::continuation && col > 0) cells[col - 1] = Cell{};
         if (col + 1 < cells.size() && cells[col + 1].ch == Cell::continuation && (width == 1 || col + 2 >= cells.size()))
             cells[col + 1] = Cell{};
-        if (info->chars[0] != 0 && info->chars[1] == 0) {
-            cells[col] = Cell{static_cast<char32_t>(info->chars[0]), 0};
+        if (info.chars[0] != 0 && info.chars[1] == 0) {
+            cells[col] = Cell{static_cast<char32_t>(info.chars[0]), 0};
         } else {
             std::size_t count = 0;
-            while (info->chars[count] != 0 && count < maxCellChars) ++count;
-            cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info->chars), count);
+            while (info.chars[count] != 0 && count < maxCellChars) ++count;
+            cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info.chars), count);
         }
         if (width == 2 && col + 1 < cells.size()) {
             cells[col + 1] = Cell{Cell::continuation, 0};
@@ -74,7 +124,6 @@ struct EmulatorScreen::Callbacks {
         s.touch(line);
         s.expect_ = {pos.row, pos.col + width};
         s.lastGlyph_ = {pos.row, pos.col};
-        return 1;
     }
 
     static int movecursor(VTermPos pos, VTermPos, int, void* user) {
@@ -285,9 +334,7 @@ std::shared_ptr<EmulatorScreen::Line> EmulatorScreen::freshLine() {
     return line;
 }
 
-EmulatorScreen::Line& EmulatorScreen::visibleLine(int row) {
-    // Glyphs mostly land on one row after another: remember the last one.
-    if (row == cachedRow_) return *cachedLine_;
+EmulatorScreen::Line& EmulatorScreen::lookUpLine(int row) {
     Line* line = onAlternate_
                      ? alternate_[static_cast<std::size_t>(row)].get()
                      : primary_[primary_.size() - static_cast<std::size_t>(rows_) + static_cast<std::size_t>(row)].get();
@@ -304,7 +351,15 @@ void EmulatorScreen::leaveAlternate() {
 
 void EmulatorScreen::freeze(Line& line) {
     if (line.isFrozen) return;
-    line.frozenText = text(line);
+    // The storage of a trimmed row's text serves again, unless it is far
+    // larger than a row of this width needs.
+    std::string frozen;
+    while (!spareTexts_.empty() && frozen.capacity() == 0) {
+        if (spareTexts_.back().capacity() <= 4 * static_cast<std::size_t>(cols_) + 64) frozen = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+    }
+    writeText(line, frozen);
+    line.frozenText = std::move(frozen);
     if (spareCells_.size() < static_cast<std::size_t>(rows_)) spareCells_.push_back(std::move(line.cells));
     line.cells = {};
     line.clusters = {};
@@ -314,8 +369,15 @@ void EmulatorScreen::freeze(Line& line) {
 void EmulatorScreen::trimScrollback() {
     cachedRow_ = -1;
     while (primary_.size() - static_cast<std::size_t>(rows_) > scrollback_) {
+        // A row no one else holds gives its text's storage to the next row
+        // to freeze.
+        const std::shared_ptr<Line>& oldest = primary_.front();
+        if (oldest.use_count() == 1 && oldest->isFrozen && spareTexts_.size() < maxSpareTexts)
+            spareTexts_.push_back(std::move(oldest->frozenText));
         primary_.pop_front();
         ++trimmed_;
+        // The next row to go was last touched long ago: fetch it early.
+        __builtin_prefetch(primary_.front().get());
     }
 }
 
@@ -419,36 +481,56 @@ std::optional<TranscriptRow> EmulatorScreen::row(std::int64_t at) const {
 std::string EmulatorScreen::text(const Line& line) {
     if (line.isFrozen) return line.frozenText;
     std::string out;
+    writeText(line, out);
+    return out;
+}
+
+void EmulatorScreen::writeText(const Line& line, std::string& out) {
+    const std::span<const Cell> cells(line.cells);
+    const std::size_t n = cells.size();
     // Rows are mostly ASCII: one byte per cell, written straight in.
-    std::size_t k = 0;
-    const std::size_t n = line.cells.size();
     out.resize(n);
+    char* const ascii = out.data();
+    std::size_t k = 0;
     for (; k < n; ++k) {
-        const Cell& cell = line.cells[k];
-        if (cell.ch == Cell::blank)
-            out[k] = ' ';
-        else if (cell.ch < 0x80 && cell.cluster == 0)
-            out[k] = static_cast<char>(cell.ch);
-        else
-            break;
+        const Cell cell = cells[k];
+        if (cell.ch != Cell::blank && (cell.ch >= 0x80 || cell.cluster != 0)) break;
+        ascii[k] = cell.ch == Cell::blank ? ' ' : static_cast<char>(cell.ch);
     }
-    out.resize(k);
-    if (k == n) return out;
-    for (const Cell& cell : std::span(line.cells).subspan(k)) {
+    if (k == n) return;
+    // Otherwise measure the rest first, so the text grows once.
+    const auto hasCluster = [&](const Cell& cell) { return cell.cluster != 0 && cell.cluster <= line.clusters.size(); };
+    std::size_t size = k;
+    for (const Cell& cell : cells.subspan(k)) {
         const char32_t c = cell.ch;
         if (c < 0x80 && c != Cell::blank && cell.cluster == 0) {
-            out += static_cast<char>(c);
+            ++size;
         } else if (c == Cell::continuation) {
             continue;
-        } else if (cell.cluster != 0 && cell.cluster <= line.clusters.size()) {
-            for (const char32_t m : line.clusters[cell.cluster - 1]) appendUtf8(out, m);
+        } else if (hasCluster(cell)) {
+            for (const char32_t m : line.clusters[cell.cluster - 1]) size += utf8Length(m);
         } else if (c == Cell::blank || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            out += ' ';
+            ++size;
         } else {
-            appendUtf8(out, c);
+            size += utf8Length(c);
         }
     }
-    return out;
+    out.resize(size);
+    char* p = out.data() + k;
+    for (const Cell& cell : cells.subspan(k)) {
+        const char32_t c = cell.ch;
+        if (c < 0x80 && c != Cell::blank && cell.cluster == 0) {
+            *p++ = static_cast<char>(c);
+        } else if (c == Cell::continuation) {
+            continue;
+        } else if (hasCluster(cell)) {
+            for (const char32_t m : line.clusters[cell.cluster - 1]) p = encodeUtf8(p, m);
+        } else if (c == Cell::blank || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            *p++ = ' ';
+        } else {
+            p = encodeUtf8(p, c);
+        }
+    }
 }
 
 } // namespace corvane

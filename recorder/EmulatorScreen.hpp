@@ -93,9 +93,14 @@ private:
     };
 
     std::shared_ptr<Line> freshLine();
-    Line& visibleLine(int row);
+    // Glyphs mostly land on one row after another: the last row looked up
+    // is remembered.
+    Line& visibleLine(int row) { return row == cachedRow_ ? *cachedLine_ : lookUpLine(row); }
+    Line& lookUpLine(int row);
     void touch(Line& line) { line.generation = nextGeneration_++; }
     void freeze(Line& line);
+    // The text of an unfrozen line, written over `out` (its storage reused).
+    static void writeText(const Line& line, std::string& out);
     void trimScrollback();
     void clearScrollback();
     void switchToAlternate();
@@ -113,8 +118,11 @@ private:
     bool onAlternate_ = false;
     std::int64_t trimmed_ = 0;
     std::uint64_t nextGeneration_ = 1;
-    // Cell storage of frozen rows, reused by new rows.
+    // Cell storage of frozen rows, reused by new rows, and text storage of
+    // trimmed rows, reused by rows to freeze.
     std::vector<std::vector<Cell>> spareCells_;
+    static constexpr std::size_t maxSpareTexts = 64;
+    std::vector<std::string> spareTexts_;
     Position expect_;           // where the next glyph goes unless the line wraps
     Position lastGlyph_{-1, -1};
     // The visible row last looked up; forgotten whenever rows move.
