@@ -1,6 +1,8 @@
 #include "recorder/EmulatorScreen.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include <vterm.h>
 
@@ -40,7 +42,7 @@ std::size_t utf8Length(char32_t c) {
 
 // Writes the UTF-8 form of a code point (U+FFFD for one that has none) and
 // returns the position after it.
-char* encodeUtf8(char* p, char32_t c) {
+inline char* encodeUtf8(char* p, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) {
         *p++ = static_cast<char>(c);
@@ -73,25 +75,48 @@ struct EmulatorScreen::Callbacks {
         if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
             static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_))
             return 1;
-        // Nearly every glyph is one code point of width 1 past the first
-        // column: no wrap to infer and no cluster to keep.
-        if (info->width == 1 && pos.col != 0 && info->chars[0] != 0 && info->chars[1] == 0) {
-            Line& line = s.visibleLine(pos.row);
-            Cell* cells = line.cells.data();
-            const auto col = static_cast<std::size_t>(pos.col);
-            // Overwriting half of a wide character blanks its other half.
-            if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
-            if (col + 1 < line.cells.size() && cells[col + 1].ch == Cell::continuation) cells[col + 1] = Cell{};
-            cells[col] = Cell{static_cast<char32_t>(info->chars[0]), 0};
-            s.touch(line);
-            s.expect_.row = pos.row;
-            s.expect_.col = pos.col + 1;
-            s.lastGlyph_.row = pos.row;
-            s.lastGlyph_.col = pos.col;
-            return 1;
+        // Nearly every glyph is one code point past the first column: no wrap
+        // to infer and no cluster to keep.
+        if (pos.col != 0 && info->chars[0] != 0 && info->chars[1] == 0) {
+            if (info->width == 1) {
+                Line& line = s.visibleLine(pos.row);
+                Cell* cells = line.cells.data();
+                const auto col = static_cast<std::size_t>(pos.col);
+                // Overwriting half of a wide character blanks its other half.
+                if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
+                if (col + 1 < line.cells.size() && cells[col + 1].ch == Cell::continuation) cells[col + 1] = Cell{};
+                cells[col] = Cell{static_cast<char32_t>(info->chars[0]), 0};
+                s.touch(line);
+                s.expect_.row = pos.row;
+                s.expect_.col = pos.col + 1;
+                s.lastGlyph_.row = pos.row;
+                s.lastGlyph_.col = pos.col;
+                return 1;
+            }
+            if (info->width == 2) {
+                placeWide(s, static_cast<char32_t>(info->chars[0]), pos);
+                return 1;
+            }
         }
         placeGlyph(s, *info, pos);
         return 1;
+    }
+
+    // One code point of width 2 past the first column.
+    [[gnu::noinline]] static void placeWide(EmulatorScreen& s, char32_t ch, VTermPos pos) {
+        Line& line = s.visibleLine(pos.row);
+        Cell* cells = line.cells.data();
+        const std::size_t n = line.cells.size();
+        const auto col = static_cast<std::size_t>(pos.col);
+        if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
+        cells[col] = Cell{ch, 0};
+        if (col + 1 < n) {
+            cells[col + 1] = Cell{Cell::continuation, 0};
+            if (col + 2 < n && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};
+        }
+        s.touch(line);
+        s.expect_ = {pos.row, pos.col + 2};
+        s.lastGlyph_ = {pos.row, pos.col};
     }
 
     [[gnu::noinline]] static void placeGlyph(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
@@ -152,8 +177,12 @@ struct EmulatorScreen::Callbacks {
         if (!s.onAlternate_ && top == 0 && downward > 0) {
             // Rows leaving the top of the main screen go to the scrollback.
             const std::size_t base = s.primary_.size() - static_cast<std::size_t>(s.rows_);
-            for (int k = 0; k < n; ++k)
-                s.primary_.insert(s.primary_.begin() + static_cast<std::ptrdiff_t>(base) + bottom + k, s.freshLine());
+            for (int k = 0; k < n; ++k) {
+                if (bottom == s.rows_)
+                    s.primary_.push_back(s.freshLine());
+                else
+                    s.primary_.insert(s.primary_.begin() + static_cast<std::ptrdiff_t>(base) + bottom + k, s.freshLine());
+            }
             for (int k = 0; k < n; ++k) s.freeze(*s.primary_[base + static_cast<std::size_t>(k)]);
             s.trimScrollback();
             return 1;
@@ -329,7 +358,10 @@ std::shared_ptr<EmulatorScreen::Line> EmulatorScreen::freshLine() {
         line->cells = std::move(spareCells_.back());
         spareCells_.pop_back();
     }
-    line->cells.assign(static_cast<std::size_t>(cols_), Cell{});
+    // All blank: a blank cell is all zero bytes.
+    static_assert(std::is_trivially_copyable_v<Cell> && Cell::blank == 0);
+    line->cells.resize(static_cast<std::size_t>(cols_));
+    std::memset(static_cast<void*>(line->cells.data()), 0, line->cells.size() * sizeof(Cell));
     line->generation = nextGeneration_++;
     return line;
 }
@@ -372,8 +404,11 @@ void EmulatorScreen::trimScrollback() {
         // A row no one else holds gives its text's storage to the next row
         // to freeze.
         const std::shared_ptr<Line>& oldest = primary_.front();
-        if (oldest.use_count() == 1 && oldest->isFrozen && spareTexts_.size() < maxSpareTexts)
+        if (oldest.use_count() == 1 && oldest->isFrozen && spareTexts_.size() < maxSpareTexts) {
             spareTexts_.push_back(std::move(oldest->frozenText));
+            // It is written over soon, and was last used long ago.
+            __builtin_prefetch(spareTexts_.back().data(), 1);
+        }
         primary_.pop_front();
         ++trimmed_;
         // The next row to go was last touched long ago: fetch it early.
@@ -492,6 +527,19 @@ void EmulatorScreen::writeText(const Line& line, std::string& out) {
     out.resize(n);
     char* const ascii = out.data();
     std::size_t k = 0;
+    // Eight cells at a time while every one holds ASCII without marks (or
+    // is blank): one test a block instead of two a cell.
+    for (; k + 8 <= n; k += 8) {
+        char32_t chars = 0;
+        std::uint32_t clusters = 0;
+        for (std::size_t j = k; j < k + 8; ++j) {
+            const char32_t ch = cells[j].ch;
+            chars |= ch;
+            clusters |= cells[j].cluster;
+            ascii[j] = ch == Cell::blank ? ' ' : static_cast<char>(ch);
+        }
+        if (chars >= 0x80 || clusters != 0) break;
+    }
     for (; k < n; ++k) {
         const Cell cell = cells[k];
         if (cell.ch != Cell::blank && (cell.ch >= 0x80 || cell.cluster != 0)) break;

@@ -137,10 +137,26 @@ std::vector<std::size_t> characterBoundaries(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        // ASCII runs are common and need no decoding.
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
+        // ASCII runs are common and need no decoding, and neither do well-formed
+        // sequences of two and three bytes (no overlong form, no surrogate).
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char b0 = byte(i);
+        if (b0 < 0x80) {
             ++i;
             continue;
+        }
+        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < text.size() && (byte(i + 1) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
+        if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < text.size() && (byte(i + 2) & 0xC0) == 0x80) {
+            const unsigned char b1 = byte(i + 1);
+            const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+            if (b1 >= lo && b1 <= hi) {
+                i += 3;
+                continue;
+            }
         }
         const Scan s = scan(text, i);
         if (!s.valid) return false;

@@ -31,6 +31,18 @@ std::size_t firstSetLane(Bytes lanes) {
     return 16;
 }
 
+// The position of the first byte outside ASCII (the size when none is).
+std::size_t firstWideByte(std::string_view text) {
+    std::size_t i = 0;
+    for (; text.size() - i >= sizeof(Bytes); i += sizeof(Bytes)) {
+        const Bytes v = load(text.data() + i);
+        const std::size_t lane = firstSetLane(reinterpret_cast<Bytes>(v >= 0x80));
+        if (lane != sizeof(Bytes)) return i + lane;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
 } // namespace
 
 bool ReprintFilter::accept(std::string_view line) {
@@ -59,7 +71,8 @@ void ReprintFilter::remember(std::string_view line) {
     const bool wide = appendNormalized(stream, line);
     if (stream.size() == start) return;
     const std::string_view added = std::string_view(stream).substr(start);
-    if (wide && !isValidUtf8(added)) {
+    // ASCII before the first byte outside it is valid and ends on a character.
+    if (wide && !isValidUtf8(added.substr(firstWideByte(added)))) {
         const std::string repaired = repairedUtf8(added);
         stream.replace(start, std::string::npos, repaired);
     }
@@ -81,11 +94,12 @@ bool ReprintFilter::appendNormalized(std::string& out, std::string_view text) {
     char* const first = out.data() + start;
     char* p = first;
     Bytes seen{};
+    unsigned char seenOne = 0; // bytes taken one at a time
     // Text between blanks and single spaces stand as they are: copy them
     // sixteen bytes at a time up to the next tab or blank after a blank.
     // The first byte is no blank, and neither is the last.
     std::size_t i = begin;
-    seen[0] = static_cast<std::uint8_t>(in[i]);
+    seenOne = static_cast<unsigned char>(in[i]);
     *p++ = in[i++];
     while (i < end) {
         if (end - i >= sizeof(Bytes)) {
@@ -101,7 +115,7 @@ bool ReprintFilter::appendNormalized(std::string& out, std::string_view text) {
             i += plain;
             if (plain == sizeof(Bytes)) continue;
         } else if (!isBlank(in[i]) || !isBlank(in[i - 1])) {
-            seen[0] |= static_cast<std::uint8_t>(in[i]);
+            seenOne |= static_cast<unsigned char>(in[i]);
             *p++ = in[i] == '\t' ? ' ' : in[i];
             ++i;
             continue;
@@ -114,7 +128,7 @@ bool ReprintFilter::appendNormalized(std::string& out, std::string_view text) {
     out.resize(start + static_cast<std::size_t>(p - first));
     std::uint64_t halves[2];
     std::memcpy(halves, &seen, sizeof halves);
-    return ((halves[0] | halves[1]) & 0x8080808080808080ULL) != 0;
+    return ((halves[0] | halves[1]) & 0x8080808080808080ULL) != 0 || seenOne >= 0x80;
 }
 
 std::string ReprintFilter::normalize(std::string_view text) {

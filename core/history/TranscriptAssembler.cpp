@@ -21,7 +21,11 @@ bool sameObject(const std::weak_ptr<const void>& saved, const std::shared_ptr<co
 
 } // namespace
 
-TranscriptAssembler::TranscriptAssembler(std::int64_t rememberRows) : rememberRows_(std::max<std::int64_t>(rememberRows, 0)) {}
+TranscriptAssembler::TranscriptAssembler(std::int64_t rememberRows) : rememberRows_(std::max<std::int64_t>(rememberRows, 0)) {
+    // Room for every remembered row from the start, so the table is not
+    // copied while it fills (up to a size that any session may use).
+    savedRows_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(rememberRows_, 1 << 16)) + 1);
+}
 
 std::uint64_t TranscriptAssembler::SavedRows::hash(const void* key) {
     // Fibonacci hashing: row objects are aligned, so their low bits say little.
@@ -49,7 +53,7 @@ void TranscriptAssembler::SavedRows::place(std::uint64_t slot) {
 }
 
 void TranscriptAssembler::SavedRows::insert(const void* key, SavedRow row) {
-    if (count_ == entries_.size()) grow();
+    if (count_ == entries_.size()) grow(entries_.empty() ? 1024 : entries_.size() * 2);
     const std::size_t position = (head_ + count_) & (entries_.size() - 1);
     entries_[position] = Entry{key, std::move(row)};
     ++count_;
@@ -84,8 +88,11 @@ void TranscriptAssembler::SavedRows::forgetOldest() {
     }
 }
 
-void TranscriptAssembler::SavedRows::grow() {
-    const std::size_t capacity = entries_.empty() ? 1024 : entries_.size() * 2;
+void TranscriptAssembler::SavedRows::reserve(std::size_t count) {
+    if (count > entries_.size()) grow(std::bit_ceil(count));
+}
+
+void TranscriptAssembler::SavedRows::grow(std::size_t capacity) {
     std::vector<Entry> entries(capacity);
     for (std::size_t k = 0; k < count_; ++k)
         entries[k] = std::move(entries_[(head_ + k) & (entries_.size() - 1)]);

@@ -105,6 +105,7 @@ private:
         void insert(const void* key, SavedRow row);
         std::size_t size() const { return count_; }
         void forgetOldest();
+        void reserve(std::size_t count);
 
     private:
         struct Entry {
@@ -118,7 +119,7 @@ private:
         static std::uint64_t hash(const void* key);
         std::size_t home(std::uint64_t slot) const { return static_cast<std::size_t>(slot >> (64 - indexBits_)); }
         void place(std::uint64_t slot);
-        void grow();
+        void grow(std::size_t capacity); // a power of two
 
         std::vector<Entry> entries_; // ring; its size is a power of two
         std::size_t head_ = 0;       // the oldest entry
