@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -28,6 +29,13 @@ TEST(Unicode, Utf8ValidationAndRepair) {
         EXPECT_EQ(repairedUtf8(c.in), c.repaired) << c.in;
         EXPECT_TRUE(isValidUtf8(repairedUtf8(c.in)));
     }
+    // The edges of the two- and three-byte forms.
+    const std::pair<std::string, bool> edges[] = {
+        {"\xC2\x80", true},     {"\xDF\xBF", true},     {"\xC1\xBF", false}, {"x\xC3", false},
+        {"\xE0\xA0\x80", true}, {"\xE0\x9F\xBF", false}, {"\xED\x9F\xBF", true}, {"\xEF\xBF\xBF", true},
+        {"\xE1\x80", false},     {"\xE1\x80x", false},     {"\xC3\xA9\xC3", false},
+    };
+    for (const auto& [text, valid] : edges) EXPECT_EQ(isValidUtf8(text), valid) << text;
     EXPECT_EQ(unicodeScalars("a\xC3\xA9\xFF"), (std::u32string{U'a', U'\u00E9', U'\uFFFD'}));
     EXPECT_EQ(utf8(U"\u00E9\U0001F1E9"), "\xC3\xA9\xF0\x9F\x87\xA9");
 }
