@@ -3,33 +3,16 @@
 #include <bit>
 #include <cstring>
 
+#include "core/base/ByteLanes.hpp"
 #include "core/base/Unicode.hpp"
 
 namespace corvane {
 
 namespace {
 
-// Sixteen bytes as one value (the compiler's vector extension).
-using Bytes = std::uint8_t __attribute__((vector_size(16)));
-
-Bytes load(const char* at) {
-    Bytes v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-// The first lane that is not zero, or 16.
-std::size_t firstSetLane(Bytes lanes) {
-    std::uint64_t halves[2];
-    std::memcpy(halves, &lanes, sizeof halves);
-    const auto lane = [](std::uint64_t half) {
-        return static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(half)
-                                                                                  : std::countl_zero(half)) / 8;
-    };
-    if (halves[0] != 0) return lane(halves[0]);
-    if (halves[1] != 0) return 8 + lane(halves[1]);
-    return 16;
-}
+using lanes::Bytes;
+using lanes::firstSetLane;
+using lanes::load;
 
 // The position of the first byte outside ASCII (the size when none is).
 std::size_t firstWideByte(std::string_view text) {

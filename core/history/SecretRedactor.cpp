@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/base/ByteLanes.hpp"
 #include "core/base/Unicode.hpp"
 
 namespace corvane {
@@ -62,27 +63,9 @@ constexpr std::array<std::uint8_t, 256> byteClasses = [] {
     return classes;
 }();
 
-// Sixteen bytes as one value (the compiler's vector extension).
-using Bytes = std::uint8_t __attribute__((vector_size(16)));
-
-Bytes load(const std::uint8_t* at) {
-    Bytes v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-// The first lane that is not zero, or 16.
-std::size_t firstSetLane(Bytes lanes) {
-    std::uint64_t halves[2];
-    std::memcpy(halves, &lanes, sizeof halves);
-    const auto lane = [](std::uint64_t half) {
-        return static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(half)
-                                                                                  : std::countl_zero(half)) / 8;
-    };
-    if (halves[0] != 0) return lane(halves[0]);
-    if (halves[1] != 0) return 8 + lane(halves[1]);
-    return 16;
-}
+using lanes::Bytes;
+using lanes::firstSetLane;
+using lanes::load;
 
 // The distinct first bytes of the prefixes.
 constexpr std::size_t prefixFirstByteCount = [] {
