@@ -45,7 +45,11 @@ WindowAnimator::~WindowAnimator() = default;
 
 void WindowAnimator::animate(const std::vector<WindowMover::Move>& moves, std::optional<double> duration,
                              std::function<void()> completion) {
-    finishImmediately();
+    // A completion run here may start an animation of its own: finish that
+    // too, so this one starts on an idle animator and no completion is lost.
+    while (!items_.empty() || displayLink_) {
+        finishImmediately();
+    }
 
     std::vector<WindowMover::Move> kept;
     for (const auto& move : moves) {

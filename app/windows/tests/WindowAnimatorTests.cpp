@@ -161,6 +161,25 @@ TEST_F(WindowAnimatorTest, ANewAnimationFinishesTheRunningOneFirst) {
     EXPECT_EQ(order, (std::vector<std::string>{"first completed", "second completed"}));
 }
 
+TEST_F(WindowAnimatorTest, AnAnimationStartedByAFinishedOnesCompletionIsFinishedToo) {
+    WindowNumber a = sim.addWindow(terminal, {.frame = {0, 0, 800, 600}});
+    WindowNumber b = sim.addWindow(terminal, {.frame = {0, 700, 800, 300}});
+    WindowNumber c = sim.addWindow(terminal, {.frame = {900, 0, 400, 300}});
+    std::vector<std::string> order;
+    animator.animate({move(a, {600, 0, 800, 600})}, 0.25, [&] {
+        order.push_back("first");
+        animator.animate({move(b, {0, 400, 800, 300})}, 0.25, [&] { order.push_back("nested"); });
+    });
+    tickOnce();
+    animator.animate({move(c, {900, 400, 400, 300})}, 0.25, [&] { order.push_back("last"); });
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "nested"}));
+    EXPECT_EQ(sim.window(b).setup.frame, (Rect{0, 400, 800, 300}));
+    runToEnd();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "nested", "last"}));
+    EXPECT_EQ(sim.window(c).setup.frame, (Rect{900, 400, 400, 300}));
+    EXPECT_EQ(sim.app(terminal).setup.enhancedUserInterface, true) << "restored";
+}
+
 TEST_F(WindowAnimatorTest, WindowsStartInAWaveFromTheTopLeft) {
     // Eight windows one above the other: the sixth and later start together.
     std::vector<WindowNumber> numbers;
