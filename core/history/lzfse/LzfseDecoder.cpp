@@ -287,7 +287,8 @@ private:
             const std::size_t nm = std::min(m, capacity - produced);
             if (nm != 0) copyMatch(base + produced, distance, nm, false);
             produced += nm;
-            if (produced == capacity && l + m > room) {
+            // Full, even exactly at this match: the rest of the block is not read.
+            if (produced == capacity) {
                 out_.produced = produced;
                 return BlockResult::full;
             }

@@ -57,17 +57,19 @@ constexpr std::array<Op, 256> kOpTable = [] {
     return t;
 }();
 
-// Copies `n` literal bytes; the output may fill up first.
+// Copies `n` literal bytes; the output may fill up first (or just then).
 BlockResult putLiterals(const std::uint8_t* src, std::size_t n, std::size_t blockEnd, DecodeOutput& out) {
     if (n > blockEnd - out.produced) return BlockResult::error;
     const std::size_t room = out.capacity - out.produced;
     const std::size_t k = std::min(n, room);
     std::memcpy(out.data + out.produced, src, k);
     out.produced += k;
-    return k < n ? BlockResult::full : BlockResult::done;
+    // A full output ends the decode: what follows is never read.
+    return out.produced == out.capacity ? BlockResult::full : BlockResult::done;
 }
 
-// Copies a match of `n` bytes from `distance` back; the output may fill up first.
+// Copies a match of `n` bytes from `distance` back; the output may fill up
+// first (or just then).
 BlockResult putMatch(std::size_t distance, std::size_t n, std::size_t blockEnd, DecodeOutput& out) {
     if (distance == 0 || distance > out.produced) return BlockResult::error;
     if (n > blockEnd - out.produced) return BlockResult::error;
@@ -79,7 +81,7 @@ BlockResult putMatch(std::size_t distance, std::size_t n, std::size_t blockEnd, 
     else
         for (std::size_t i = 0; i < k; ++i) dst[i] = src[i];
     out.produced += k;
-    return k < n ? BlockResult::full : BlockResult::done;
+    return out.produced == out.capacity ? BlockResult::full : BlockResult::done;
 }
 
 } // namespace

@@ -104,6 +104,17 @@ TEST(LzfseFormat, StopsReadingWhenTheOutputIsFull) {
     const Bytes cut(s.begin(), s.begin() + 12);
     EXPECT_EQ(decodeStream(cut, 4), bytesOf("0123"));
     EXPECT_TRUE(decodeStream(cut, 10).empty());
+    // Filled exactly by an opcode's literals or match: the damaged opcode
+    // after it is never read.
+    for (const std::uint8_t bad : {std::uint8_t{0x70}, std::uint8_t{0x1E}}) {
+        // 3 literals, 3 bytes from 3 back, the damage, then a last literal.
+        const Bytes lz = stream(
+            {lzvnBlock(7, {0xE3, 'a', 'b', 'c', 0x00, 0x03, bad, 0xE1, 'd', 0x06, 0, 0, 0, 0, 0, 0, 0}), endOfStream()});
+        EXPECT_EQ(decodeStream(lz, 2), bytesOf("ab"));
+        EXPECT_EQ(decodeStream(lz, 3), bytesOf("abc"));
+        EXPECT_EQ(decodeStream(lz, 6), bytesOf("abcabc"));
+        EXPECT_TRUE(decodeStream(lz, 7).empty());
+    }
 }
 
 struct BadStream {
@@ -235,7 +246,13 @@ TEST(LzfseFormat, DamagedEntropyBlockHeadersDecodeToNothing) {
         SCOPED_TRACE(d.what);
         PlainTableBlock block;
         d.apply(block);
-        EXPECT_TRUE(decodeStream(block.build(), block.raw.size()).empty());
+        EXPECT_TRUE(decodeStream(block.build(), block.raw.size() + 1).empty());
+        // A block that claims more than it holds still fills an output of
+        // what it holds: the decode stops there.
+        if (std::string(d.what) == "raw size one more")
+            EXPECT_EQ(decodeStream(block.build(), block.raw.size()), block.raw);
+        else
+            EXPECT_TRUE(decodeStream(block.build(), block.raw.size()).empty());
     }
 }
 
