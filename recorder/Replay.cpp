@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/history/SecretRedactor.hpp"
 #include "recorder/TranscriptProcessor.hpp"
 
 namespace corvane::Replay {
@@ -119,9 +120,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     keep(processor.assembler.finish(processor.screen));
 
+    // Lines are masked as the recorder masks them before it stores them: a
+    // secret split between pieces reached the screen partly unmasked.
     for (const auto& line : lines) {
         if (line.kind == HistoryLine::Kind::screen) out << "S| ";
-        out << line.text << '\n';
+        out << SecretRedactor::redacting(line.text) << '\n';
     }
     out.flush();
     return 0;
