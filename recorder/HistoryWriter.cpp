@@ -187,13 +187,16 @@ void HistoryWriter::step() {
             std::size_t length = std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
             // A large output event is taken in pieces, each saved once 512 KiB
             // wait, so what a flood keeps in memory stays small. A busy
-            // database is tried again only at the end of the step.
+            // database is tried again only at the end of the step, and a
+            // secret that may go on into the next piece is kept back until
+            // its end has been masked in what is kept.
             while (length > 0) {
                 const std::size_t piece = std::min(length, saveSoonerBytes);
                 consumeOutput(std::span(batch.bytes.data() + position, piece), output->time);
                 position += piece;
                 length -= piece;
-                if (raw.size() >= saveSoonerBytes && !busySince) save(false);
+                if (raw.size() >= saveSoonerBytes && !busySince && !processor.redactor.mightBeInsideSecret())
+                    save(false);
             }
         }
     }

@@ -176,6 +176,24 @@ TEST_F(HistoryWriterTest, AFloodIsSavedInPiecesOfHalfAMegabyte) {
     EXPECT_TRUE(rawOf(id) == flood);
 }
 
+TEST_F(HistoryWriterTest, ASecretAcrossTheFloodsPiecesIsMaskedWhole) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    const std::string secret = "sk-ant-api03-AbCdEfGhIjKlMnOpQrStUvWxYz0123456789";
+    std::string flood;
+    while (flood.size() < 0x80000 - 20) flood += "line of a flood\n";
+    flood.resize(0x80000 - 20, '.');
+    flood += "\nkey " + secret + " done\n"; // the first piece ends inside the secret
+    while (flood.size() < 2 * 0x80000) flood += "line of a flood\n";
+    flood.resize(2 * 0x80000); // all that the test's buffer takes
+    show(flood, 0.1);
+    stepAt(0.1);
+    const std::string raw = rawOf(id);
+    EXPECT_EQ(raw.size(), flood.size());
+    EXPECT_EQ(raw.find(secret.substr(7, 12)), std::string::npos);
+    EXPECT_NE(raw.find("key sk-ant-" + std::string(secret.size() - 7, '*') + " done"), std::string::npos);
+}
+
 TEST_F(HistoryWriterTest, ASecretSplitAcrossOutputIsMaskedInEverythingKept) {
     ASSERT_TRUE(writer().open());
     const std::int64_t id = *writer().sessionID;
