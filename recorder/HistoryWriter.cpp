@@ -266,7 +266,10 @@ void HistoryWriter::save(bool force) {
     heldSince.reset();
 
     std::optional<std::string> tail;
-    if (keeping()) tail = SecretRedactor::redacting(processor.assembler.visibleText(processor.screen));
+    if (keeping()) {
+        rowsShownWhilePaused = processor.assembler.stillShown(processor.screen, rowsShownWhilePaused);
+        tail = SecretRedactor::redacting(processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
+    }
     const bool tailChanged = tail != lastTail;
     if (!force && raw.empty() && lines.empty() && !tailChanged && since(lastSave) < keepAliveInterval) return;
 
@@ -378,7 +381,8 @@ void HistoryWriter::updatePause() {
             paused = false;
             // What was shown during the pause stays out of the transcript,
             // also when it scrolls away later.
-            processor.assembler.skipShownRows(processor.screen, rowsAtPause);
+            for (auto& row : processor.assembler.skipShownRows(processor.screen, rowsAtPause))
+                rowsShownWhilePaused.push_back(std::move(row));
             rowsAtPause.clear();
             if (!truncated) addMarker(resumedMarker);
         }

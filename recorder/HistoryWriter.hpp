@@ -110,6 +110,9 @@ public:
     // The visible rows when the current pause began: those still unchanged
     // at its end were shown before it and are saved as usual.
     std::vector<TranscriptAssembler::SavedRow> rowsAtPause;
+    // Rows shown during a pause and still on screen unchanged: kept out of
+    // the stored tail too.
+    std::vector<TranscriptAssembler::SavedRow> rowsShownWhilePaused;
 
     // The writer thread's body: open, then steps until the finish request.
     void run();

@@ -19,6 +19,13 @@ bool sameObject(const std::weak_ptr<const void>& saved, const std::shared_ptr<co
     return !saved.owner_before(object) && !object.owner_before(saved);
 }
 
+// Whether `row` is still, unchanged, one of `rows`.
+bool holds(const std::vector<TranscriptAssembler::SavedRow>& rows, const TranscriptRow& row) {
+    return std::any_of(rows.begin(), rows.end(), [&](const TranscriptAssembler::SavedRow& saved) {
+        return !saved.object.expired() && sameObject(saved.object, row.object) && saved.generation == row.generation;
+    });
+}
+
 } // namespace
 
 TranscriptAssembler::TranscriptAssembler(std::int64_t rememberRows) : rememberRows_(std::max<std::int64_t>(rememberRows, 0)) {
@@ -377,8 +384,14 @@ std::vector<TranscriptAssembler::Line> TranscriptAssembler::finish(const Transcr
     return std::move(collected.lines);
 }
 
-std::string TranscriptAssembler::visibleText(const TranscriptScreen& screen) const {
-    std::vector<std::string> lines = visibleLogicalLines(screen);
+std::string TranscriptAssembler::visibleText(const TranscriptScreen& screen, const std::vector<SavedRow>& leaveOut) const {
+    const std::int64_t top = screen.firstVisibleRow();
+    std::vector<std::string> lines;
+    for (const LogicalRow& group : logicalRows(screen, top, top + screen.visibleRowCount())) {
+        if (!leaveOut.empty() && std::all_of(group.begin(), group.end(), [&](const TranscriptRow& row) { return holds(leaveOut, row); }))
+            continue;
+        lines.push_back(join(group));
+    }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     std::string text;
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -401,19 +414,28 @@ std::vector<TranscriptAssembler::SavedRow> TranscriptAssembler::visibleRows(cons
     return rows;
 }
 
-void TranscriptAssembler::skipShownRows(const TranscriptScreen& screen, const std::vector<SavedRow>& unchanged) {
+std::vector<TranscriptAssembler::SavedRow> TranscriptAssembler::stillShown(const TranscriptScreen& screen,
+                                                                            const std::vector<SavedRow>& rows) const {
+    std::vector<SavedRow> shown;
+    if (rows.empty()) return shown;
+    const std::int64_t top = screen.firstVisibleRow();
+    for (std::int64_t i = top; i < top + screen.visibleRowCount(); ++i)
+        if (std::optional<TranscriptRow> row = screen.row(i); row && holds(rows, *row))
+            shown.push_back({row->object, row->generation});
+    return shown;
+}
+
+std::vector<TranscriptAssembler::SavedRow> TranscriptAssembler::skipShownRows(const TranscriptScreen& screen,
+                                                                               const std::vector<SavedRow>& unchanged) {
     skipToNow(screen);
     const auto isUnchanged = [&](const LogicalRow& group) {
-        return std::all_of(group.begin(), group.end(), [&](const TranscriptRow& row) {
-            return std::any_of(unchanged.begin(), unchanged.end(), [&](const SavedRow& saved) {
-                return !saved.object.expired() && sameObject(saved.object, row.object) &&
-                       saved.generation == row.generation;
-            });
-        });
+        return std::all_of(group.begin(), group.end(), [&](const TranscriptRow& row) { return holds(unchanged, row); });
     };
+    std::vector<SavedRow> skipped;
     const std::int64_t top = screen.firstVisibleRow();
     for (const LogicalRow& group : logicalRows(screen, top, top + screen.visibleRowCount())) {
         if (isUnchanged(group)) continue;
+        for (const TranscriptRow& row : group) skipped.push_back({row.object, row.generation});
         if (!screen.isAlternateScreen()) {
             markSaved(group);
             continue;
@@ -421,6 +443,7 @@ void TranscriptAssembler::skipShownRows(const TranscriptScreen& screen, const st
         std::string n = ReprintFilter::normalize(join(group));
         if (ReprintFilter::hasContent(n)) rememberAlternate(std::move(n));
     }
+    return skipped;
 }
 
 } // namespace corvane

@@ -55,17 +55,21 @@ public:
     std::vector<Line> snapshotAlternateScreen(const TranscriptScreen& screen);
     // The last lines of the session.
     std::vector<Line> finish(const TranscriptScreen& screen);
-    // The visible screen as text, without trailing empty lines.
-    std::string visibleText(const TranscriptScreen& screen) const;
+    // The visible screen as text, without trailing empty lines; lines whose
+    // rows are all still as in `leaveOut` are left out.
+    std::string visibleText(const TranscriptScreen& screen, const std::vector<SavedRow>& leaveOut = {}) const;
     // Everything above the visible screen counts as read.
     void skipToNow(const TranscriptScreen& screen);
     // The visible rows as they are now, for `skipShownRows`.
     std::vector<SavedRow> visibleRows(const TranscriptScreen& screen) const;
+    // Those of `rows` that are visible and unchanged.
+    std::vector<SavedRow> stillShown(const TranscriptScreen& screen, const std::vector<SavedRow>& rows) const;
     // Everything shown so far counts as read: the rows above the screen and
     // the visible rows too, which are saved only once rewritten (the visible
     // lines of an alternate screen are not snapshotted). Visible rows still
-    // as they are in `unchanged` are left to be saved as usual.
-    void skipShownRows(const TranscriptScreen& screen, const std::vector<SavedRow>& unchanged = {});
+    // as they are in `unchanged` are left to be saved as usual. Returns the
+    // rows it skipped.
+    std::vector<SavedRow> skipShownRows(const TranscriptScreen& screen, const std::vector<SavedRow>& unchanged = {});
 
     static std::string trimRight(std::string_view text);
     static std::string join(const std::vector<TranscriptRow>& rows);

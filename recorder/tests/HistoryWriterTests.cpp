@@ -241,6 +241,8 @@ TEST_F(HistoryWriterTest, PausesLeaveWhatWasShownMeanwhileOutOfTheTranscript) {
     stepAt(3.5);
     writer().terminalPaused.store(false);
     stepAt(4.6);
+    // Nor does the stored screen hold them, which a repair would turn into lines.
+    EXPECT_EQ(sessions()[0].tail, "b3");
 
     // Rows written during the pause stay out even when they scroll away
     // later; a row shown before it and left as it was (b3) is saved.

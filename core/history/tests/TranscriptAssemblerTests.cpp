@@ -176,8 +176,13 @@ TEST(TranscriptAssemblerTest, SkipShownRowsKeepsVisibleRowsOutUntilRewritten) {
     kept.print("one\ntwo\n");
     const std::vector<TranscriptAssembler::SavedRow> before = paused.visibleRows(kept);
     kept.print("new");
-    paused.skipShownRows(kept, before);
+    const std::vector<TranscriptAssembler::SavedRow> skipped = paused.skipShownRows(kept, before);
+    // The screen's text can leave out what was skipped, until it changes.
+    EXPECT_EQ(paused.visibleText(kept, skipped), "one\ntwo");
+    EXPECT_EQ(paused.visibleText(kept), "one\ntwo\nnew");
+    EXPECT_EQ(paused.stillShown(kept, skipped).size(), 1u);
     kept.print("\nlast");
+    EXPECT_EQ(paused.visibleText(kept, paused.stillShown(kept, skipped)), "two\nlast");
     std::vector<std::string> keptTexts = texts(paused.collect(kept).lines);
     for (const auto& text : texts(paused.finish(kept))) keptTexts.push_back(text);
     EXPECT_EQ(keptTexts, (std::vector<std::string>{"one", "two", "last"}));
