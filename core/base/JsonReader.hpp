@@ -12,6 +12,7 @@
 
 #include "core/base/JsonValue.hpp"
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -114,6 +115,9 @@ I JsonReader::integer() const {
         fail("The number " + std::to_string(*i) + " does not fit");
     }
     const double d = integralNumber();
+    // A number that came as a double is exact only below 2^53: from there the
+    // text may have named another integer (one past the 64-bit range, say).
+    if (!(std::fabs(d) < 0x1p53)) fail("The number does not fit");
     // Bounds as exact doubles; the upper one is excluded.
     constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
     constexpr double hiExclusive = sizeof(I) < 8            ? static_cast<double>(std::numeric_limits<I>::max()) + 1.0

@@ -160,6 +160,11 @@ TEST(JsonReader, IntegersOnlyWhenExactAndInRange) {
         {"9.3e18", false, false, false, false},
         {"-9223372036854775808", true, false, false, false},
         {"-9.3e18", false, false, false, false},
+        {"-9223372036854775809", false, false, false, false}, // not read as the nearest double
+        {"9007199254740991.0", true, false, false, false},
+        {"9007199254740992.0", false, false, false, false},
+        {"9007199254740993.0", false, false, false, false},
+        {"1e18", false, false, false, false},
         {"1e-400", false, false, false, false},
         {"true", false, false, false, false},
         {"\"8\"", false, false, false, false},
