@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -69,3 +70,9 @@ struct JsonCoding<AnimationSettings> {
 };
 
 } // namespace corvane
+
+template <> struct std::hash<corvane::AnimationSpeed> {
+    std::size_t operator()(corvane::AnimationSpeed value) const noexcept {
+        return std::hash<corvane::AnimationSpeed::Value>{}(value.value());
+    }
+};

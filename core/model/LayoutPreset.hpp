@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -68,3 +69,9 @@ struct JsonCoding<LayoutPreset> {
 };
 
 } // namespace corvane
+
+template <> struct std::hash<corvane::LayoutPreset> {
+    std::size_t operator()(corvane::LayoutPreset value) const noexcept {
+        return std::hash<corvane::LayoutPreset::Value>{}(value.value());
+    }
+};

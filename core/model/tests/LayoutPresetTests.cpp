@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace corvane {
 namespace {
 
@@ -21,6 +23,8 @@ TEST(LayoutPreset, CasesInOrderWithTheirTexts) {
         EXPECT_EQ(LayoutPreset::fromRawValue(raw[i]), all[i]);
     }
     for (const char* bad : {"MainStack", "Columns", "grid", "", " rows"}) EXPECT_FALSE(LayoutPreset::fromRawValue(bad));
+    // Usable as keys, one per case.
+    EXPECT_EQ(std::unordered_set<LayoutPreset>(all.begin(), all.end()).size(), 4u);
 }
 
 TEST(LayoutPreset, ThumbnailFrames) {
@@ -59,6 +63,7 @@ TEST(AnimationSettings, Speeds) {
     EXPECT_EQ(all[0], AnimationSpeed::fast);
     EXPECT_EQ(all[2].rawValue(), "relaxed");
     EXPECT_EQ(all[1].title(), "Normal");
+    EXPECT_EQ(std::unordered_set<AnimationSpeed>(all.begin(), all.end()).size(), 3u);
     EXPECT_EQ(AnimationSpeed::fast.duration(), 0.22);
     EXPECT_EQ(AnimationSpeed::normal.duration(), 0.30);
     EXPECT_EQ(AnimationSpeed::relaxed.duration(), 0.42);
