@@ -131,6 +131,47 @@ TEST(LoopTest, ActsOnSignalsByTheirNumbers) {
     EXPECT_EQ(events[0].asResize()->rows, 30);
 }
 
+// Whether the process has exited (a zombie) or is gone (reaped).
+bool hasExited(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+TEST(LoopTest, AfterTheShellIsReapedItsExitCodeIsKept) {
+    // Output that arrives just after the reap (from a process the shell left
+    // behind) still reaches the terminal and the writer.
+    {
+        testing::TempDir folder;
+        const std::string go = (folder / "go").string();
+        Terminal terminal;
+        terminal.makeRaw();
+        // The left-behind process ignores the hang-up the shell's exit sends it.
+        Relay relay("trap '' HUP; (while [ ! -e '" + go + "' ]; do sleep 0.01; done; printf late) & exit 5", terminal);
+        auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+        ASSERT_TRUE(eventually([&] { return hasExited(relay.child); }));
+        relay.signal({SIGCHLD});
+        ASSERT_TRUE(eventually([&] { return access(("/proc/" + std::to_string(relay.child)).c_str(), F_OK) != 0; }));
+        std::ofstream(go).flush();
+        EXPECT_EQ(result.get(), (Loop::Result{5, false}));
+        relay.child = -1;
+        EXPECT_TRUE(terminal.waitForText("late"));
+        EXPECT_EQ(relay.recorded(), "late");
+    }
+    // A hang-up after the reap ends the relay with that code, not the hang-up's.
+    {
+        Terminal terminal;
+        Relay relay("trap '' HUP; sleep 120 & exit 7", terminal);
+        auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+        ASSERT_TRUE(eventually([&] { return hasExited(relay.child); }));
+        relay.signal({SIGCHLD, SIGHUP});
+        EXPECT_EQ(result.get(), (Loop::Result{7, true}));
+        kill(-relay.child, SIGKILL); // the sleep left behind
+        relay.child = -1;
+    }
+}
+
 TEST(LoopTest, TheTerminalGoingAwayHangsUpTheShell) {
     Terminal terminal;
     Relay relay("exec sleep 120", terminal);
