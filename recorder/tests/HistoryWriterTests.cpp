@@ -363,6 +363,24 @@ TEST_F(HistoryWriterTest, TheSizeLimitStopsRecordingButNotTheTerminal) {
     EXPECT_TRUE(sessions()[0].truncated);
 }
 
+TEST_F(HistoryWriterTest, TheTranscriptsSizeLimitStopsRecordingToo) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    writer().storedText = SessionHistoryPolicy::maxTranscriptBytesPerSession - 4;
+    show("full\r\n1\r\n2\r\n3\r\n4\r\n", 0.1); // "full" scrolls off the 4-row screen
+    stepAt(0.1);
+    EXPECT_TRUE(writer().truncated);
+    show("more\r\n5\r\n6\r\n7\r\n", 1.0);
+    stepAt(1.5);
+    writer().finishSession();
+    EXPECT_EQ(texts(id, Kind::marker),
+              (std::vector<std::string>{
+                  "Recording stopped: this session reached its size limit (the terminal keeps working)"}));
+    // The save that reached the limit is kept whole; nothing after it.
+    EXPECT_EQ(texts(id, Kind::output), (std::vector<std::string>{"full", "1"}));
+    EXPECT_TRUE(sessions()[0].truncated);
+}
+
 TEST_F(HistoryWriterTest, OutputRefusedByAFullBufferLeavesAMarker) {
     writer(-1, 8);
     ASSERT_TRUE(writer().open());
