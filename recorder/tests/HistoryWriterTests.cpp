@@ -346,28 +346,19 @@ TEST_F(HistoryWriterTest, ADeletedSessionGoesOnInANewRow) {
     EXPECT_EQ(texts(session.id), (std::vector<std::string>{"3", "4", "new", "5", "6", "7", "8"}));
 }
 
-TEST_F(HistoryWriterTest, TheSizeLimitStopsRecordingButNotTheTerminal) {
-    ASSERT_TRUE(writer().open());
-    const std::int64_t id = *writer().sessionID;
-    writer().storedRaw = SessionHistoryPolicy::maxRawBytesPerSession - 4;
-    show("full\r\n", 0.1);
-    stepAt(0.1);
-    EXPECT_TRUE(writer().truncated);
-    show("more\r\n", 1.0);
-    stepAt(1.5);
-    writer().finishSession();
-    EXPECT_EQ(texts(id, Kind::marker),
-              (std::vector<std::string>{
-                  "Recording stopped: this session reached its size limit (the terminal keeps working)"}));
-    EXPECT_EQ(rawOf(id), "full\r\n");
-    EXPECT_TRUE(sessions()[0].truncated);
-}
+// Either limit, raw output or transcript text, stops recording but not the
+// terminal; the save that reached it is kept whole.
+class HistoryWriterLimitTest : public HistoryWriterTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(HistoryWriterTest, TheTranscriptsSizeLimitStopsRecordingToo) {
+TEST_P(HistoryWriterLimitTest, TheSizeLimitStopsRecordingButNotTheTerminal) {
     ASSERT_TRUE(writer().open());
     const std::int64_t id = *writer().sessionID;
-    writer().storedText = SessionHistoryPolicy::maxTranscriptBytesPerSession - 4;
-    show("full\r\n1\r\n2\r\n3\r\n4\r\n", 0.1); // "full" scrolls off the 4-row screen
+    if (GetParam())
+        writer().storedRaw = SessionHistoryPolicy::maxRawBytesPerSession - 4;
+    else
+        writer().storedText = SessionHistoryPolicy::maxTranscriptBytesPerSession - 4;
+    const std::string first = "full\r\n1\r\n2\r\n3\r\n4\r\n"; // two lines scroll off the 4-row screen
+    show(first, 0.1);
     stepAt(0.1);
     EXPECT_TRUE(writer().truncated);
     show("more\r\n5\r\n6\r\n7\r\n", 1.0);
@@ -376,10 +367,12 @@ TEST_F(HistoryWriterTest, TheTranscriptsSizeLimitStopsRecordingToo) {
     EXPECT_EQ(texts(id, Kind::marker),
               (std::vector<std::string>{
                   "Recording stopped: this session reached its size limit (the terminal keeps working)"}));
-    // The save that reached the limit is kept whole; nothing after it.
     EXPECT_EQ(texts(id, Kind::output), (std::vector<std::string>{"full", "1"}));
+    EXPECT_EQ(rawOf(id), first);
     EXPECT_TRUE(sessions()[0].truncated);
 }
+
+INSTANTIATE_TEST_SUITE_P(RawAndText, HistoryWriterLimitTest, ::testing::Bool());
 
 TEST_F(HistoryWriterTest, OutputRefusedByAFullBufferLeavesAMarker) {
     writer(-1, 8);
