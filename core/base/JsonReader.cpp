@@ -216,7 +216,8 @@ std::pair<std::string, JsonReader> JsonReader::payloadCase(std::initializer_list
             ++count;
         }
     }
-    if (count != 1) fail("Invalid number of keys found, expected one");
+    // This error is the same text wherever the object stands.
+    if (count != 1) throw JsonDecodingError("Invalid number of keys found, expected one.");
     JsonReader nested = member(*found);
     nested.object();
     return {std::string(*found), nested};

@@ -388,8 +388,7 @@ TEST(ProjectLayout, StrictOnItsOwn) {
         decode<ProjectLayout>(R"({"preset": {"_0": "rows"}, "saved": {"_0": "x"}})");
         FAIL();
     } catch (const JsonDecodingError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Invalid number of keys found, expected one", 0), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()), "Invalid number of keys found, expected one.");
     }
     EXPECT_THROW(decode<ProjectLayout>("{}"), JsonDecodingError);
     EXPECT_THROW(decode<ProjectLayout>(R"({"saved": {"0": "x"}})"), JsonDecodingError);
