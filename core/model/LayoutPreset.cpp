@@ -1,6 +1,7 @@
 #include "core/model/LayoutPreset.hpp"
 
 #include "core/arrange/LayoutEngine.hpp"
+#include "core/arrange/UnitRect.hpp"
 #include "core/model/LayoutOptions.hpp"
 
 #include <string>
@@ -49,14 +50,11 @@ std::string_view LayoutPreset::symbolName() const {
 }
 
 std::vector<Rect> LayoutPreset::thumbnailFrames(std::int64_t count) const {
-    constexpr double width = 1600;
-    constexpr double height = 1000;
-    const Rect area(0, 0, width, height);
+    const Rect area(0, 0, 1600, 1000);
     const LayoutOptions options{.gap = 40, .padding = 0, .mainRatio = 0.6};
     std::vector<Rect> unit;
     for (const Rect& f : LayoutEngine::frames(*this, count >= 2 ? count : 1, area, options))
-        unit.emplace_back((f.minX() - area.minX()) / width, (f.minY() - area.minY()) / height, f.width() / width,
-                          f.height() / height);
+        unit.push_back(UnitRect::normalize(f, area));
     return unit;
 }
 
