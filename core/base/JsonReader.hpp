@@ -16,11 +16,11 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -117,13 +117,9 @@ I JsonReader::integer() const {
     const double d = integralNumber();
     // A number that came as a double is exact only below 2^53: from there the
     // text may have named another integer (one past the 64-bit range, say).
-    if (!(std::fabs(d) < 0x1p53)) fail("The number does not fit");
-    // Bounds as exact doubles; the upper one is excluded.
-    constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
-    constexpr double hiExclusive = sizeof(I) < 8            ? static_cast<double>(std::numeric_limits<I>::max()) + 1.0
-                                   : std::is_signed_v<I> ? 0x1p63
-                                                         : 0x1p64;
-    if (!(d >= lo && d < hiExclusive)) fail("The number does not fit");
+    // Below that it converts to a 64-bit integer exactly.
+    if (!(std::fabs(d) < 0x1p53) || !std::in_range<I>(static_cast<std::int64_t>(d)))
+        fail("The number does not fit");
     return static_cast<I>(d);
 }
 
