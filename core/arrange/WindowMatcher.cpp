@@ -74,8 +74,10 @@ std::string normalize(std::string_view title) {
     return std::string(trimmingSpacesAndTabs(s));
 }
 
-std::set<std::string> tokens(std::string_view title) {
-    const std::string normalized = normalize(title);
+namespace {
+
+// The words of an already normalised title.
+std::set<std::string> tokensOfNormalized(std::string_view normalized) {
     std::set<std::string> out;
     std::string run;
     std::size_t runLength = 0;
@@ -96,20 +98,43 @@ std::set<std::string> tokens(std::string_view title) {
     return out;
 }
 
-double similarity(std::string_view a, std::string_view b) {
-    const std::string na = normalize(a);
-    const std::string nb = normalize(b);
-    if (canonicallyEqual(na, nb)) return 1.0;
-    const std::set<std::string> ta = tokens(a);
-    const std::set<std::string> tb = tokens(b);
-    if (ta.empty() || tb.empty()) return 0;
+// What the title comparison needs of one title. Matching compares every
+// target with every window, so each title is worked out once, not per pair.
+struct TitleForm {
+    std::string normalized;
+    std::set<std::string> tokens;
+    std::size_t length; // characters of the normalised title
+};
+
+TitleForm titleForm(std::string_view title) {
+    std::string normalized = normalize(title);
+    std::set<std::string> words = tokensOfNormalized(normalized);
+    const std::size_t length = characterCount(normalized);
+    return {std::move(normalized), std::move(words), length};
+}
+
+double similarityOf(const TitleForm& a, const TitleForm& b) {
+    if (canonicallyEqual(a.normalized, b.normalized)) return 1.0;
+    if (a.tokens.empty() || b.tokens.empty()) return 0;
     std::size_t common = 0;
-    for (const auto& t : ta)
-        common += tb.contains(t) ? 1 : 0;
-    const double j = static_cast<double>(common) / static_cast<double>(ta.size() + tb.size() - common);
-    if (std::min(characterCount(na), characterCount(nb)) < 3) return j;
-    if (containsCanonically(na, nb) || containsCanonically(nb, na)) return std::max(0.8, j);
+    for (const auto& t : a.tokens)
+        common += b.tokens.contains(t) ? 1 : 0;
+    const double j =
+        static_cast<double>(common) / static_cast<double>(a.tokens.size() + b.tokens.size() - common);
+    if (std::min(a.length, b.length) < 3) return j;
+    if (containsCanonically(a.normalized, b.normalized) || containsCanonically(b.normalized, a.normalized))
+        return std::max(0.8, j);
     return j;
+}
+
+} // namespace
+
+std::set<std::string> tokens(std::string_view title) {
+    return tokensOfNormalized(normalize(title));
+}
+
+double similarity(std::string_view a, std::string_view b) {
+    return similarityOf(titleForm(a), titleForm(b));
 }
 
 bool sameApp(std::string_view a, std::string_view b) {
@@ -140,13 +165,25 @@ std::optional<std::string> directory(std::string_view title) {
     return lower;
 }
 
-std::optional<double> score(const MatchTarget& target, const MatchWindow& window) {
+namespace {
+
+// A window as scoring sees it: its title worked out and the directory the
+// title shows.
+struct WindowForm {
+    TitleForm title;
+    std::optional<std::string> directory;
+};
+
+WindowForm windowForm(const MatchWindow& window) {
+    return {titleForm(window.title), directory(window.title)};
+}
+
+std::optional<double> scoreOf(const MatchTarget& target, const TitleForm& targetTitle,
+                              const MatchWindow& window, const WindowForm& shown) {
     if (!sameApp(target.bundleID, window.bundleID)) return std::nullopt;
-    double s = similarity(target.title, window.title);
-    if (target.directory) {
-        const auto shown = directory(window.title);
-        if (shown && canonicallyEqual(*shown, *target.directory)) s = std::max(s, 0.9);
-    }
+    double s = similarityOf(targetTitle, shown.title);
+    if (target.directory && shown.directory && canonicallyEqual(*shown.directory, *target.directory))
+        s = std::max(s, 0.9);
     if (target.frame) {
         const Point a = target.frame->center();
         const Point b = window.frame.center();
@@ -156,6 +193,12 @@ std::optional<double> score(const MatchTarget& target, const MatchWindow& window
         s += (1 - std::min(1.0, d / 3000)) * 0.05;
     }
     return s;
+}
+
+} // namespace
+
+std::optional<double> score(const MatchTarget& target, const MatchWindow& window) {
+    return scoreOf(target, titleForm(target.title), window, windowForm(window));
 }
 
 std::map<Uuid, std::uint32_t> match(const std::vector<MatchTarget>& targets,
@@ -176,12 +219,17 @@ std::map<Uuid, std::uint32_t> match(const std::vector<MatchTarget>& targets,
         }
     }
 
+    std::vector<WindowForm> windowForms;
+    windowForms.reserve(windows.size());
+    for (const auto& w : windows)
+        windowForms.push_back(windowForm(w));
     std::vector<Candidate> candidates;
     for (std::size_t t = 0; t < targets.size(); ++t) {
         if (result.contains(targets[t].id)) continue;
+        const TitleForm targetTitle = titleForm(targets[t].title);
         for (std::size_t w = 0; w < windows.size(); ++w) {
             if (taken.contains(windows[w].id)) continue;
-            const auto s = score(targets[t], windows[w]);
+            const auto s = scoreOf(targets[t], targetTitle, windows[w], windowForms[w]);
             if (s && *s >= minimumScore) candidates.push_back({*s, t, w});
         }
     }
