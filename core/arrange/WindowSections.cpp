@@ -15,12 +15,8 @@ WindowSections::WindowSections(const std::vector<MatchWindow>& windows, const st
     // project order.
     std::map<std::uint32_t, std::vector<Uuid>> projectsOfWindow;
     for (const auto& project : projects) {
-        std::set<std::uint32_t> bound;
-        for (const auto& member : project.members) {
-            const auto it = bindings.windowForMember.find(member.id);
-            if (it != bindings.windowForMember.end()) bound.insert(it->second);
-        }
-        for (auto window : bound)
+        const std::vector<std::uint32_t> bound = bindings.windowIDs(project);
+        for (auto window : std::set<std::uint32_t>(bound.begin(), bound.end()))
             projectsOfWindow[window].push_back(project.id);
     }
     const auto projectsOf = [&](std::uint32_t window) {
