@@ -8,12 +8,6 @@ namespace corvane::WindowDiscovery {
 
 namespace {
 
-struct Candidate {
-    Pid pid;
-    TerminalApp app;
-    std::string bundleID;
-};
-
 WindowNumber windowNumber(const AXElement& element) {
     WindowNumber number = 0;
     if (element.windowNumber(number) == AXError::success && number != 0) {
@@ -43,9 +37,8 @@ bool keptByRole(const AXElement& element, bool isMinimized) {
 
 } // namespace
 
-std::vector<TerminalWindow> discover(const Platform& platform, const std::set<std::string>& enabledAppIDs,
-                                     const std::vector<TerminalWindow>& previous) {
-    std::vector<Candidate> candidates;
+std::vector<Candidate> candidates(const Platform& platform, const std::set<std::string>& enabledAppIDs) {
+    std::vector<Candidate> list;
     for (const auto& running : platform.workspace.runningApplications()) {
         if (running.isTerminated || !running.bundleID) {
             continue;
@@ -54,16 +47,22 @@ std::vector<TerminalWindow> discover(const Platform& platform, const std::set<st
         if (!app || !enabledAppIDs.count(app->id)) {
             continue;
         }
-        candidates.push_back(Candidate{running.pid, std::move(*app), *running.bundleID});
+        list.push_back(Candidate{running.pid, std::move(*app), *running.bundleID});
     }
+    return list;
+}
+
+std::vector<TerminalWindow> discover(const Platform& platform, const std::set<std::string>& enabledAppIDs,
+                                     const std::vector<TerminalWindow>& previous) {
+    const auto found = candidates(platform, enabledAppIDs);
     std::vector<TerminalWindow> result;
-    if (candidates.empty()) {
+    if (found.empty()) {
         return result;
     }
 
     const auto focused = focusedWindow(platform);
 
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : found) {
         AXElement application = platform.accessibility.createApplication(candidate.pid);
         application.setMessagingTimeout(AX::messagingTimeout);
 

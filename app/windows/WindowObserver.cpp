@@ -1,6 +1,6 @@
 #include "app/windows/WindowObserver.hpp"
 
-#include "core/arrange/TerminalApp.hpp"
+#include "app/windows/WindowDiscovery.hpp"
 
 namespace corvane {
 
@@ -32,14 +32,8 @@ void WindowObserver::start(const std::set<std::string>& enabledAppIDs) {
 
 void WindowObserver::syncApps() {
     std::set<Pid> wanted;
-    for (const auto& running : platform_.workspace.runningApplications()) {
-        if (running.isTerminated || !running.bundleID) {
-            continue;
-        }
-        auto app = TerminalApp::app(*running.bundleID);
-        if (app && enabledAppIDs_.count(app->id)) {
-            wanted.insert(running.pid);
-        }
+    for (const auto& candidate : WindowDiscovery::candidates(platform_, enabledAppIDs_)) {
+        wanted.insert(candidate.pid);
     }
 
     for (auto it = observers_.begin(); it != observers_.end();) {
