@@ -64,10 +64,6 @@ void WindowObserver::syncApps() {
         observer->addToRunLoop();
         observers_.emplace(pid, std::move(observer));
     }
-
-    if (observers_.empty()) {
-        watchedWindows_.clear();
-    }
 }
 
 void WindowObserver::watch(const std::vector<TerminalWindow>& windows) {
