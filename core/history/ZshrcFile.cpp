@@ -1,5 +1,6 @@
 #include "core/history/ZshrcFile.hpp"
 
+#include "core/base/Files.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/history/PathText.hpp"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <system_error>
 #include <vector>
 
 namespace corvane::ZshrcFile {
@@ -118,25 +120,15 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// The text at the resolved path R; none when there is no file.
+// The text at the resolved path; none when there is no file.
 std::optional<std::string> readResolved(const std::string& resolved, const std::string& given) {
-    struct stat info {};
-    if (::stat(resolved.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw Problem::unreadable(given);
-    }
-    Descriptor file{::open(resolved.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) throw Problem::unreadable(given);
     std::string text;
-    char buffer[65536];
-    while (true) {
-        ssize_t count = ::read(file.fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw Problem::unreadable(given); // a folder reads as EISDIR
-        }
-        if (count == 0) break;
-        text.append(buffer, static_cast<std::size_t>(count));
+    try {
+        text = readFile(resolved);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory)
+            return std::nullopt;
+        throw Problem::unreadable(given); // a folder reads as EISDIR
     }
     if (!isValidUtf8(text)) throw Problem::notText(given);
     return text;
@@ -193,18 +185,11 @@ void update(const std::string& path, const std::optional<std::string>& backupPat
     mode_t mode = 0644;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 0777;
-
-    const std::string folder = PathText::deletingLastComponent(target);
-    const std::string temporary = (folder == "/" ? "" : folder) + "/." + PathText::lastComponent(target) +
-                                  ".corvane-" + std::to_string(::getpid());
-    if (!createFile(temporary, text, mode)) throw Problem::writeFailed(path);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    try {
+        writeFileAtomically(target, text, mode);
+    } catch (const std::system_error&) {
         throw Problem::writeFailed(path);
     }
-    // The rename itself reaches the disk with the folder.
-    Descriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (directory.fd >= 0) ::fsync(directory.fd);
 }
 
 } // namespace corvane::ZshrcFile
