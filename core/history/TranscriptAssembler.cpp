@@ -19,11 +19,15 @@ bool sameObject(const std::weak_ptr<const void>& saved, const std::shared_ptr<co
     return !saved.owner_before(object) && !object.owner_before(saved);
 }
 
+// Whether `row` is, unchanged, the row that `saved` stands for.
+bool isSaved(const TranscriptAssembler::SavedRow& saved, const TranscriptRow& row) {
+    return saved.generation == row.generation && !saved.object.expired() && sameObject(saved.object, row.object);
+}
+
 // Whether `row` is still, unchanged, one of `rows`.
 bool holds(const std::vector<TranscriptAssembler::SavedRow>& rows, const TranscriptRow& row) {
-    return std::any_of(rows.begin(), rows.end(), [&](const TranscriptAssembler::SavedRow& saved) {
-        return !saved.object.expired() && sameObject(saved.object, row.object) && saved.generation == row.generation;
-    });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const TranscriptAssembler::SavedRow& saved) { return isSaved(saved, row); });
 }
 
 } // namespace
@@ -121,9 +125,6 @@ std::string TranscriptAssembler::join(const std::vector<TranscriptRow>& rows) {
 }
 
 bool TranscriptAssembler::markSaved(const LogicalRow& row) {
-    const auto isSaved = [](const SavedRow& saved, const TranscriptRow& r) {
-        return saved.generation == r.generation && !saved.object.expired() && sameObject(saved.object, r.object);
-    };
     // Store every row; rows new to the table join it last. The oldest are
     // forgotten only after the whole logical row is in.
     const auto store = [&](const TranscriptRow& r, std::size_t position) {
