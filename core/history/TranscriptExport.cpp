@@ -48,6 +48,14 @@ std::string eventTime(double offset) {
     return std::string(buffer, result.ptr);
 }
 
+// Whole seconds of the start; a damaged row's value that no such number can
+// hold (or that is not a number) reads as 0.
+std::int64_t wholeSeconds(double seconds) {
+    const double whole = std::trunc(seconds);
+    if (!(std::fabs(whole) < 9.2e18)) return 0;
+    return static_cast<std::int64_t>(whole);
+}
+
 } // namespace
 
 std::vector<std::string> header(const HistorySession& session,
@@ -201,7 +209,7 @@ std::string asciicast(const HistorySession& session, const std::vector<HistoryCh
     std::string text =
         "{\"env\":{\"SHELL\":" + headerString(session.shell.value_or("/bin/zsh")) +
         ",\"TERM\":\"xterm-256color\"},\"height\":" + std::to_string(height) +
-        ",\"timestamp\":" + std::to_string(static_cast<std::int64_t>(std::trunc(session.started.unixTime())));
+        ",\"timestamp\":" + std::to_string(wholeSeconds(session.started.unixTime()));
     if (session.cwd) text += ",\"title\":" + headerString(*session.cwd);
     text += ",\"version\":2,\"width\":" + std::to_string(width) + "}\n";
     for (std::size_t i = 0; i < events.size(); ++i) {

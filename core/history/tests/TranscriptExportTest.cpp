@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 
 #include <clocale>
+#include <limits>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -178,6 +179,18 @@ TEST_F(TranscriptExportTest, AsciicastOfDamagedData) {
     damaged.data = {1, 2, 3};
     auto shortData = chunk(1, 5, "ok", {Event::output(5, 2), Event::output(6, 50)});
     EXPECT_EQ(TranscriptExport::asciicast(s, {damaged, shortData}), headerLine + "[5.000, \"o\", \"ok\"]\n");
+}
+
+// A start time no whole number of seconds can hold (a damaged row) reads as 0.
+TEST_F(TranscriptExportTest, AsciicastOfADamagedStartTime) {
+    for (double started : {std::numeric_limits<double>::infinity(), -1e300}) {
+        auto s = session();
+        s.started = Date::fromUnixTime(started);
+        EXPECT_EQ(TranscriptExport::asciicast(s, {}),
+                  "{\"env\":{\"SHELL\":\"\\/bin\\/zsh\",\"TERM\":\"xterm-256color\"},\"height\":30,"
+                  "\"timestamp\":0,\"version\":2,\"width\":100}\n")
+            << started;
+    }
 }
 
 // Whatever the stored blobs hold, every line of the export is valid JSON.
