@@ -20,58 +20,40 @@ int highBits(int states, int freq) {
            std::countl_zero(static_cast<std::uint32_t>(states));
 }
 
-} // namespace
-
-FseTable buildLiteralDecoder(int states, const std::uint16_t* freq, FseLiteralEntry* table) {
-    const FseTable check = checkFrequencies(states, kLiteralSymbols, freq);
-    if (check != FseTable::ready) return check;
-    FseLiteralEntry* out = table;
-    for (int s = 0; s < kLiteralSymbols; ++s) {
-        const int f = freq[s];
-        if (f == 0) continue;
-        const int k = highBits(states, f);
-        const int firstLow = ((2 * states) >> k) - f;
-        for (int j = 0; j < f; ++j) {
-            FseLiteralEntry e;
-            e.symbol = static_cast<std::uint8_t>(s);
-            if (j < firstLow) {
-                e.bits = static_cast<std::uint8_t>(k);
-                e.delta = static_cast<std::int16_t>(((f + j) << k) - states);
-            } else {
-                e.bits = static_cast<std::uint8_t>(k - 1);
-                e.delta = static_cast<std::int16_t>((j - firstLow) << (k - 1));
-            }
-            *out++ = e;
-        }
-    }
-    return FseTable::ready;
-}
-
-FseTable buildValueDecoder(int states, int symbols, const std::uint16_t* freq, const std::uint8_t* extraBits,
-                           const std::int32_t* base, FseValueEntry* table) {
+// Walks the decoder states of a table in order: each symbol owns a run of states
+// as long as its frequency, whose first states read `highBits` bits and the rest
+// one bit less. Calls put(symbol, bits, delta) once per state.
+template <typename Put>
+FseTable forEachState(int states, int symbols, const std::uint16_t* freq, Put put) {
     const FseTable check = checkFrequencies(states, symbols, freq);
     if (check != FseTable::ready) return check;
-    FseValueEntry* out = table;
     for (int s = 0; s < symbols; ++s) {
         const int f = freq[s];
         if (f == 0) continue;
         const int k = highBits(states, f);
         const int firstLow = ((2 * states) >> k) - f;
         for (int j = 0; j < f; ++j) {
-            FseValueEntry e;
-            e.extraBits = extraBits[s];
-            e.base = base[s];
-            if (j < firstLow) {
-                e.totalBits = static_cast<std::uint8_t>(k + extraBits[s]);
-                e.delta = static_cast<std::int16_t>(((f + j) << k) - states);
-            } else {
-                e.totalBits = static_cast<std::uint8_t>(k - 1 + extraBits[s]);
-                e.delta = static_cast<std::int16_t>((j - firstLow) << (k - 1));
-            }
-            *out++ = e;
+            if (j < firstLow) put(s, k, ((f + j) << k) - states);
+            else put(s, k - 1, (j - firstLow) << (k - 1));
         }
     }
     return FseTable::ready;
+}
+
+} // namespace
+
+FseTable buildLiteralDecoder(int states, const std::uint16_t* freq, FseLiteralEntry* table) {
+    return forEachState(states, kLiteralSymbols, freq, [&](int s, int bits, int delta) {
+        *table++ = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(s), static_cast<std::int16_t>(delta)};
+    });
+}
+
+FseTable buildValueDecoder(int states, int symbols, const std::uint16_t* freq, const std::uint8_t* extraBits,
+                           const std::int32_t* base, FseValueEntry* table) {
+    return forEachState(states, symbols, freq, [&](int s, int bits, int delta) {
+        *table++ = {static_cast<std::uint8_t>(bits + extraBits[s]), extraBits[s], static_cast<std::int16_t>(delta),
+                    base[s]};
+    });
 }
 
 bool readFrequencyTable(const std::uint8_t* bytes, std::size_t size, std::uint16_t* freq) {

@@ -158,21 +158,9 @@ private:
 };
 
 // Moves the encoder from `state` (the state the decoder reaches after this symbol)
-// to the state in which the decoder emits `symbol`, pushing the bits that lead back.
-// `states` is the table size.
-inline void fseEncode(std::int32_t& state, const FseEncoderSymbol& s, int states, ForwardBitWriter& out) {
-    if (state < s.threshold) {
-        const int n = s.bits - 1;
-        out.push(static_cast<std::uint32_t>(state) & ((1u << n) - 1), n);
-        state = s.start + s.firstLow + (state >> n);
-    } else {
-        const std::int32_t shifted = state + states;
-        out.push(static_cast<std::uint32_t>(shifted) & ((1u << s.bits) - 1), s.bits);
-        state = s.start + (shifted >> s.bits) - s.freq;
-    }
-}
-
-// Like fseEncode, for a value with extra bits that are read in the same pull.
+// to the state in which the decoder emits `symbol`, pushing the bits that lead back
+// with the symbol's `extraBits` extra bits below them, as the decoder reads both in
+// one pull. `states` is the table size.
 inline void fseEncodeValue(std::int32_t& state, const FseEncoderSymbol& s, int states, std::uint32_t extra,
                            int extraBits, ForwardBitWriter& out) {
     if (state < s.threshold) {
@@ -186,6 +174,11 @@ inline void fseEncodeValue(std::int32_t& state, const FseEncoderSymbol& s, int s
         out.push((std::uint64_t{stateBits} << extraBits) | extra, s.bits + extraBits);
         state = s.start + (shifted >> s.bits) - s.freq;
     }
+}
+
+// A symbol without extra bits (the literals).
+inline void fseEncode(std::int32_t& state, const FseEncoderSymbol& s, int states, ForwardBitWriter& out) {
+    fseEncodeValue(state, s, states, 0, 0, out);
 }
 
 // Writes the frequency tables in the header's variable-length code; returns the
