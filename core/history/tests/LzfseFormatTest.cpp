@@ -1,7 +1,6 @@
 // Streams built by hand from the format's rules, and damaged streams that the
 // decoder must refuse without reading or writing out of bounds.
 
-#include "core/history/lzfse/Fse.hpp"
 #include "core/history/lzfse/LzfseFormat.hpp"
 #include "core/history/tests/LzfseTestSupport.hpp"
 
@@ -171,35 +170,18 @@ class PlainTableBlock {
 public:
     PlainTableBlock() {
         raw = readVector("ansi-log-4096.raw");
-        const Bytes v2 = readVector("ansi-log-4096.lzfse");
-        // Unpack the bvx2 header as the format lays it out.
-        const std::uint64_t f0 = lzfse::load64(&v2[8]), f1 = lzfse::load64(&v2[16]), f2 = lzfse::load64(&v2[24]);
-        header.assign(lzfse::kV1HeaderSize, 0);
-        put32(0, lzfse::kV1BlockMagic);
-        put32(4, lzfse::load32(&v2[4]));
-        literalPayload = static_cast<std::uint32_t>((f0 >> 20) & 0xFFFFF);
-        lmdPayload = static_cast<std::uint32_t>((f1 >> 40) & 0xFFFFF);
-        put32(8, literalPayload + lmdPayload);
-        put32(12, static_cast<std::uint32_t>(f0 & 0xFFFFF));
-        put32(16, static_cast<std::uint32_t>((f0 >> 40) & 0xFFFFF));
-        put32(20, literalPayload);
-        put32(24, lmdPayload);
-        put32(28, static_cast<std::uint32_t>(static_cast<int>((f0 >> 60) & 7) - 7));
-        for (int i = 0; i < 4; ++i) put16(32 + 2 * i, static_cast<std::uint16_t>((f1 >> (10 * i)) & 0x3FF));
-        put32(40, static_cast<std::uint32_t>(static_cast<int>((f1 >> 60) & 7) - 7));
-        put16(44, static_cast<std::uint16_t>((f2 >> 32) & 0x3FF));
-        put16(46, static_cast<std::uint16_t>((f2 >> 42) & 0x3FF));
-        put16(48, static_cast<std::uint16_t>((f2 >> 52) & 0x3FF));
-        std::uint16_t freq[lzfse::kFrequencyCount];
-        const auto headerSize = static_cast<std::uint32_t>(f2);
-        EXPECT_TRUE(lzfse::readFrequencyTable(&v2[32], headerSize - 32, freq));
-        for (int i = 0; i < lzfse::kFrequencyCount; ++i) put16(50 + 2 * i, freq[i]);
-        payload.assign(v2.begin() + headerSize, v2.begin() + headerSize + literalPayload + lmdPayload);
+        // Its one block rewritten with plain fields, then the end of the stream.
+        const Bytes v1 = lzfse_test::withPlainTableHeaders(readVector("ansi-log-4096.lzfse"));
+        header.assign(v1.begin(), v1.begin() + lzfse::kV1HeaderSize);
+        payload.assign(v1.begin() + lzfse::kV1HeaderSize, v1.end() - 4);
+        literalPayload = get32(20);
+        lmdPayload = get32(24);
     }
 
     void put16(std::size_t at, std::uint16_t v) { lzfse::store16(&header[at], v); }
     void put32(std::size_t at, std::uint32_t v) { lzfse::store32(&header[at], v); }
     std::uint16_t get16(std::size_t at) const { return lzfse::load16(&header[at]); }
+    std::uint32_t get32(std::size_t at) const { return lzfse::load32(&header[at]); }
 
     Bytes build() const { return stream({header, payload, endOfStream()}); }
 
