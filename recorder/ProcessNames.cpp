@@ -11,6 +11,7 @@
 
 #include "core/base/Unicode.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
+#include "recorder/TerminalControl.hpp"
 
 namespace corvane::ProcessNames {
 
@@ -60,18 +61,6 @@ std::optional<std::int32_t> processGroup(std::int32_t pid) {
     return group;
 }
 
-std::optional<std::string> executablePath(std::int32_t pid) {
-    char buffer[4096];
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::nullopt;
-    std::string path(buffer, static_cast<std::size_t>(n));
-    // A program replaced on disk while it runs (an update) is still itself.
-    constexpr std::string_view deleted = " (deleted)";
-    if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
-    return repairedUtf8(path);
-}
-
 } // namespace
 
 std::vector<std::int32_t> processes(std::int32_t inProcessGroup) {
@@ -115,7 +104,7 @@ std::optional<std::string> program(std::int32_t inProcessGroup) {
     for (const std::int32_t pid : processes(inProcessGroup)) {
         const std::optional<std::string> cmdline = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         const std::vector<std::string> args = cmdline ? arguments(*cmdline) : std::vector<std::string>{};
-        if (auto n = name(executablePath(pid), args)) names.push_back(std::move(*n));
+        if (auto n = name(TerminalControl::executablePath(pid), args)) names.push_back(std::move(*n));
     }
     for (const std::string& n : names)
         if (SessionHistoryPolicy::agent(n)) return n;

@@ -43,7 +43,8 @@ std::optional<std::string> executablePath(pid_t pid) {
     std::array<char, 4096> buffer{};
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length <= 0) return std::nullopt;
+    // A path that fills the buffer may have been cut short.
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
     std::string_view path(buffer.data(), static_cast<std::size_t>(length));
     if (path.ends_with(deletedSuffix)) path.remove_suffix(deletedSuffix.size());
     return repairedUtf8(path);
