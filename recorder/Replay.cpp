@@ -23,8 +23,11 @@ std::int64_t option(const std::vector<std::string>& arguments, std::string_view 
     for (std::size_t k = 0; k + 1 < arguments.size(); ++k) {
         if (arguments[k] != name) continue;
         std::string_view text = arguments[k + 1];
-        if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-        if (text.empty() || text.front() == '+') return fallback;
+        // One sign at most: from_chars itself takes a '-', so none may follow a '+'.
+        if (text.starts_with('+')) {
+            text.remove_prefix(1);
+            if (text.starts_with('-')) return fallback;
+        }
         std::int64_t value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         return error == std::errc() && end == text.data() + text.size() ? value : fallback;

@@ -84,6 +84,11 @@ TEST(ReplayTest, OptionsAreFoundAnywhereAndFallBackToTheirDefaults) {
     EXPECT_NE(defaults, expected);
 }
 
+TEST(ReplayTest, AValueWithTwoSignsIsNoNumber) {
+    const std::string path = folder + "shell-session.raw";
+    EXPECT_EQ(replay({path, "--cols", "+-40"}).out, replay({path}).out);
+}
+
 TEST(ReplayTest, UsageErrors) {
     const std::string usage = "usage: corvane-rec replay <raw file> [--cols N] [--rows N] [--read N]\n";
     const std::string path = folder + "shell-session.raw";
