@@ -21,6 +21,7 @@ namespace corvane {
 namespace {
 
 using testing::Terminal;
+using testing::eventually;
 
 // A shell script on a pseudo-terminal of its own, relayed to a test
 // terminal by a Loop whose signals the test writes into the self-pipe.
@@ -65,16 +66,6 @@ public:
     int signals[2] = {-1, -1};
     std::unique_ptr<Loop> loop;
 };
-
-template <typename Predicate>
-bool eventually(Predicate predicate) {
-    const auto until = std::chrono::steady_clock::now() + testing::deadline;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 TEST(LoopTest, ReportsTheShellsExitStatus) {
     struct Case {

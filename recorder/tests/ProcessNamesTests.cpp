@@ -9,27 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "core/base/tests/TempDir.hpp"
+#include "recorder/tests/PtySupport.hpp"
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+using testing::eventually;
 
 std::string executableOf(pid_t pid) {
     std::error_code error;
@@ -73,12 +65,9 @@ private:
     int master_ = -1;
 };
 
-class ProcessNamesTest : public testing::Test {
+class ProcessNamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/corvane-names-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         // An interpreter the test can rely on: a copy of the system shell
         // under an interpreter's name runs the "scripts" below.
         fs::copy_file("/bin/sh", dir_ / "python3");
@@ -89,13 +78,10 @@ protected:
         script(dir_ / "claude-code" / "cli.js");
         script(dir_ / "serve.py");
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
     void script(const fs::path& path) { std::ofstream(path) << "read x < " << (dir_ / "fifo").string() << "\n"; }
 
-    fs::path dir_;
+    const testing::TempDir folder_;
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(ProcessNamesTest, AnInterpreterIsNamedByItsScript) {

@@ -24,6 +24,17 @@ namespace corvane::testing {
 // Deadlines are generous: tests run in parallel under sanitizers.
 inline constexpr std::chrono::seconds deadline{60};
 
+// Polls until the predicate holds; false at the deadline.
+template <typename Predicate>
+bool eventually(Predicate predicate) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 class Terminal {
 public:
     explicit Terminal(int cols = 80, int rows = 24) {

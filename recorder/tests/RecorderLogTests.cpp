@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/base/tests/TempDir.hpp"
+
 namespace corvane {
 namespace {
 
@@ -33,21 +35,12 @@ bool isLogLine(std::string_view line, std::string_view message) {
     return line.substr(shape.size()) == " pid " + std::to_string(::getpid()) + ": " + std::string(message);
 }
 
-class RecorderLogTest : public testing::Test {
+class RecorderLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane-log-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        log_ = dir_ / "recorder.log";
-        old_ = dir_ / "recorder.log.old";
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
-
-    fs::path dir_, log_, old_;
+    const testing::TempDir folder_;
+    const fs::path dir_ = folder_.path();
+    const fs::path log_ = dir_ / "recorder.log";
+    const fs::path old_ = dir_ / "recorder.log.old";
 };
 
 TEST_F(RecorderLogTest, LinesCarryTheUtcTimeAndTheProcess) {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/base/tests/TempDir.hpp"
 
 namespace corvane {
 namespace {
@@ -60,16 +60,14 @@ TEST(ReplayTest, GoldenTranscripts) {
 // A token split between pieces reaches the screen partly unmasked; the
 // printed lines are masked like stored ones, whatever the piece size.
 TEST(ReplayTest, ASecretSplitBetweenPiecesIsMaskedWhole) {
-    std::string dir = (std::filesystem::temp_directory_path() / "replay-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::string path = dir + "/token.raw";
+    const testing::TempDir dir;
+    const std::string path = dir / "token.raw";
     const std::string body = "Xq7Zp3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0Vt3Uw9";
     std::ofstream(path, std::ios::binary) << "x ghp_" << body << "\r\nnext\r\n";
     const std::string expected = "x ghp_" + std::string(body.size(), '*') + "\nnext\n";
     for (const char* read : {"1", "7", "20", "4096"}) {
         EXPECT_EQ(replay({path, "--read", read}).out, expected) << "--read " << read;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ReplayTest, OptionsAreFoundAnywhereAndFallBackToTheirDefaults) {
