@@ -11,12 +11,9 @@ std::string ClosedWindowEntry::id() const {
 }
 
 bool operator==(const ClosedWindowEntry& a, const ClosedWindowEntry& b) {
-    const auto sameDirectory = [&] {
-        if (!a.directory || !b.directory) return a.directory.has_value() == b.directory.has_value();
-        return canonicallyEqual(*a.directory, *b.directory);
-    };
     return a.source == b.source && canonicallyEqual(a.bundleID, b.bundleID) &&
-           canonicallyEqual(a.title, b.title) && sameDirectory() && a.projectIDs == b.projectIDs;
+           canonicallyEqual(a.title, b.title) && canonicallyEqualIfPresent(a.directory, b.directory) &&
+           a.projectIDs == b.projectIDs;
 }
 
 } // namespace corvane

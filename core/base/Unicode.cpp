@@ -294,6 +294,10 @@ std::string nfc(std::string_view text) {
 
 bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
 
+bool canonicallyEqualIfPresent(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || canonicallyEqual(*a, *b));
+}
+
 bool containsCanonically(std::string_view text, std::string_view needle) {
     if (needle.empty()) return true;
     const std::string hay = nfc(text);

@@ -55,6 +55,8 @@ std::size_t characterCount(std::string_view text);
 std::string nfc(std::string_view text);
 // Canonical equivalence: the same bytes, or the same NFC form.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// Both absent, or both present and canonically equal.
+bool canonicallyEqualIfPresent(const std::optional<std::string>& a, const std::optional<std::string>& b);
 // Whether the needle occurs in the text as a run of whole characters, up to
 // canonical equivalence. An empty needle is always contained.
 bool containsCanonically(std::string_view text, std::string_view needle);

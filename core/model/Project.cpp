@@ -7,14 +7,6 @@
 
 namespace corvane {
 
-namespace {
-
-bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    return a.has_value() == b.has_value() && (!a || canonicallyEqual(*a, *b));
-}
-
-} // namespace
-
 bool Project::addClosedMember(const std::string& bundleID, const std::string& title,
                               std::optional<std::string> directory) {
     const bool known = std::any_of(members.begin(), members.end(), [&](const ProjectMember& m) {
@@ -28,7 +20,7 @@ bool Project::addClosedMember(const std::string& bundleID, const std::string& ti
 
 bool operator==(const Project& a, const Project& b) {
     return a.id == b.id && canonicallyEqual(a.name, b.name) && a.color == b.color && a.layout == b.layout &&
-           sameText(a.layoutNote, b.layoutNote) && a.minimizeOthers == b.minimizeOthers &&
+           canonicallyEqualIfPresent(a.layoutNote, b.layoutNote) && a.minimizeOthers == b.minimizeOthers &&
            a.members == b.members;
 }
 

@@ -11,10 +11,8 @@ ProjectMember ProjectMember::fromWindow(const MatchWindow& window) {
 }
 
 bool operator==(const ProjectMember& a, const ProjectMember& b) {
-    const bool sameDirectory = a.directory.has_value() == b.directory.has_value() &&
-                               (!a.directory || canonicallyEqual(*a.directory, *b.directory));
     return a.id == b.id && canonicallyEqual(a.bundleID, b.bundleID) && canonicallyEqual(a.title, b.title) &&
-           sameDirectory;
+           canonicallyEqualIfPresent(a.directory, b.directory);
 }
 
 JsonValue JsonCoding<ProjectMember>::encode(const ProjectMember& m) {

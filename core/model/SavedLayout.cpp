@@ -12,10 +12,6 @@ namespace corvane {
 
 namespace {
 
-bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    return a.has_value() == b.has_value() && (!a || canonicallyEqual(*a, *b));
-}
-
 // Whether the frame covers some of the area. Touching along an edge does not
 // count: a slot on the neighbouring display must not be split or crowded.
 bool occupies(const Rect& frame, const Rect& area) {
@@ -27,7 +23,7 @@ bool occupies(const Rect& frame, const Rect& area) {
 
 bool operator==(const SavedLayout::Slot& a, const SavedLayout::Slot& b) {
     return a.id == b.id && canonicallyEqual(a.bundleID, b.bundleID) && canonicallyEqual(a.title, b.title) &&
-           sameText(a.directory, b.directory) && canonicallyEqual(a.displayID, b.displayID) &&
+           canonicallyEqualIfPresent(a.directory, b.directory) && canonicallyEqual(a.displayID, b.displayID) &&
            a.unitFrame == b.unitFrame;
 }
 
