@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -84,7 +85,13 @@ int decodeCommand(const char* in, const char* out, const char* lengthText) {
         std::fprintf(stderr, "lzfse_tool: cannot read %s\n", in);
         return 1;
     }
-    Bytes raw(rawLength);
+    Bytes raw;
+    try {
+        raw.resize(rawLength);
+    } catch (const std::exception&) { // bad_alloc or length_error: a length no memory holds
+        std::fprintf(stderr, "lzfse_tool: cannot make room for %zu bytes\n", rawLength);
+        return 1;
+    }
     const std::size_t n = corvane::lzfse::decodeBuffer(raw, *stream);
     if (n == 0) {
         std::fprintf(stderr, "lzfse_tool: %s is not a valid LZFSE stream\n", in);
