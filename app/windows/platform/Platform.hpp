@@ -2,6 +2,8 @@
 
 #include "app/support/MainLoop.hpp"
 #include "app/windows/platform/Accessibility.hpp"
+#include "app/windows/platform/HotKeys.hpp"
+#include "app/windows/platform/KeyboardLayout.hpp"
 #include "app/windows/platform/WindowServer.hpp"
 #include "app/windows/platform/Workspace.hpp"
 
@@ -14,6 +16,8 @@ struct Platform {
     Accessibility& accessibility;
     WindowServer& windowServer;
     Workspace& workspace;
+    HotKeys& hotKeys;
+    KeyboardLayout& keyboardLayout;
 };
 
 } // namespace corvane

@@ -10,6 +10,8 @@
 
 #include "app/support/ManualLoop.hpp"
 #include "app/windows/platform/Platform.hpp"
+#include "app/windows/sim/SimHotKeys.hpp"
+#include "app/windows/sim/SimKeyboardLayout.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -140,7 +142,7 @@ public:
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
-    Platform platform() { return Platform{loop_, *this, *this, *this}; }
+    Platform platform() { return Platform{loop_, *this, *this, *this, hotKeys_, keyboardLayout_}; }
     ManualLoop& loop() { return loop_; }
 
     // ---- building the scene (no notifications) ----
@@ -227,6 +229,10 @@ public:
     std::size_t observersInRunLoop(Pid pid) const; // of those, added to the loop
     std::size_t spacesQueries() const { return spacesQueries_; }
 
+    // The system's hot-key registry and the keyboard layout (US ANSI).
+    SimHotKeys& hotKeys() { return hotKeys_; }
+    SimKeyboardLayout& keyboardLayout() { return keyboardLayout_; }
+
     // ---- Accessibility ----
     bool isProcessTrusted() override { return trusted_; }
     bool isProcessTrustedWithPrompt() override;
@@ -288,6 +294,8 @@ private:
     std::map<WorkspaceNotification, std::vector<std::shared_ptr<Subscription>>> subscriptions_;
     std::map<std::string, std::vector<std::shared_ptr<Subscription>>> distributed_;
     std::vector<std::shared_ptr<ObserverState>> observers_;
+    SimHotKeys hotKeys_{loop_};
+    SimKeyboardLayout keyboardLayout_;
 
     App* findApp(Pid pid);
     Window* findWindow(WindowNumber number);
