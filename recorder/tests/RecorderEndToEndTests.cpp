@@ -27,7 +27,7 @@ namespace {
 
 using testing::Terminal;
 
-const std::string recorder = std::string(CORVANE_BINARY_DIR) + "/recorder/corvane-rec";
+const std::string recorder = std::string(CORVANE_BIN_DIR) + "/corvane-rec";
 
 std::string zshPath() {
     for (const char* path : {"/usr/bin/zsh", "/bin/zsh"})
