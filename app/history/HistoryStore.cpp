@@ -67,19 +67,27 @@ void HistoryStore::dropped(const std::exception& failure) {
 }
 
 template <class Result, class Query> Task<Result> HistoryStore::perform(Query query, Result fallback) {
-    co_return co_await runOn(queue_, loop_,
-                             [this, query = std::move(query), fallback = std::move(fallback)]() mutable -> Result {
-                                 HistoryDatabase* db = database();
-                                 if (!db) {
-                                     return std::move(fallback);
-                                 }
-                                 try {
-                                     return query(*db);
-                                 } catch (const std::exception& failure) {
-                                     dropped(failure);
-                                     return std::move(fallback);
-                                 }
-                             });
+    auto work = [this, query = std::move(query), fallback = std::move(fallback)]() mutable -> Result {
+        HistoryDatabase* db = database();
+        if (!db) {
+            return std::move(fallback);
+        }
+        try {
+            return query(*db);
+        } catch (const std::exception& failure) {
+            dropped(failure);
+            return std::move(fallback);
+        }
+    };
+    co_return co_await runOn(queue_, loop_, std::move(work));
+}
+
+template <class Change> Task<void> HistoryStore::apply(Change change) {
+    auto query = [change = std::move(change)](HistoryDatabase& db) {
+        change(db);
+        return true;
+    };
+    co_await perform(std::move(query), false);
 }
 
 Task<std::vector<HistorySession>> HistoryStore::sessions(std::int64_t limit) {
@@ -110,43 +118,25 @@ Task<std::vector<SearchHit>> HistoryStore::search(std::string text, std::int64_t
 }
 
 Task<void> HistoryStore::deleteSince(std::optional<Date> since) {
-    co_await perform(
-        [since](HistoryDatabase& db) {
-            if (since) {
-                db.deleteSessionsStartedSince(*since);
-            } else {
-                db.deleteAll();
-            }
-            return true;
-        },
-        false);
+    return apply([since](HistoryDatabase& db) {
+        if (since) {
+            db.deleteSessionsStartedSince(*since);
+        } else {
+            db.deleteAll();
+        }
+    });
 }
 
 Task<void> HistoryStore::deleteSessionIDs(std::vector<std::int64_t> ids) {
-    co_await perform(
-        [ids = std::move(ids)](HistoryDatabase& db) {
-            db.deleteSessions(ids);
-            return true;
-        },
-        false);
+    return apply([ids = std::move(ids)](HistoryDatabase& db) { db.deleteSessions(ids); });
 }
 
 Task<void> HistoryStore::prune(std::optional<Date> olderThan, std::int64_t maxBytes) {
-    co_await perform(
-        [olderThan, maxBytes](HistoryDatabase& db) {
-            db.prune(olderThan, maxBytes);
-            return true;
-        },
-        false);
+    return apply([olderThan, maxBytes](HistoryDatabase& db) { db.prune(olderThan, maxBytes); });
 }
 
 Task<void> HistoryStore::closeInterruptedSessions() {
-    co_await perform(
-        [](HistoryDatabase& db) {
-            db.closeInterruptedSessions(isRecorderAlive);
-            return true;
-        },
-        false);
+    return apply([](HistoryDatabase& db) { db.closeInterruptedSessions(isRecorderAlive); });
 }
 
 Task<HistoryStore::Stats> HistoryStore::stats() {

@@ -93,6 +93,8 @@ private:
     // Runs `query` with the database on the worker thread; `fallback` without a
     // database or when the query throws.
     template <class Result, class Query> Task<Result> perform(Query query, Result fallback);
+    // The same for a change, which has no result.
+    template <class Change> Task<void> apply(Change change);
 };
 
 } // namespace corvane

@@ -37,7 +37,8 @@ public:
         return true;
     }
 
-    Token observe(Observer observer) {
+    // Observing changes nothing, so views may observe through a const reference.
+    Token observe(Observer observer) const {
         auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
         observers_->list.push_back(entry);
         std::weak_ptr<Observers> weak = observers_;

@@ -10,6 +10,7 @@
 //         }
 //         auto rows = co_await store_.sessions(1000);         // another task's result
 //         auto size = co_await runOn(queue_, loop_, measure); // work on a worker thread
+//                                                             // (see the pitfall below)
 //     }
 //     tasks_.start(loop_, reopen());                          // returns at once
 //
@@ -31,6 +32,14 @@
 // - An exception that escapes a started task is rethrown from the loop turn
 //   that ran the step (a test sees it; the application stops).
 // - Tasks are for the loop's thread only; only runOn's work leaves it.
+// - Compiler pitfall (g++ 12): inside a co_await expression, a temporary
+//   lambda with captures, or a temporary aggregate, whose members are objects
+//   (strings, containers) is copied bit by bit, and its memory is freed twice.
+//   Name such a value first and pass it by name:
+//       auto work = [text = std::move(text)] { return count(text); };
+//       co_await runOn(queue_, loop_, std::move(work));
+//   Plain temporaries (a std::string argument, a lambda capturing only
+//   pointers and numbers) are fine.
 
 #include "app/support/MainLoop.hpp"
 #include "app/support/SerialQueue.hpp"
