@@ -41,7 +41,8 @@ public:
 
     // Shows the alert; `answer` runs on the main loop once the user chose.
     // Destroying the token closes an alert still shown, without an answer, so
-    // an owner that goes away is never called back.
+    // an owner that goes away is never called back; after the answer it does
+    // nothing.
     virtual Token show(Alert alert, Answer answer) = 0;
 };
 
