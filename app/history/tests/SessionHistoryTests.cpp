@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <memory>
 
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -461,29 +460,6 @@ TEST_F(SessionHistoryTest, ObservedFieldsNotifyOnlyOnRealChanges) {
     EXPECT_EQ(revisions, 2) << "the revision grows on every refresh";
 }
 
-// A login shell started on a terminal, as a terminal window starts one.
-pid_t startLoginShell(testing::Terminal& terminal, const std::string& home) {
-    std::vector<std::string> strings{"/bin/zsh", "-i", "HOME=" + home, "PATH=/usr/bin:/bin", "TERM=xterm-256color",
-                                     "SHELL=/bin/zsh", "LANG=C.UTF-8"};
-    char* argv[] = {strings[0].data(), strings[1].data(), nullptr};
-    char* envp[] = {strings[2].data(), strings[3].data(), strings[4].data(), strings[5].data(), strings[6].data(),
-                    nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(terminal.slave(), TIOCSCTTY, 0);
-        dup2(terminal.slave(), 0);
-        dup2(terminal.slave(), 1);
-        dup2(terminal.slave(), 2);
-        if (terminal.slave() > 2) close(terminal.slave());
-        if (chdir(home.c_str()) != 0) _exit(126);
-        execve(argv[0], argv, envp);
-        _exit(127);
-    }
-    terminal.closeSlave();
-    return pid;
-}
-
 // History turned on here makes the user's next zsh record itself, and that
 // live recorder is told from a dead one.
 TEST_F(SessionHistoryTest, ANewTerminalRecordsAndItsRecorderCountsAsLiveUntilItDies) {
@@ -491,7 +467,10 @@ TEST_F(SessionHistoryTest, ANewTerminalRecordsAndItsRecorderCountsAsLiveUntilItD
     ASSERT_EQ(history().lastError().get(), std::nullopt);
 
     testing::Terminal terminal(100, 30);
-    const pid_t shell = startLoginShell(terminal, home.home());
+    const pid_t shell = testing::spawnOn(terminal, {"/bin/zsh", "-i"},
+                                         {"HOME=" + home.home(), "PATH=/usr/bin:/bin", "TERM=xterm-256color",
+                                          "SHELL=/bin/zsh", "LANG=C.UTF-8"},
+                                         home.home());
     // The block replaced the shell by the recorder, which keeps its process id.
     auto recording = [&] {
         for (const HistorySession& session : testing::runToEnd(loop, history().store().sessions(10))) {
