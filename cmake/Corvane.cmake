@@ -35,6 +35,29 @@ function(corvane_add_tests name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
 
+# corvane_add_qt_tests(<name> <dir> <libs>...): the twin of corvane_add_tests
+# for widget code. The tests share one main (CorvaneQtTestMain) that creates
+# the QApplication and gives Qt a private runtime folder, and run on Qt's
+# offscreen platform.
+function(corvane_add_qt_tests name dir)
+  if(NOT CORVANE_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp")
+  if(NOT files)
+    return()
+  endif()
+  add_executable(${name} ${files})
+  target_link_libraries(${name} PRIVATE ${ARGN} CorvaneQtTestMain GTest::gtest GTest::gmock Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CORVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
+    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    CORVANE_BIN_DIR="${CORVANE_BIN_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
 # corvane_layer_check(): after every target is defined, writes which project
 # folders each library owns and which libraries it links (directly, or through
 # a dependency's public links), and registers the CTest test "layer_check",
