@@ -12,12 +12,7 @@ HotkeyCenter::~HotkeyCenter() {
 }
 
 std::uint32_t HotkeyCenter::systemModifiers(Hotkey::Modifiers modifiers) {
-    std::uint32_t mask = 0;
-    if (modifiers.contains(Hotkey::Modifiers::command)) mask |= HotKeys::cmdKey;
-    if (modifiers.contains(Hotkey::Modifiers::shift)) mask |= HotKeys::shiftKey;
-    if (modifiers.contains(Hotkey::Modifiers::option)) mask |= HotKeys::optionKey;
-    if (modifiers.contains(Hotkey::Modifiers::control)) mask |= HotKeys::controlKey;
-    return mask;
+    return HotKeys::modifierMask(modifiers.rawValue);
 }
 
 void HotkeyCenter::register_(std::vector<Binding> bindings) {

@@ -46,6 +46,13 @@ public:
     static constexpr std::uint32_t optionKey = 0x800;
     static constexpr std::uint32_t controlKey = 0x1000;
 
+    // The mask of a hotkey's modifier flags as documents store them
+    // (control 1, option 2, shift 4, command 8; other bits are dropped).
+    static constexpr std::uint32_t modifierMask(std::uint8_t flags) {
+        return ((flags & 1) ? controlKey : 0) | ((flags & 2) ? optionKey : 0) | ((flags & 4) ? shiftKey : 0) |
+               ((flags & 8) ? cmdKey : 0);
+    }
+
     // A four-character code, first character in the highest byte.
     static constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24 |

@@ -4,6 +4,7 @@
 #include "app/windows/platform/Accessibility.hpp"
 #include "app/windows/platform/HotKeys.hpp"
 #include "app/windows/platform/KeyboardLayout.hpp"
+#include "app/windows/platform/SystemEvents.hpp"
 #include "app/windows/platform/WindowServer.hpp"
 #include "app/windows/platform/Workspace.hpp"
 
@@ -16,6 +17,7 @@ struct Platform {
     Accessibility& accessibility;
     WindowServer& windowServer;
     Workspace& workspace;
+    SystemEvents& systemEvents;
     HotKeys& hotKeys;
     KeyboardLayout& keyboardLayout;
 };
