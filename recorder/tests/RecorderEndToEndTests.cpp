@@ -19,6 +19,7 @@
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
+#include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
 #include "recorder/TerminalControl.hpp"
 #include "recorder/tests/PtySupport.hpp"
@@ -333,6 +334,12 @@ TEST_F(RecorderTest, RecordsAZshSessionEndToEnd) {
         EXPECT_EQ(line.text.find("hidden-25"), std::string::npos) << line.text;
     }
     EXPECT_TRUE(db.search("AbCdEfGhIjKlMnOpQrStUvWxYz0123456789", std::nullopt, 10).empty());
+
+    // A replay of the export starts at the size the session started with.
+    const std::string cast = TranscriptExport::asciicast(session, db.chunks(id));
+    EXPECT_NE(cast.find("\"height\":30,"), std::string::npos) << cast.substr(0, 200);
+    EXPECT_NE(cast.find("\"width\":100}"), std::string::npos) << cast.substr(0, 200);
+    EXPECT_NE(cast.find("\"r\", \"120x40\"]"), std::string::npos);
 }
 
 TEST_F(RecorderTest, TheHookRecordsAnInteractiveZshAndItsCommandControlsTheRecorder) {
