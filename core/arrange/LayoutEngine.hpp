@@ -5,9 +5,9 @@
 // half away from zero one by one, so neighbouring frames share their edges.
 #pragma once
 
+#include "core/arrange/LayoutOptions.hpp"
+#include "core/arrange/LayoutPreset.hpp"
 #include "core/base/Geometry.hpp"
-#include "core/model/LayoutOptions.hpp"
-#include "core/model/LayoutPreset.hpp"
 
 #include <cstdint>
 #include <map>

@@ -3,8 +3,8 @@
 // else the largest slot is split with them.
 #pragma once
 
+#include "core/arrange/LayoutOptions.hpp"
 #include "core/base/Geometry.hpp"
-#include "core/model/LayoutOptions.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -109,7 +109,15 @@ private:
             error = "Too many nested arrays or objects";
             return false;
         }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 at -O2 loses track of which variant member the moved Frame holds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
         stack_.push_back(Frame{std::move(container), {}, false});
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         return true;
     }
 

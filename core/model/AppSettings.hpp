@@ -12,12 +12,12 @@
 // one bad "hotkeys" entry drops all overrides, "animation" is lenient inside.
 #pragma once
 
+#include "core/arrange/LayoutOptions.hpp"
+#include "core/arrange/LayoutPreset.hpp"
 #include "core/arrange/TerminalApp.hpp"
 #include "core/model/AnimationSettings.hpp"
 #include "core/model/Hotkey.hpp"
 #include "core/model/HotkeyAction.hpp"
-#include "core/model/LayoutOptions.hpp"
-#include "core/model/LayoutPreset.hpp"
 
 #include <map>
 #include <optional>

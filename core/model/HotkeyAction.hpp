@@ -6,8 +6,8 @@
 //   switch (action.kind()) { case HotkeyAction::Kind::undo: ... }
 #pragma once
 
+#include "core/arrange/LayoutPreset.hpp"
 #include "core/model/Hotkey.hpp"
-#include "core/model/LayoutPreset.hpp"
 
 #include <cstdint>
 #include <optional>

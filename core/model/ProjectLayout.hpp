@@ -6,9 +6,9 @@
 // and valid.
 #pragma once
 
+#include "core/arrange/LayoutPreset.hpp"
 #include "core/base/JsonCoding.hpp"
 #include "core/base/Uuid.hpp"
-#include "core/model/LayoutPreset.hpp"
 
 #include <optional>
 #include <variant>

@@ -12,12 +12,12 @@
 #pragma once
 
 #include "core/arrange/Desktop.hpp"
+#include "core/arrange/LayoutOptions.hpp"
 #include "core/arrange/MatchWindow.hpp"
 #include "core/base/Geometry.hpp"
 #include "core/base/JsonCoding.hpp"
 #include "core/base/Uuid.hpp"
 #include "core/model/Hotkey.hpp"
-#include "core/model/LayoutOptions.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #include "core/arrange/ArrangementHistory.hpp"
 #include "core/arrange/tests/ArrangementTestSupport.hpp"
 #include "core/base/Files.hpp"
+#include "core/base/JSONFile.hpp"
 #include "core/base/tests/TempDir.hpp"
-#include "core/model/JSONFile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/arrange/RecentlyClosedWindows.hpp"
 #include "core/base/Files.hpp"
+#include "core/base/JSONFile.hpp"
 #include "core/base/tests/TempDir.hpp"
-#include "core/model/JSONFile.hpp"
 
 #include <gtest/gtest.h>
 

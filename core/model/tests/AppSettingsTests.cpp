@@ -1,5 +1,5 @@
+#include "core/base/JSONFile.hpp"
 #include "core/model/AppSettings.hpp"
-#include "core/model/JSONFile.hpp"
 
 #include "core/base/Files.hpp"
 #include "core/base/tests/TempDir.hpp"

@@ -1,4 +1,4 @@
-#include "core/model/JSONFile.hpp"
+#include "core/base/JSONFile.hpp"
 #include "core/model/ProjectBindings.hpp"
 #include "core/model/WindowNames.hpp"
 

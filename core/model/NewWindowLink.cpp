@@ -1,4 +1,4 @@
-#include "core/arrange/NewWindowLink.hpp"
+#include "core/model/NewWindowLink.hpp"
 
 #include "core/base/Unicode.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/arrange/WindowSections.hpp"
+#include "core/model/WindowSections.hpp"
 
 #include "core/arrange/WindowMatcher.hpp"
 #include "core/base/Unicode.hpp"

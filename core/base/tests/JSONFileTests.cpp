@@ -1,4 +1,4 @@
-#include "core/model/JSONFile.hpp"
+#include "core/base/JSONFile.hpp"
 
 #include "core/base/Files.hpp"
 #include "core/base/Log.hpp"

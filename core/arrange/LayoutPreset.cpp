@@ -1,8 +1,8 @@
-#include "core/model/LayoutPreset.hpp"
+#include "core/arrange/LayoutPreset.hpp"
 
 #include "core/arrange/LayoutEngine.hpp"
+#include "core/arrange/LayoutOptions.hpp"
 #include "core/arrange/UnitRect.hpp"
-#include "core/model/LayoutOptions.hpp"
 
 #include <string>
 

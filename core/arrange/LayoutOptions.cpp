@@ -1,4 +1,4 @@
-#include "core/model/LayoutOptions.hpp"
+#include "core/arrange/LayoutOptions.hpp"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
-#include "core/arrange/NewWindowLink.hpp"
 #include "core/arrange/WindowMatcher.hpp"
-#include "core/arrange/WindowSections.hpp"
+#include "core/model/NewWindowLink.hpp"
+#include "core/model/WindowSections.hpp"
 
 #include <gtest/gtest.h>
 
