@@ -11,7 +11,9 @@ namespace corvane {
 
 // A value that views watch: observers are told when it changes, and only then.
 // Observers may subscribe or cancel while a change is being announced; one
-// that cancels is not called again.
+// that cancels is not called again. Values that announce every assignment,
+// equal or not (a list rebuilt on each scan, a set changed in place), use
+// assign() and modify() instead of set().
 template <class T> class Observable {
 public:
     using Observer = std::function<void(const T&)>;
@@ -28,16 +30,25 @@ public:
             return false;
         }
         value_ = std::move(value);
-        auto snapshot = observers_->list;
-        for (const auto& entry : snapshot) {
-            if (entry->active) {
-                entry->observer(value_);
-            }
-        }
+        notify();
         return true;
     }
 
-    Token observe(Observer observer) {
+    // Stores the value and notifies observers, whatever it was before.
+    void assign(T value) {
+        value_ = std::move(value);
+        notify();
+    }
+
+    // Changes the value in place, then notifies observers.
+    template <class Change>
+    void modify(Change&& change) {
+        std::forward<Change>(change)(value_);
+        notify();
+    }
+
+    // Watching changes nothing of the value, so a read-only holder may watch.
+    Token observe(Observer observer) const {
         auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
         observers_->list.push_back(entry);
         std::weak_ptr<Observers> weak = observers_;
@@ -50,6 +61,15 @@ public:
     }
 
 private:
+    void notify() {
+        auto snapshot = observers_->list;
+        for (const auto& entry : snapshot) {
+            if (entry->active) {
+                entry->observer(value_);
+            }
+        }
+    }
+
     struct Entry {
         Observer observer;
         bool active;

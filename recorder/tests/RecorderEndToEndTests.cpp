@@ -15,21 +15,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/base/ExecutablePath.hpp"
 #include "core/base/Files.hpp"
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
 #include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
-#include "recorder/TerminalControl.hpp"
 #include "recorder/tests/PtySupport.hpp"
 
 namespace corvane {
 namespace {
 
+using testing::pointers;
+using testing::spawnOn;
 using testing::Terminal;
 
-const std::string recorder = std::string(CORVANE_BINARY_DIR) + "/recorder/corvane-rec";
+const std::string recorder = std::string(CORVANE_BIN_DIR) + "/corvane-rec";
 
 std::string zshPath() {
     for (const char* path : {"/usr/bin/zsh", "/bin/zsh"})
@@ -41,13 +43,6 @@ std::string zshPath() {
 std::vector<std::string> baseEnvironment(const std::string& home) {
     return {"HOME=" + home, "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "SHELL=" + zshPath(),
             "TERM_PROGRAM=e2e-term"};
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (std::string& s : strings) result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
 }
 
 // Waits for the process and returns its status as a shell reports it.
@@ -63,28 +58,6 @@ std::optional<int> waitExit(pid_t pid, std::chrono::seconds limit = testing::dea
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return std::nullopt;
-}
-
-// A program started on the terminal as a terminal window would: in its own
-// session, with the terminal as its controlling terminal.
-pid_t spawnOn(Terminal& terminal, std::vector<std::string> argv, std::vector<std::string> env,
-              const std::string& cwd) {
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(terminal.slave(), TIOCSCTTY, 0);
-        dup2(terminal.slave(), 0);
-        dup2(terminal.slave(), 1);
-        dup2(terminal.slave(), 2);
-        if (terminal.slave() > 2) close(terminal.slave());
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    terminal.closeSlave();
-    return pid;
 }
 
 struct Ran {
@@ -230,7 +203,7 @@ TEST_F(RecorderTest, CommandLineMisuseAndTheSmallCommands) {
         _exit(127);
     }
     ASSERT_GT(sleeper, 0);
-    ASSERT_TRUE(testing::eventually([&] { return TerminalControl::executablePath(sleeper) == impostor; }));
+    ASSERT_TRUE(testing::eventually([&] { return executablePath(sleeper) == impostor; }));
     env.back() = "CORVANE_REC_PID=" + std::to_string(sleeper);
     for (const char* command : {"resume", "pause", "status"}) {
         const Ran ran = runPiped({recorder, command}, env);

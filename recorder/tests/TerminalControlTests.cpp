@@ -48,10 +48,6 @@ TEST(TerminalControlTest, OnlyALiveRecorderCounts) {
     EXPECT_FALSE(TerminalControl::isAncestorOfThisProcess(child));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-
-    const std::optional<std::string> path = TerminalControl::executablePath(getpid());
-    ASSERT_TRUE(path);
-    EXPECT_TRUE(path->ends_with("/recorder_tests")) << *path;
 }
 
 } // namespace

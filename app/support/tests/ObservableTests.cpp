@@ -19,6 +19,17 @@ TEST(Observable, NotifiesOnlyWhenTheValueChanges) {
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
+TEST(Observable, AssignAndModifyNotifyEvenWithoutAChange) {
+    Observable<std::vector<int>> list({1});
+    int calls = 0;
+    Token token = list.observe([&](const std::vector<int>&) { ++calls; });
+    list.assign({1});
+    list.modify([](std::vector<int>& v) { v.push_back(2); });
+    list.modify([](std::vector<int>&) {});
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(list.get(), (std::vector<int>{1, 2}));
+}
+
 TEST(Observable, AnObserverCancelledDuringANotificationIsNotCalledAgain) {
     Observable<int> value(0);
     std::optional<Token> second;

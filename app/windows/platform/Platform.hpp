@@ -2,6 +2,7 @@
 
 #include "app/support/MainLoop.hpp"
 #include "app/windows/platform/Accessibility.hpp"
+#include "app/windows/platform/SystemEvents.hpp"
 #include "app/windows/platform/WindowServer.hpp"
 #include "app/windows/platform/Workspace.hpp"
 
@@ -14,6 +15,7 @@ struct Platform {
     Accessibility& accessibility;
     WindowServer& windowServer;
     Workspace& workspace;
+    SystemEvents& systemEvents;
 };
 
 } // namespace corvane

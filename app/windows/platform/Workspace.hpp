@@ -1,7 +1,8 @@
 #pragma once
 
 // Running applications, screens, the display link, system notifications,
-// opening applications and links, and posting key events.
+// opening applications and links, activating this application, the Reduce
+// Motion setting, and posting key events.
 
 #include "app/support/Token.hpp"
 #include "app/windows/platform/Accessibility.hpp"
@@ -77,6 +78,11 @@ public:
     virtual void openApplication(const std::string& url, std::function<void(bool launched)> completion) = 0;
     // Opens a link (the settings pane); nothing is reported back.
     virtual void openURL(const std::string& url) = 0;
+    // Makes this application the active one, in front of the others.
+    virtual void activateThisApplication() = 0;
+
+    // The user asked the system for less motion on screen.
+    virtual bool accessibilityDisplayShouldReduceMotion() = 0;
 
     // Handlers run on the main loop until the token is cancelled.
     virtual Token subscribe(WorkspaceNotification notification, std::function<void()> handler) = 0;

@@ -198,7 +198,10 @@ private:
 
 // ---- scene ----
 
-SimDesktop::SimDesktop(ManualLoop& loop) : loop_(loop) {}
+SimDesktop::SimDesktop(ManualLoop& loop) : SimDesktop(loop, [&loop](double seconds) { loop.elapse(seconds); }) {}
+
+SimDesktop::SimDesktop(MainLoop& loop, std::function<void(double)> elapse)
+    : loop_(loop), elapse_(std::move(elapse)) {}
 
 SimDesktop::~SimDesktop() {
     alive_.reset();
@@ -332,6 +335,17 @@ void SimDesktop::sendNotification(WindowNumber number, std::string name) {
 
 void SimDesktop::setFrontmost(std::optional<Pid> pid) {
     frontmost_ = pid;
+}
+
+void SimDesktop::userFocus(WindowNumber number) {
+    Window* window = findWindow(number);
+    if (!window || window->destroyed) {
+        return;
+    }
+    std::erase(order_, number);
+    order_.insert(order_.begin(), number);
+    frontmost_ = window->pid;
+    setMainWindow(window->pid, number);
 }
 
 void SimDesktop::setMainWindow(Pid pid, std::optional<WindowNumber> window) {
@@ -546,7 +560,16 @@ Size SimDesktop::sizeFor(const Window& window, Size requested) const {
     return size;
 }
 
+void SimDesktop::elapse(double seconds) {
+    if (elapse_) elapse_(seconds);
+}
+
+void SimDesktop::request(const std::string& text) {
+    if (onRequest) onRequest(text);
+}
+
 void SimDesktop::log(SimCall call) {
+    if (!recordsCalls) return;
     call.time = loop_.now();
     calls_.push_back(std::move(call));
 }
@@ -587,7 +610,7 @@ AXError SimDesktop::reachable(const Element& element) {
         return AXError::invalidUIElement;
     }
     if (!app->setup.answering) {
-        loop_.elapse(element.timeout.value_or(defaultMessagingTimeout));
+        elapse(element.timeout.value_or(defaultMessagingTimeout));
         return AXError::cannotComplete;
     }
     switch (element.target) {
@@ -811,7 +834,7 @@ AXError SimDesktop::set(const Element& element, std::string_view attribute, cons
     Window& window = windows_.at(element.window);
     auto& setup = window.setup;
     if (attribute == "AXPosition") {
-        loop_.elapse(setup.positionWriteCost);
+        elapse(setup.positionWriteCost);
         const Point* point = std::get_if<Point>(&value);
         if (!point || !setup.acceptsPosition) {
             return AXError::failure;
@@ -823,7 +846,7 @@ AXError SimDesktop::set(const Element& element, std::string_view attribute, cons
         return AXError::success;
     }
     if (attribute == "AXSize") {
-        loop_.elapse(setup.sizeWriteCost);
+        elapse(setup.sizeWriteCost);
         const Size* size = std::get_if<Size>(&value);
         if (!size || !setup.acceptsSize) {
             return AXError::failure;
@@ -1015,8 +1038,20 @@ std::optional<std::string> SimDesktop::urlForApplication(std::string_view bundle
     return std::nullopt;
 }
 
+void SimDesktop::openURL(const std::string& url) {
+    openedURLs_.push_back(url);
+    request("Opened " + url);
+}
+
+void SimDesktop::activateThisApplication() {
+    ++activations_;
+    frontmost_.reset();
+    request("Activated this application");
+}
+
 void SimDesktop::openApplication(const std::string& url, std::function<void(bool launched)> completion) {
     launchedURLs_.push_back(url);
+    request("Launched " + url);
     auto found = std::find_if(installed_.begin(), installed_.end(),
                               [&](const SimInstalledApp& installed) { return installed.url == url; });
     if (found == installed_.end() || found->launchFails) {
@@ -1033,28 +1068,25 @@ void SimDesktop::openApplication(const std::string& url, std::function<void(bool
         app.launchDelay);
 }
 
-Token SimDesktop::subscribe(WorkspaceNotification notification, std::function<void()> handler) {
+Token SimDesktop::subscription(std::vector<std::shared_ptr<Subscription>>& list, std::function<void()> handler) {
     auto subscription = std::make_shared<Subscription>(Subscription{std::move(handler), true});
-    subscriptions_[notification].push_back(subscription);
+    list.push_back(subscription);
     std::weak_ptr<bool> alive = alive_;
-    return Token([this, alive, notification, subscription] {
+    // The list lives in a map node or a member, so it stays where it is.
+    return Token([alive, list = &list, subscription] {
         subscription->active = false;
         if (!alive.expired()) {
-            std::erase(subscriptions_[notification], subscription);
+            std::erase(*list, subscription);
         }
     });
 }
 
+Token SimDesktop::subscribe(WorkspaceNotification notification, std::function<void()> handler) {
+    return subscription(subscriptions_[notification], std::move(handler));
+}
+
 Token SimDesktop::subscribeDistributed(const std::string& name, std::function<void()> handler) {
-    auto subscription = std::make_shared<Subscription>(Subscription{std::move(handler), true});
-    distributed_[name].push_back(subscription);
-    std::weak_ptr<bool> alive = alive_;
-    return Token([this, alive, name, subscription] {
-        subscription->active = false;
-        if (!alive.expired()) {
-            std::erase(distributed_[name], subscription);
-        }
-    });
+    return subscription(distributed_[name], std::move(handler));
 }
 
 std::vector<ScreenInfo> SimDesktop::screens() {
@@ -1109,6 +1141,21 @@ void SimDesktop::postKeyEvent(Pid pid, const KeyEvent& event) {
         event.virtualKey == keyN && event.flags == commandFlag) {
         requestNewWindow(pid);
     }
+}
+
+// ---- system events ----
+
+void SimDesktop::userMouseDown() {
+    fire(mouseDownMonitors_);
+}
+
+Token SimDesktop::addGlobalMouseDownMonitor(std::function<void()> handler) {
+    return subscription(mouseDownMonitors_, std::move(handler));
+}
+
+void SimDesktop::beep() {
+    ++beeps_;
+    request("Beep");
 }
 
 } // namespace corvane

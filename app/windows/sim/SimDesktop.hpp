@@ -2,11 +2,16 @@
 
 // An in-memory desktop that implements the window layer's ports for tests:
 // applications with windows and menus, displays with spaces, the window
-// server's list, the front-to-back order, trust, launching and key events.
+// server's list, the front-to-back order, trust, launching and key events,
+// the pointer, clicks into other applications, beeps and Reduce Motion.
 // Like the real system it answers calls at once but delivers every
 // notification later, on the main loop, never inside the call that caused
 // it. Writes can be given a cost that moves the loop's clock, and every
 // Accessibility call is logged so tests can assert order and absence.
+//
+// The running application drives the same desktop on its own loop, as the
+// stand-in for the platform: there nothing moves the clock, and the call log
+// is switched off (it would grow with every animation frame).
 
 #include "app/support/ManualLoop.hpp"
 #include "app/windows/platform/Platform.hpp"
@@ -133,15 +138,18 @@ struct SimCall {
     AXValue value{};         // the value written, the time-out set
 };
 
-class SimDesktop final : public Accessibility, public WindowServer, public Workspace {
+class SimDesktop final : public Accessibility, public WindowServer, public Workspace, public SystemEvents {
 public:
+    // Write costs and unanswered calls move the test loop's clock.
     explicit SimDesktop(ManualLoop& loop);
+    // On a loop whose clock nothing moves, `elapse` (when given) stands for
+    // the time a slow call takes.
+    explicit SimDesktop(MainLoop& loop, std::function<void(double seconds)> elapse = {});
     ~SimDesktop() override;
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
-    Platform platform() { return Platform{loop_, *this, *this, *this}; }
-    ManualLoop& loop() { return loop_; }
+    Platform platform() { return Platform{loop_, *this, *this, *this, *this}; }
 
     // ---- building the scene (no notifications) ----
     std::size_t addDisplay(SimDisplaySetup setup);
@@ -161,6 +169,9 @@ public:
     // A notification the observers do not know, for robustness tests.
     void sendNotification(WindowNumber window, std::string name);
     void setFrontmost(std::optional<Pid> pid);
+    // A click on a window: it comes to the front, its application becomes
+    // frontmost and the window that application's main window.
+    void userFocus(WindowNumber window);
     void setMainWindow(Pid pid, std::optional<WindowNumber> window);
     void setAnswering(Pid pid, bool answering);
     void setEnhancedUserInterface(Pid pid, std::optional<bool> value);
@@ -170,6 +181,10 @@ public:
     void postWorkspace(WorkspaceNotification notification);
     void setCurrentSpace(std::size_t display, std::optional<SpaceID> space);
     void setMainScreen(std::optional<std::size_t> screen) { mainScreen_ = screen; }
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
+    void setPointer(Point location) { pointer_ = location; }
+    // A click into another application: every mouse-down monitor fires.
+    void userMouseDown();
 
     // ---- failure switches ----
     bool windowListFails = false;
@@ -185,6 +200,11 @@ public:
     double defaultMessagingTimeout = 6.0;
     // Seconds between display-link ticks.
     double displayLinkInterval = 1.0 / 60.0;
+    // Whether Accessibility calls go to calls().
+    bool recordsCalls = true;
+    // Told, in words, of each request that shows outside the windows: a beep,
+    // a link opened, an application launched, this application activated.
+    std::function<void(const std::string& request)> onRequest;
 
     // ---- looking at the scene ----
     struct Window {
@@ -226,6 +246,10 @@ public:
     std::size_t observerCount(Pid pid) const;      // observers alive
     std::size_t observersInRunLoop(Pid pid) const; // of those, added to the loop
     std::size_t spacesQueries() const { return spacesQueries_; }
+    std::size_t beepCount() const { return beeps_; }
+    std::size_t activationCount() const { return activations_; }
+    std::size_t mouseDownMonitorCount() const { return mouseDownMonitors_.size(); }
+    bool reduceMotion() const { return reduceMotion_; }
 
     // ---- Accessibility ----
     bool isProcessTrusted() override { return trusted_; }
@@ -244,7 +268,10 @@ public:
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<std::string> urlForApplication(std::string_view bundleID) override;
     void openApplication(const std::string& url, std::function<void(bool launched)> completion) override;
-    void openURL(const std::string& url) override { openedURLs_.push_back(url); }
+    void openURL(const std::string& url) override;
+    // No terminal is frontmost afterwards: this application is.
+    void activateThisApplication() override;
+    bool accessibilityDisplayShouldReduceMotion() override { return reduceMotion_; }
     Token subscribe(WorkspaceNotification notification, std::function<void()> handler) override;
     Token subscribeDistributed(const std::string& name, std::function<void()> handler) override;
     std::vector<ScreenInfo> screens() override;
@@ -253,6 +280,11 @@ public:
     Token displayLink(std::size_t screen, FrameRateRange range, std::function<void()> tick) override;
     std::optional<KeyEvent> createKeyEvent(std::uint16_t virtualKey, bool keyDown) override;
     void postKeyEvent(Pid pid, const KeyEvent& event) override;
+
+    // ---- SystemEvents ----
+    Point mouseLocation() override { return pointer_; }
+    Token addGlobalMouseDownMonitor(std::function<void()> handler) override;
+    void beep() override;
 
 private:
     class Element;
@@ -263,7 +295,8 @@ private:
         bool active = true;
     };
 
-    ManualLoop& loop_;
+    MainLoop& loop_;
+    std::function<void(double)> elapse_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Pid nextPid_ = 500;
     WindowNumber nextWindow_ = 100;
@@ -288,6 +321,11 @@ private:
     std::map<WorkspaceNotification, std::vector<std::shared_ptr<Subscription>>> subscriptions_;
     std::map<std::string, std::vector<std::shared_ptr<Subscription>>> distributed_;
     std::vector<std::shared_ptr<ObserverState>> observers_;
+    std::vector<std::shared_ptr<Subscription>> mouseDownMonitors_;
+    bool reduceMotion_ = false;
+    Point pointer_{0, 0};
+    std::size_t beeps_ = 0;
+    std::size_t activations_ = 0;
 
     App* findApp(Pid pid);
     Window* findWindow(WindowNumber number);
@@ -300,6 +338,9 @@ private:
     void notify(Pid pid, WindowNumber window, const std::string& name);
     void later(std::function<void()> action, double delay = 0);
     void fire(std::vector<std::shared_ptr<Subscription>>& list);
+    Token subscription(std::vector<std::shared_ptr<Subscription>>& list, std::function<void()> handler);
+    void elapse(double seconds);
+    void request(const std::string& text);
     void requestNewWindow(Pid pid);
     Size sizeFor(const Window& window, Size requested) const;
     void log(SimCall call);

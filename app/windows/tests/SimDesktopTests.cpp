@@ -113,5 +113,46 @@ TEST_F(SimDesktopTest, ElementsOfTheSameWindowAreEqualAndOutliveTheDesktopSafely
     EXPECT_EQ(kept.copyAttributeValue("AXTitle", value), AXError::invalidUIElement);
 }
 
+TEST_F(SimDesktopTest, ClicksElsewhereBeepsAndActivationAreReportedAndCounted) {
+    std::vector<std::string> requests;
+    sim.onRequest = [&](const std::string& text) { requests.push_back(text); };
+    int clicks = 0;
+    Token monitor = sim.addGlobalMouseDownMonitor([&] { ++clicks; });
+    sim.userMouseDown();
+    EXPECT_EQ(clicks, 0) << "monitors run on the loop, not inside the click";
+    loop.runPending();
+    EXPECT_EQ(clicks, 1);
+    monitor.cancel();
+    sim.userMouseDown();
+    loop.runPending();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(sim.mouseDownMonitorCount(), 0u);
+
+    sim.setFrontmost(pid);
+    sim.beep();
+    sim.activateThisApplication();
+    sim.openURL("x-test:pane");
+    EXPECT_EQ(sim.beepCount(), 1u);
+    EXPECT_FALSE(sim.frontmostApplication()) << "this application is in front of every terminal";
+    EXPECT_EQ(requests, (std::vector<std::string>{"Beep", "Activated this application", "Opened x-test:pane"}));
+}
+
+TEST(SimDesktopOnAnyLoop, RunsWithoutMovingTheClockAndCanStopLoggingCalls) {
+    ManualLoop loop(0);
+    double elapsed = 0;
+    SimDesktop sim(static_cast<MainLoop&>(loop), [&](double seconds) { elapsed += seconds; });
+    sim.recordsCalls = false;
+    const Pid pid = sim.addApplication({.bundleID = "com.apple.Terminal"});
+    const WindowNumber window = sim.addWindow(pid, {.positionWriteCost = 0.5});
+    AXValue value;
+    sim.createApplication(pid).copyAttributeValue("AXWindows", value);
+    const AXElement element = std::get<std::vector<AXElement>>(value).at(0);
+    element.setAttributeValue("AXPosition", Point{5, 5});
+    EXPECT_EQ(sim.window(window).setup.frame.origin, (Point{5, 5}));
+    EXPECT_TRUE(sim.calls().empty());
+    EXPECT_EQ(elapsed, 0.5) << "the cost goes to the hook";
+    EXPECT_EQ(loop.now(), 0) << "not to the loop's clock";
+}
+
 } // namespace
 } // namespace corvane

@@ -1,0 +1,98 @@
+#pragma once
+
+// The scene the running application seeds its simulated desktop with: the
+// displays, the terminal applications with their windows, trust, Reduce
+// Motion, the pointer and the hotkeys other applications hold. A scene is a
+// JSON file given by the person running the application, so it is read
+// strictly: an unknown key, a value of the wrong kind, a number out of range
+// or a list too long is refused with a message that names the file and the
+// field, e.g. "scene.json: applications[0].windows[1].frame: expected four
+// numbers". Nothing is guessed or dropped.
+//
+//   { "displays": [ { "name": "Main", "frame": [0, 0, 1440, 900],
+//                     "visibleFrame": [0, 0, 1440, 875] } ],
+//     "applications": [ { "app": "terminal", "icon": "icons/terminal.png", "running": true,
+//                         "windows": [ { "title": "zsh", "frame": [40, 60, 900, 600],
+//                                        "minimized": false } ] } ],
+//     "trusted": true, "reduceMotion": false, "pointer": [720, 450],
+//     "takenHotkeys": [ { "keyCode": 37, "modifiers": 3 } ] }
+//
+// Display frames are screen coordinates (y up, the primary display first);
+// window frames are Accessibility coordinates (y down from the primary
+// display's top-left). "app" is a terminal application's id; one with
+// "running": false is installed but not started. Only "displays" is
+// required; a display needs all three keys, an application its "app", a
+// window its "title" and "frame".
+
+#include "core/base/Geometry.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class SimDesktop;
+
+// What is wrong with a scene, in one line naming the file and the field.
+class SimSceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SimScene {
+    static constexpr std::size_t maxDisplays = 16;
+    static constexpr std::size_t maxApplications = 32;
+    static constexpr std::size_t maxWindows = 200; // in the whole scene
+    static constexpr std::size_t maxTitleLength = 1000; // Unicode scalars
+    static constexpr double maxExtent = 100000; // sizes and the size of coordinates
+
+    struct Display {
+        std::string name;
+        Rect frame;
+        Rect visibleFrame;
+    };
+    struct Window {
+        std::string title;
+        Rect frame;
+        bool minimized = false;
+    };
+    struct Application {
+        std::string app; // a terminal application's id
+        std::optional<std::string> icon;
+        bool running = true;
+        std::vector<Window> windows;
+    };
+    struct TakenHotkey {
+        std::uint16_t keyCode = 0;
+        std::uint8_t modifiers = 0; // control 1, option 2, shift 4, command 8
+    };
+
+    std::vector<Display> displays;
+    std::vector<Application> applications;
+    bool trusted = true;
+    bool reduceMotion = false;
+    std::optional<Point> pointer; // absent: the middle of the primary display
+    std::vector<TakenHotkey> takenHotkeys;
+
+    // Throws SimSceneError; `file` is how the messages name the scene.
+    static SimScene parse(std::string_view text, std::string_view file);
+    // Reads and parses the file; a file that cannot be read is a
+    // SimSceneError too.
+    static SimScene load(const std::filesystem::path& file);
+    // Two displays, three terminal applications, six windows.
+    static std::string_view defaultText();
+    static SimScene defaultScene();
+
+    // Builds the scene on an empty desktop: displays, applications (the
+    // first window listed in the scene frontmost, the first running
+    // application active), trust, Reduce Motion and the pointer. Hotkeys
+    // held elsewhere stay in the scene for the hotkey registry.
+    void applyTo(SimDesktop& desktop) const;
+};
+
+} // namespace corvane

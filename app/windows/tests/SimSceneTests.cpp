@@ -1,0 +1,152 @@
+#include "app/windows/sim/SimScene.hpp"
+
+#include "app/windows/WindowDiscovery.hpp"
+#include "app/windows/sim/SimDesktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+TEST(SimScene, TheDefaultSceneBuildsTwoDisplaysThreeTerminalsAndSixWindows) {
+    const SimScene scene = SimScene::defaultScene();
+    ManualLoop loop;
+    SimDesktop desktop(loop);
+    scene.applyTo(desktop);
+
+    const auto screens = desktop.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].localizedName, "Main");
+    EXPECT_EQ(screens[0].visibleFrame, Rect(0, 0, 1440, 875));
+    EXPECT_EQ(screens[1].frame, Rect(1440, 0, 1920, 1080));
+    EXPECT_TRUE(desktop.isProcessTrusted());
+    EXPECT_FALSE(desktop.accessibilityDisplayShouldReduceMotion());
+    EXPECT_EQ(desktop.mouseLocation(), (Point{720, 450}));
+
+    const auto windows = WindowDiscovery::discover(desktop.platform(), TerminalApp::allIDs(), {});
+    ASSERT_EQ(windows.size(), 6u);
+    std::vector<std::string> apps;
+    for (const auto& w : windows) apps.push_back(w.app.id);
+    EXPECT_EQ(apps, (std::vector<std::string>{"terminal", "terminal", "iterm2", "iterm2", "ghostty", "ghostty"}));
+    EXPECT_EQ(windows[0].title, "zsh — ~/src/api");
+    EXPECT_EQ(windows[0].frame, Rect(40, 60, 900, 600));
+    EXPECT_TRUE(windows[0].isFocused) << "the first window listed is the frontmost application's main window";
+    EXPECT_TRUE(windows[1].isMinimized);
+    EXPECT_EQ(desktop.frontToBack().front(), windows[0].windowID);
+}
+
+TEST(SimScene, OptionalKeysTakeEffect) {
+    const SimScene scene = SimScene::parse(R"({
+        "displays": [ { "name": "Only", "frame": [0, 0, 800, 600], "visibleFrame": [0, 0, 800, 580] } ],
+        "applications": [ { "app": "kitty", "running": false, "icon": "icons/kitty.png",
+                            "windows": [ { "title": "later", "frame": [10, 10, 300, 200] } ] },
+                          { "app": "wezterm", "windows": [] } ],
+        "trusted": false, "reduceMotion": true,
+        "takenHotkeys": [ { "keyCode": 37, "modifiers": 3 } ] })",
+                                           "scene.json");
+    ASSERT_EQ(scene.takenHotkeys.size(), 1u);
+    EXPECT_EQ(scene.takenHotkeys[0].keyCode, 37);
+    EXPECT_EQ(scene.takenHotkeys[0].modifiers, 3);
+    EXPECT_EQ(scene.applications[0].icon, "icons/kitty.png");
+
+    ManualLoop loop;
+    SimDesktop desktop(loop);
+    scene.applyTo(desktop);
+    EXPECT_FALSE(desktop.isProcessTrusted());
+    EXPECT_TRUE(desktop.accessibilityDisplayShouldReduceMotion());
+    EXPECT_EQ(desktop.mouseLocation(), (Point{400, 300})) << "the middle of the primary display";
+    ASSERT_EQ(desktop.runningApplications().size(), 1u) << "kitty is installed, not running";
+    EXPECT_EQ(desktop.runningApplications()[0].bundleID, "com.github.wez.wezterm");
+    ASSERT_TRUE(desktop.urlForApplication("net.kovidgoyal.kitty"));
+    bool launched = false;
+    desktop.openApplication(*desktop.urlForApplication("net.kovidgoyal.kitty"), [&](bool ok) { launched = ok; });
+    loop.advance(5);
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(WindowDiscovery::discover(desktop.platform(), {"kitty"}, {}).at(0).title, "later");
+}
+
+std::string withDisplay(const std::string& rest) {
+    return R"({ "displays": [ { "name": "Main", "frame": [0, 0, 800, 600], "visibleFrame": [0, 0, 800, 600] } ])" +
+           rest + "}";
+}
+
+std::string manyWindows(std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i)
+        list += std::string(i ? "," : "") + R"({ "title": "w", "frame": [0, 0, 10, 10] })";
+    return R"(, "applications": [ { "app": "terminal", "windows": [)" + list + "] }, " +
+           R"({ "app": "iterm2", "windows": [ { "title": "w", "frame": [0, 0, 10, 10] } ] } ])";
+}
+
+TEST(SimScene, BadScenesAreRefusedNamingTheFileAndTheField) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"[", "scene.json: not valid JSON"},
+        {"[]", "scene.json: expected an object"},
+        {"{}", "scene.json: displays: missing"},
+        {R"({ "displays": [] })", "scene.json: displays: a scene needs at least one display"},
+        {R"({ "displays": {} })", "scene.json: displays: expected a list"},
+        {withDisplay(R"(, "colour": 1)"), "scene.json: colour: unknown key"},
+        {R"({ "displays": [ { "name": "M", "frame": [0, 0, 800, 600] } ] })",
+         "scene.json: displays[0].visibleFrame: missing"},
+        {R"({ "displays": [ { "name": 3, "frame": [0, 0, 8, 6], "visibleFrame": [0, 0, 8, 6] } ] })",
+         "scene.json: displays[0].name: expected text"},
+        {R"({ "displays": [ { "name": "M", "frame": [0, 0, 800], "visibleFrame": [0, 0, 8, 6] } ] })",
+         "scene.json: displays[0].frame: expected four numbers"},
+        {R"({ "displays": [ { "name": "M", "frame": [0, 0, "8", 6], "visibleFrame": [0, 0, 8, 6] } ] })",
+         "scene.json: displays[0].frame: expected four numbers"},
+        {R"({ "displays": [ { "name": "M", "frame": [0, 0, 0, 6], "visibleFrame": [0, 0, 8, 6] } ] })",
+         "scene.json: displays[0].frame: width and height must be above 0"},
+        {R"({ "displays": [ { "name": "M", "frame": [0, 0, 100001, 6], "visibleFrame": [0, 0, 8, 6] } ] })",
+         "scene.json: displays[0].frame: numbers must lie between -100000 and 100000"},
+        {withDisplay(R"(, "applications": [ { "app": "xterm" } ])"),
+         "scene.json: applications[0].app: unknown terminal application \"xterm\""},
+        {withDisplay(R"(, "applications": [ { "windows": [] } ])"), "scene.json: applications[0].app: missing"},
+        {withDisplay(R"(, "applications": [ { "app": "terminal", "running": "yes" } ])"),
+         "scene.json: applications[0].running: expected true or false"},
+        {withDisplay(R"(, "applications": [ { "app": "terminal", "windows": [ { "title": "a", "frame": [1, 2, 3, 4] },
+                                                                             { "title": "b", "frame": [1, 2] } ] } ])"),
+         "scene.json: applications[0].windows[1].frame: expected four numbers"},
+        {withDisplay(R"(, "applications": [ { "app": "terminal", "windows": [ { "title": ")" + std::string(1001, 'x') +
+                     R"(", "frame": [1, 2, 3, 4] } ] } ])"),
+         "scene.json: applications[0].windows[0].title: at most 1000 characters"},
+        {withDisplay(manyWindows(200)), "scene.json: applications[1].windows[0]: a scene holds at most 200 windows"},
+        {withDisplay(R"(, "trusted": 1)"), "scene.json: trusted: expected true or false"},
+        {withDisplay(R"(, "pointer": [1, 2, 3])"), "scene.json: pointer: expected two numbers"},
+        {withDisplay(R"(, "takenHotkeys": [ { "keyCode": 70000, "modifiers": 3 } ])"),
+         "scene.json: takenHotkeys[0].keyCode: expected a whole number from 0 to 65535"},
+        {withDisplay(R"(, "takenHotkeys": [ { "keyCode": 37, "modifiers": 2.5 } ])"),
+         "scene.json: takenHotkeys[0].modifiers: expected a whole number from 0 to 255"},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)SimScene::parse(c.text, "scene.json");
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 200);
+        } catch (const SimSceneError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
+        }
+    }
+
+    std::string displays;
+    for (int i = 0; i < 17; ++i)
+        displays += std::string(i ? "," : "") + R"({ "name": "D", "frame": [0, 0, 8, 6], "visibleFrame": [0, 0, 8, 6] })";
+    EXPECT_THROW((void)SimScene::parse(R"({ "displays": [)" + displays + "] }", "s"), SimSceneError);
+}
+
+TEST(SimScene, AFileThatCannotBeReadIsAnErrorNamingIt) {
+    try {
+        (void)SimScene::load("/nonexistent/scene.json");
+        ADD_FAILURE();
+    } catch (const SimSceneError& e) {
+        EXPECT_EQ(std::string(e.what()), "/nonexistent/scene.json: No such file or directory");
+    }
+}
+
+} // namespace
+} // namespace corvane
