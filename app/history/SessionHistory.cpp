@@ -3,6 +3,7 @@
 #include "app/history/CurrentUser.hpp"
 #include "app/history/ZshConfig.hpp"
 #include "core/base/DataFolder.hpp"
+#include "core/base/ExecutablePath.hpp"
 #include "core/base/Files.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/history/PathText.hpp"
@@ -155,6 +156,12 @@ SessionHistory::SessionHistory(MainLoop& loop, UserDefaults& defaults, Alerts& a
 }
 
 SessionHistory::~SessionHistory() = default;
+
+std::string SessionHistory::defaultRecorderPath() {
+    const std::optional<std::string> self = executablePath(::getpid());
+    if (!self) return "";
+    return PathText::deletingLastComponent(*self) + "/corvane-rec";
+}
 
 std::string SessionHistory::defaultZshrcPath() {
     return ZshConfig::path();

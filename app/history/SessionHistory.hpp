@@ -114,7 +114,7 @@ public:
     // that would touch the real user's files.
     struct Configuration {
         // The recorder executable: the corvane-rec beside the application's own.
-        std::string recorderPath;
+        std::string recorderPath = defaultRecorderPath();
         // The history folder; empty means the per-user data folder's
         // "Corvane/History".
         std::string historyFolder;
@@ -194,6 +194,9 @@ public:
     // The backup of the start-up file, in the history folder.
     static std::string backupFileName();
 
+    // "corvane-rec" in the folder of the running program; "" when the
+    // program's own path cannot be read.
+    static std::string defaultRecorderPath();
     static std::string defaultZshrcPath();
     static std::optional<std::string> defaultLoginShell();
 

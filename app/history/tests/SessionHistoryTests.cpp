@@ -85,6 +85,9 @@ TEST_F(SessionHistoryTest, AFreshUserStartsWithHistoryOffAndNothingWritten) {
     EXPECT_EQ(h.lastError().get(), std::nullopt);
     EXPECT_EQ(h.paths().historyFolder, folder());
     EXPECT_EQ(h.paths().recorder, recorder);
+    EXPECT_EQ(SessionHistory::Configuration().recorderPath,
+              (std::filesystem::path(CORVANE_BINARY_DIR) / "app" / "corvane-rec").string())
+        << "beside the running program";
     EXPECT_EQ(h.store().path(), folder() + "/History.sqlite");
 
     h.start();
