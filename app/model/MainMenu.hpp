@@ -22,12 +22,12 @@ struct MainMenu {
     static constexpr int setFindString = 7;
 
     struct Item {
-        std::string menu; // the menu-bar item's title ("Corvane" for the application menu)
-        std::string title;
-        Action action;
-        std::string key;  // with command; shift when `shift`
+        std::string menu{}; // the menu-bar item's title ("Corvane" for the application menu)
+        std::string title{};
+        Action action = Action::terminate;
+        std::string key{}; // with command; shift when `shift`
         bool shift = false;
-        std::optional<int> tag;
+        std::optional<int> tag{};
         bool separatorBefore = false;
     };
 

@@ -20,10 +20,10 @@ class AppModel;
 // How one of the application's titled windows opens. Sizes are of the
 // content, in points.
 struct WindowSpec {
-    std::string title;
-    Size contentSize;
-    std::optional<Size> minimumContentSize;
-    std::optional<double> maximumContentWidth; // no height limit
+    std::string title{};
+    Size contentSize{};
+    std::optional<Size> minimumContentSize{};
+    std::optional<double> maximumContentWidth{}; // no height limit
     bool resizable = false;
 };
 

@@ -13,73 +13,108 @@ std::size_t combined(std::size_t seed, std::size_t value) {
 } // namespace
 
 std::optional<LayoutPreset> PanelState::LayoutRef::preset() const {
-    if (const auto* p = std::get_if<0>(&value_)) return *p;
-    return std::nullopt;
-}
-
-std::optional<Uuid> PanelState::LayoutRef::saved() const {
-    if (const auto* id = std::get_if<1>(&value_)) return *id;
-    return std::nullopt;
+    if (saved_) return std::nullopt;
+    return preset_;
 }
 
 std::size_t PanelState::LayoutRef::hash() const {
-    if (const auto p = preset()) return combined(0, std::hash<std::string_view>{}(p->rawValue()));
-    return combined(1, std::hash<Uuid>{}(*saved()));
+    if (saved_) return combined(1, std::hash<Uuid>{}(*saved_));
+    return combined(0, std::hash<std::string_view>{}(preset_.rawValue()));
+}
+
+PanelState::Item PanelState::Item::badge(Badge badge) {
+    Item item(Kind::badge);
+    item.badge_ = badge;
+    return item;
+}
+
+PanelState::Item PanelState::Item::disclosure(Disclosure group) {
+    Item item(Kind::disclosure);
+    item.disclosure_ = group;
+    return item;
+}
+
+PanelState::Item PanelState::Item::project(const Uuid& id) {
+    Item item(Kind::project);
+    item.id_ = id;
+    return item;
+}
+
+PanelState::Item PanelState::Item::layout(const LayoutRef& layout) {
+    Item item(Kind::layout);
+    item.layout_ = layout;
+    return item;
+}
+
+PanelState::Item PanelState::Item::window(std::uint32_t number) {
+    Item item(Kind::window);
+    item.number_ = number;
+    return item;
+}
+
+PanelState::Item PanelState::Item::availableWindow(std::uint32_t number) {
+    Item item(Kind::availableWindow);
+    item.number_ = number;
+    return item;
+}
+
+PanelState::Item PanelState::Item::closedWindow(std::string id) {
+    Item item(Kind::closedWindow);
+    item.text_ = std::move(id);
+    return item;
 }
 
 std::optional<PanelState::Badge> PanelState::Item::badgeValue() const {
-    if (const auto* v = std::get_if<0>(&value_)) return *v;
+    if (kind_ == Kind::badge) return badge_;
     return std::nullopt;
 }
 
 std::optional<PanelState::Disclosure> PanelState::Item::disclosureValue() const {
-    if (const auto* v = std::get_if<1>(&value_)) return *v;
+    if (kind_ == Kind::disclosure) return disclosure_;
     return std::nullopt;
 }
 
 std::optional<Uuid> PanelState::Item::projectID() const {
-    if (const auto* v = std::get_if<2>(&value_)) return *v;
+    if (kind_ == Kind::project) return id_;
     return std::nullopt;
 }
 
 std::optional<PanelState::LayoutRef> PanelState::Item::layoutValue() const {
-    if (const auto* v = std::get_if<3>(&value_)) return *v;
-    return std::nullopt;
+    return layout_;
 }
 
 std::optional<std::uint32_t> PanelState::Item::windowNumber() const {
-    if (const auto* v = std::get_if<4>(&value_)) return *v;
-    if (const auto* v = std::get_if<5>(&value_)) return *v;
+    if (kind_ == Kind::window || kind_ == Kind::availableWindow) return number_;
     return std::nullopt;
 }
 
 std::optional<std::string> PanelState::Item::closedID() const {
-    if (const auto* v = std::get_if<6>(&value_)) return *v;
+    if (kind_ == Kind::closedWindow) return text_;
     return std::nullopt;
 }
 
 std::size_t PanelState::Item::hash() const {
-    const std::size_t seed = value_.index();
-    switch (kind()) {
-    case Kind::badge: return combined(seed, static_cast<std::size_t>(*badgeValue()));
-    case Kind::disclosure: return combined(seed, static_cast<std::size_t>(*disclosureValue()));
-    case Kind::project: return combined(seed, std::hash<Uuid>{}(*projectID()));
-    case Kind::layout: return combined(seed, layoutValue()->hash());
+    const std::size_t seed = static_cast<std::size_t>(kind_);
+    switch (kind_) {
+    case Kind::badge: return combined(seed, static_cast<std::size_t>(badge_));
+    case Kind::disclosure: return combined(seed, static_cast<std::size_t>(disclosure_));
+    case Kind::project: return combined(seed, std::hash<Uuid>{}(id_));
+    case Kind::layout: return combined(seed, layout_->hash());
     case Kind::window:
-    case Kind::availableWindow: return combined(seed, *windowNumber());
-    case Kind::closedWindow: return combined(seed, std::hash<std::string>{}(*closedID()));
+    case Kind::availableWindow: return combined(seed, number_);
+    case Kind::closedWindow: return combined(seed, std::hash<std::string>{}(text_));
     case Kind::quit: break;
     }
     return seed;
 }
 
 std::optional<Uuid> PanelState::InlineEdit::id() const {
-    if (const auto* v = std::get_if<Uuid>(&value_)) return *v;
-    return std::nullopt;
+    if (kind_ == Kind::window) return std::nullopt;
+    return id_;
 }
 
 std::optional<std::uint32_t> PanelState::InlineEdit::windowNumber() const {
-    if (const auto* v = std::get_if<std::uint32_t>(&value_)) return *v;
+    if (kind_ == Kind::window) return number_;
     return std::nullopt;
 }
 

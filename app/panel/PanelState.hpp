@@ -29,7 +29,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace corvane {
@@ -55,37 +54,38 @@ public:
     // The layout of a tile: a preset or a saved layout's id.
     class LayoutRef {
     public:
-        static LayoutRef preset(LayoutPreset preset) { return LayoutRef(Value(std::in_place_index<0>, preset)); }
-        static LayoutRef saved(const Uuid& id) { return LayoutRef(Value(std::in_place_index<1>, id)); }
+        static LayoutRef preset(LayoutPreset preset) { return LayoutRef(preset, std::nullopt); }
+        static LayoutRef saved(const Uuid& id) { return LayoutRef(LayoutPreset::autoGrid, id); }
         std::optional<LayoutPreset> preset() const;
-        std::optional<Uuid> saved() const;
+        const std::optional<Uuid>& saved() const { return saved_; }
         friend bool operator==(const LayoutRef&, const LayoutRef&) = default;
         std::size_t hash() const;
 
     private:
-        using Value = std::variant<LayoutPreset, Uuid>;
-        explicit LayoutRef(Value value) : value_(std::move(value)) {}
-        Value value_;
+        LayoutRef(LayoutPreset preset, std::optional<Uuid> saved) : preset_(preset), saved_(std::move(saved)) {}
+        LayoutPreset preset_; // autoGrid for a saved layout
+        std::optional<Uuid> saved_;
     };
 
-    // A focusable item of the panel.
+    // A focusable item of the panel. Plain fields rather than a variant: the
+    // kind says which of them holds the payload, the others stay empty.
     class Item {
     public:
         enum class Kind { badge, disclosure, project, layout, window, availableWindow, closedWindow, quit };
 
-        static Item badge(Badge badge) { return Item(Value(std::in_place_index<0>, badge)); }
-        static Item disclosure(Disclosure group) { return Item(Value(std::in_place_index<1>, group)); }
-        static Item project(const Uuid& id) { return Item(Value(std::in_place_index<2>, id)); }
-        static Item layout(const LayoutRef& layout) { return Item(Value(std::in_place_index<3>, layout)); }
+        static Item badge(Badge badge);
+        static Item disclosure(Disclosure group);
+        static Item project(const Uuid& id);
+        static Item layout(const LayoutRef& layout);
         // An open window that belongs to a project.
-        static Item window(std::uint32_t number) { return Item(Value(std::in_place_index<4>, number)); }
+        static Item window(std::uint32_t number);
         // An open window of no project.
-        static Item availableWindow(std::uint32_t number) { return Item(Value(std::in_place_index<5>, number)); }
+        static Item availableWindow(std::uint32_t number);
         // A closed-window entry by its string id.
-        static Item closedWindow(std::string id) { return Item(Value(std::in_place_index<6>, std::move(id))); }
-        static Item quit() { return Item(Value(std::in_place_index<7>)); }
+        static Item closedWindow(std::string id);
+        static Item quit() { return Item(Kind::quit); }
 
-        Kind kind() const { return static_cast<Kind>(value_.index()); }
+        Kind kind() const { return kind_; }
         // The payload of the matching kinds; none for the others.
         std::optional<Badge> badgeValue() const;
         std::optional<Disclosure> disclosureValue() const;
@@ -100,10 +100,14 @@ public:
         std::size_t hash() const;
 
     private:
-        using Value = std::variant<Badge, Disclosure, Uuid, LayoutRef, std::uint32_t, std::uint32_t, std::string,
-                                   std::monostate>;
-        explicit Item(Value value) : value_(std::move(value)) {}
-        Value value_;
+        explicit Item(Kind kind) : kind_(kind) {}
+        Kind kind_;
+        Badge badge_ = Badge::undo;
+        Disclosure disclosure_ = Disclosure::projects;
+        Uuid id_{};
+        std::optional<LayoutRef> layout_{};
+        std::uint32_t number_ = 0;
+        std::string text_{};
     };
 
     // The inline editor shown in place of the scrolling sections.
@@ -131,18 +135,19 @@ public:
     class InlineEdit {
     public:
         enum class Kind { project, window, member };
-        static InlineEdit project(const Uuid& id) { return InlineEdit(Kind::project, id); }
-        static InlineEdit window(std::uint32_t number) { return InlineEdit(Kind::window, number); }
-        static InlineEdit member(const Uuid& id) { return InlineEdit(Kind::member, id); }
+        static InlineEdit project(const Uuid& id) { return InlineEdit(Kind::project, id, 0); }
+        static InlineEdit window(std::uint32_t number) { return InlineEdit(Kind::window, Uuid(), number); }
+        static InlineEdit member(const Uuid& id) { return InlineEdit(Kind::member, id, 0); }
         Kind kind() const { return kind_; }
         std::optional<Uuid> id() const;
         std::optional<std::uint32_t> windowNumber() const;
         friend bool operator==(const InlineEdit&, const InlineEdit&) = default;
 
     private:
-        InlineEdit(Kind kind, std::variant<Uuid, std::uint32_t> value) : kind_(kind), value_(std::move(value)) {}
+        InlineEdit(Kind kind, const Uuid& id, std::uint32_t number) : kind_(kind), id_(id), number_(number) {}
         Kind kind_;
-        std::variant<Uuid, std::uint32_t> value_;
+        Uuid id_;
+        std::uint32_t number_;
     };
 
     // One row group of the navigation grid: its items in reading order and

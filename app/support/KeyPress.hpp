@@ -20,10 +20,10 @@ struct KeyPress {
     static constexpr std::uint8_t command = 8;
 
     // None for a key without a code: the logic never takes such a key.
-    std::optional<std::uint16_t> keyCode;
+    std::optional<std::uint16_t> keyCode{};
     std::uint8_t modifiers = 0;
-    std::string characters;
-    std::string charactersIgnoringModifiers;
+    std::string characters{};
+    std::string charactersIgnoringModifiers{};
 
     bool has(std::uint8_t modifier) const { return (modifiers & modifier) != 0; }
 

@@ -228,7 +228,7 @@ TEST_F(PanelControllerTest, EscapeEndsARenameThenASelectionThenAnEditorThenThePa
 
 TEST_F(PanelControllerTest, CommandKeysAndKeysWhileThePanelIsNotKey) {
     openFully();
-    EXPECT_FALSE(platform.type(KeyPress{.keyCode = 0, .charactersIgnoringModifiers = "a"}));
+    EXPECT_FALSE(platform.type(testing::key(0, 0, "a")));
     EXPECT_TRUE(platform.type(testing::commandKey(12, "q")));
     EXPECT_EQ(platform.terminations, 1);
     panel.key = false;

@@ -124,12 +124,20 @@ public:
     int terminations = 0;
 };
 
+inline KeyPress key(std::uint16_t code, std::uint8_t modifiers, const char* character) {
+    KeyPress press;
+    press.keyCode = code;
+    press.modifiers = modifiers;
+    press.charactersIgnoringModifiers = character;
+    return press;
+}
+
 inline KeyPress escapeKey() {
-    return KeyPress{.keyCode = 53};
+    return key(53, 0, "");
 }
 
 inline KeyPress commandKey(std::uint16_t code, const char* character) {
-    return KeyPress{.keyCode = code, .modifiers = KeyPress::command, .charactersIgnoringModifiers = character};
+    return key(code, KeyPress::command, character);
 }
 
 } // namespace corvane::testing
