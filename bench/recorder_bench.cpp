@@ -51,7 +51,7 @@ std::string recorderPath() {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "corvane-rec";
     self[n] = '\0';
-    return (std::filesystem::path(self).parent_path().parent_path() / "recorder" / "corvane-rec").string();
+    return (std::filesystem::path(self).parent_path().parent_path() / "bin" / "corvane-rec").string();
 }
 
 // Build and compiler style output with colours, listings and long lines.

@@ -26,7 +26,8 @@ function(_corvane_test_executable name dir)
   target_compile_definitions(${name} PRIVATE
     CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
-    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    CORVANE_BIN_DIR="${CORVANE_BIN_DIR}")
 endfunction()
 
 # corvane_add_tests(<name> <dir> <libs>...): one GoogleTest executable from

@@ -11,7 +11,7 @@
 
 #include "core/base/Unicode.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
-#include "recorder/TerminalControl.hpp"
+#include "core/base/ExecutablePath.hpp"
 
 namespace corvane::ProcessNames {
 
@@ -104,7 +104,7 @@ std::optional<std::string> program(std::int32_t inProcessGroup) {
     for (const std::int32_t pid : processes(inProcessGroup)) {
         const std::optional<std::string> cmdline = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         const std::vector<std::string> args = cmdline ? arguments(*cmdline) : std::vector<std::string>{};
-        if (auto n = name(TerminalControl::executablePath(pid), args)) names.push_back(std::move(*n));
+        if (auto n = name(executablePath(pid), args)) names.push_back(std::move(*n));
     }
     for (const std::string& n : names)
         if (SessionHistoryPolicy::agent(n)) return n;

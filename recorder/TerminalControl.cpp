@@ -1,6 +1,5 @@
 #include "recorder/TerminalControl.hpp"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,15 +7,13 @@
 
 #include <unistd.h>
 
-#include "core/base/Unicode.hpp"
+#include "core/base/ExecutablePath.hpp"
 
 namespace corvane::TerminalControl {
 
 namespace {
 
 constexpr std::string_view recorderSuffix = "/corvane-rec";
-// What the kernel appends to the link of a replaced executable, as after an update.
-constexpr std::string_view deletedSuffix = " (deleted)";
 
 } // namespace
 
@@ -37,17 +34,6 @@ std::optional<std::int32_t> parsePID(std::string_view text) {
     if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
         return std::nullopt;
     return static_cast<std::int32_t>(value);
-}
-
-std::optional<std::string> executablePath(pid_t pid) {
-    std::array<char, 4096> buffer{};
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
-    // A path that fills the buffer may have been cut short.
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-    std::string_view path(buffer.data(), static_cast<std::size_t>(length));
-    if (path.ends_with(deletedSuffix)) path.remove_suffix(deletedSuffix.size());
-    return repairedUtf8(path);
 }
 
 std::optional<pid_t> recorderPID(const std::optional<std::string>& value) {

@@ -26,9 +26,6 @@ std::optional<pid_t> recorderPID();
 std::optional<pid_t> recorderPID(const std::optional<std::string>& value);
 // A signed 32-bit decimal with an optional sign and nothing else.
 std::optional<std::int32_t> parsePID(std::string_view text);
-// The executable of a live process, " (deleted)" left off; none when unreadable
-// or too long to read whole.
-std::optional<std::string> executablePath(pid_t pid);
 
 // Sends the signal to the recorder and prints the message (exit code 0), or
 // prints that the terminal is not recorded (exit code 1).

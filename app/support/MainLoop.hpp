@@ -10,6 +10,9 @@ namespace corvane {
 // it, one at a time, and never inside the call that caused it. The application
 // runs it on its GUI event loop; tests use ManualLoop, whose clock moves only
 // when the test says so.
+//
+// Every member except postFromAnyThread is called on the loop's own thread
+// only. The loop outlives everything that posts to it, from any thread.
 class MainLoop {
 public:
     using Action = std::function<void()>;
@@ -31,6 +34,11 @@ public:
     // the action must check that what it works on still exists.
     virtual void post(Action action) = 0;
     virtual void postAfter(double seconds, Action action) = 0;
+
+    // The one entry that other threads may call: runs the action on a later
+    // turn of the loop's own thread, after the posts that came before it from
+    // the same thread. Like post, it cannot be cancelled.
+    virtual void postFromAnyThread(Action action) = 0;
 };
 
 } // namespace corvane

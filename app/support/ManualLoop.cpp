@@ -1,9 +1,12 @@
 #include "app/support/ManualLoop.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace corvane {
@@ -37,6 +40,16 @@ struct ManualLoop::State {
     std::uint64_t nextSequence = 0;
     std::map<Key, std::shared_ptr<Entry>> queue;
 
+    // Posts from other threads; the only state they touch.
+    std::mutex inboxMutex;
+    std::condition_variable inboxFilled;
+    std::vector<Action> inbox;
+
+    std::vector<Action> takeInbox() {
+        std::lock_guard lock(inboxMutex);
+        return std::exchange(inbox, {});
+    }
+
     void insert(const std::shared_ptr<Entry>& entry) {
         entry->sequence = nextSequence++;
         queue.emplace(Key{entry->due, entry->sequence}, entry);
@@ -64,13 +77,26 @@ ManualLoop::~ManualLoop() {
     // state still alive.
     auto queue = std::move(state_->queue);
     queue.clear();
+    auto inbox = state_->takeInbox();
+    inbox.clear();
 }
 
 double ManualLoop::now() const {
     return state_->now;
 }
 
+void ManualLoop::takeInInbox() {
+    // Work from other threads that came first is queued first, as on a real loop.
+    for (auto& action : state_->takeInbox()) {
+        auto entry = std::make_shared<State::Entry>();
+        entry->action = std::move(action);
+        entry->due = state_->now;
+        state_->insert(entry);
+    }
+}
+
 Token ManualLoop::schedule(double due, double interval, double tolerance, bool repeating, Action action) {
+    takeInInbox();
     auto entry = std::make_shared<State::Entry>();
     entry->action = std::move(action);
     entry->due = due;
@@ -102,16 +128,29 @@ void ManualLoop::post(Action action) {
 }
 
 void ManualLoop::postAfter(double seconds, Action action) {
+    takeInInbox();
     auto entry = std::make_shared<State::Entry>();
     entry->action = std::move(action);
     entry->due = state_->now + sanitized(seconds);
     state_->insert(entry);
 }
 
+void ManualLoop::postFromAnyThread(Action action) {
+    {
+        std::lock_guard lock(state_->inboxMutex);
+        state_->inbox.push_back(std::move(action));
+    }
+    state_->inboxFilled.notify_all();
+}
+
 void ManualLoop::advance(double seconds) {
     auto state = state_;
     const double target = state->now + sanitized(seconds);
-    while (!state->queue.empty()) {
+    for (;;) {
+        takeInInbox();
+        if (state->queue.empty()) {
+            break;
+        }
         auto first = state->queue.begin();
         if (first->first.first > target) {
             break;
@@ -142,6 +181,22 @@ void ManualLoop::advance(double seconds) {
         entry->action();
     }
     state->now = std::max(state->now, target);
+}
+
+bool ManualLoop::runUntil(const std::function<bool()>& done, double realSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(sanitized(realSeconds)));
+    for (;;) {
+        runPending();
+        if (done()) {
+            return true;
+        }
+        std::unique_lock lock(state_->inboxMutex);
+        if (!state_->inboxFilled.wait_until(lock, deadline, [&] { return !state_->inbox.empty(); })) {
+            return done();
+        }
+    }
 }
 
 void ManualLoop::elapse(double seconds) {

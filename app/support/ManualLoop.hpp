@@ -10,7 +10,9 @@ namespace corvane {
 
 // A main loop for tests: its clock starts at a fixed value and moves only
 // through advance() and elapse(). Work falls due in time order; work due at the
-// same moment runs in the order it was scheduled.
+// same moment runs in the order it was scheduled. Work posted from other
+// threads waits in a locked inbox; the loop takes it in, as posts made at that
+// moment, whenever work is scheduled or advance() (or runPending()) runs.
 class ManualLoop final : public MainLoop {
 public:
     explicit ManualLoop(double start = 1000.0);
@@ -23,6 +25,7 @@ public:
     Token every(double interval, double tolerance, Action action) override;
     void post(Action action) override;
     void postAfter(double seconds, Action action) override;
+    void postFromAnyThread(Action action) override;
 
     // Moves the clock forward by `seconds`, running everything that falls due
     // on the way with the clock set to its due time.
@@ -30,6 +33,11 @@ public:
 
     // Runs what is due now, including work that this work posts.
     void runPending() { advance(0); }
+
+    // For work done on other threads: runs what is due now, then waits (in
+    // real time, at most `realSeconds`) for posts from other threads and runs
+    // them, until `done` holds. The clock does not move. Returns done().
+    bool runUntil(const std::function<bool()>& done, double realSeconds = 60);
 
     // Time spent inside a call (a slow write): the clock moves, nothing runs.
     void elapse(double seconds);
@@ -48,6 +56,7 @@ private:
     struct State;
     std::shared_ptr<State> state_;
     Token schedule(double due, double interval, double tolerance, bool repeating, Action action);
+    void takeInInbox();
 };
 
 } // namespace corvane

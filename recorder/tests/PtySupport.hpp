@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -135,5 +136,35 @@ private:
     std::string shown_;
     bool closed_ = false;
 };
+
+// The argument or environment array of a program: the strings, then null.
+inline std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// A program started on the terminal as a terminal window would: in its own
+// session, with the terminal as its controlling terminal.
+inline pid_t spawnOn(Terminal& terminal, std::vector<std::string> argv, std::vector<std::string> env,
+                     const std::string& cwd) {
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(terminal.slave(), TIOCSCTTY, 0);
+        dup2(terminal.slave(), 0);
+        dup2(terminal.slave(), 1);
+        dup2(terminal.slave(), 2);
+        if (terminal.slave() > 2) close(terminal.slave());
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    terminal.closeSlave();
+    return pid;
+}
 
 } // namespace corvane::testing

@@ -25,9 +25,11 @@
 namespace corvane {
 namespace {
 
+using testing::pointers;
+using testing::spawnOn;
 using testing::Terminal;
 
-const std::string recorder = std::string(CORVANE_BINARY_DIR) + "/recorder/corvane-rec";
+const std::string recorder = std::string(CORVANE_BIN_DIR) + "/corvane-rec";
 
 std::string zshPath() {
     for (const char* path : {"/usr/bin/zsh", "/bin/zsh"})
@@ -39,13 +41,6 @@ std::string zshPath() {
 std::vector<std::string> baseEnvironment(const std::string& home) {
     return {"HOME=" + home, "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "SHELL=" + zshPath(),
             "TERM_PROGRAM=e2e-term"};
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (std::string& s : strings) result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
 }
 
 // Waits for the process and returns its status as a shell reports it.
@@ -61,28 +56,6 @@ std::optional<int> waitExit(pid_t pid, std::chrono::seconds limit = testing::dea
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return std::nullopt;
-}
-
-// A program started on the terminal as a terminal window would: in its own
-// session, with the terminal as its controlling terminal.
-pid_t spawnOn(Terminal& terminal, std::vector<std::string> argv, std::vector<std::string> env,
-              const std::string& cwd) {
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(terminal.slave(), TIOCSCTTY, 0);
-        dup2(terminal.slave(), 0);
-        dup2(terminal.slave(), 1);
-        dup2(terminal.slave(), 2);
-        if (terminal.slave() > 2) close(terminal.slave());
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    terminal.closeSlave();
-    return pid;
 }
 
 struct Ran {

@@ -32,10 +32,6 @@ TEST(TerminalControlTest, OnlyALiveRecorderCounts) {
           std::optional<std::string>("2147483647"), std::optional<std::string>(self),
           std::optional<std::string>("+" + self)})
         EXPECT_EQ(TerminalControl::recorderPID(value), std::nullopt) << value.value_or("(unset)");
-
-    const std::optional<std::string> path = TerminalControl::executablePath(getpid());
-    ASSERT_TRUE(path);
-    EXPECT_TRUE(path->ends_with("/recorder_tests")) << *path;
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
 
     // Thread-safe: the action runs on a later turn of this loop's thread. The
     // loop must outlive every thread that may still call it.
-    void postFromAnyThread(Action action);
+    void postFromAnyThread(Action action) override;
 
 private:
     struct State;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include <memory>
 #include <optional>
@@ -115,6 +116,35 @@ TEST(ManualLoop, NonPositiveOrInvalidDelaysRunOnTheNextTurn) {
     loop.runPending();
     EXPECT_EQ(ran, 2);
     EXPECT_GT(loop.timers().front().interval, 0);
+}
+
+TEST(ManualLoop, PostsFromOtherThreadsWaitForTheLoopAndKeepTheirOrder) {
+    ManualLoop loop(0);
+    std::vector<int> ran;
+    std::thread other([&] {
+        for (int i = 0; i < 3; ++i) {
+            loop.postFromAnyThread([&ran, i] { ran.push_back(i); });
+        }
+    });
+    other.join();
+    EXPECT_TRUE(ran.empty()) << "work from another thread runs only on the loop's turn";
+
+    loop.post([&] { ran.push_back(-1); });
+    loop.runPending();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, -1})) << "the inbox is taken in before later work";
+    EXPECT_DOUBLE_EQ(loop.now(), 0);
+}
+
+TEST(ManualLoop, RunUntilWaitsForWorkFromOtherThreads) {
+    ManualLoop loop(0);
+    bool done = false;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.postFromAnyThread([&] { done = true; });
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return done; }));
+    other.join();
+    EXPECT_FALSE(loop.runUntil([] { return false; }, 0.01)) << "gives up at the real-time limit";
 }
 
 } // namespace
