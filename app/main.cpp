@@ -8,6 +8,8 @@
 #include "app/model/AppDelegate.hpp"
 #include "app/model/qt/QtAppShell.hpp"
 #include "app/model/qt/QtPresenterWindows.hpp"
+#include "app/support/qt/QSettingsUserDefaults.hpp"
+#include "app/support/qt/QtAlerts.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
 #include "app/windows/sim/SimScene.hpp"
@@ -109,7 +111,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Corvane: %s\n", e.what());
         return 1;
     }
-    corvane::AppDelegate delegate(corvane::AppContext{desktop.platform(), documents, presenterWindows});
+    corvane::QSettingsUserDefaults defaults;
+    corvane::QtAlerts alerts;
+    corvane::AppDelegate delegate(
+        corvane::AppContext{desktop.platform(), documents, presenterWindows, defaults, alerts, {}});
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
     quitOnSignals(app);

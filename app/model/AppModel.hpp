@@ -23,10 +23,13 @@
 // falls back (see the loaders) and the unreadable file is kept aside at the
 // next save.
 
+#include "app/history/SessionHistory.hpp"
 #include "app/model/PresenterWindows.hpp"
 #include "app/model/WindowPresenter.hpp"
+#include "app/support/Alerts.hpp"
 #include "app/support/Observable.hpp"
 #include "app/support/Token.hpp"
+#include "app/support/UserDefaults.hpp"
 #include "app/windows/AccessibilityPermission.hpp"
 #include "app/windows/TerminalWindow.hpp"
 #include "app/windows/WindowAnimator.hpp"
@@ -63,6 +66,11 @@ struct AppContext {
     std::filesystem::path documentsFolder;
     // Makes the windows the presenter opens.
     PresenterWindows& presenterWindows;
+    UserDefaults& defaults;
+    Alerts& alerts;
+    // Where session history finds the recorder, its folder, the zsh
+    // start-up file and the login shell.
+    SessionHistory::Configuration history;
 };
 
 class AppModel {
@@ -115,6 +123,7 @@ public:
 
     // ---- parts ----
     AccessibilityPermission& permission() { return permission_; }
+    SessionHistory& sessionHistory() { return sessionHistory_; }
     WindowPresenter& presenter() { return presenter_; }
     WindowAnimator& animator() { return animator_; }
     WindowObserver& observer() { return observer_; }
@@ -144,6 +153,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for work queued on the loop
 
     AccessibilityPermission permission_;
+    SessionHistory sessionHistory_;
     Observable<AppSettings> settings_{AppSettings{}};
     Observable<std::vector<TerminalWindow>> windows_{{}};
     Observable<std::set<std::string>> hotkeyConflicts_{{}};

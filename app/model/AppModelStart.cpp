@@ -7,6 +7,7 @@
 namespace corvane {
 
 void AppModel::start() {
+    sessionHistory_.start();
     permission_.onGranted = [this] {
         startObserving();
         if (presenter_.isOnboardingVisible()) presenter_.bringOnboardingForward();

@@ -29,8 +29,13 @@ double WindowPresenter::settingsHeight(std::optional<double> visibleHeight) {
 void WindowPresenter::showOnboarding(AppModel& model) {
     if (!onboardingWindow_) {
         const WindowSpec spec{.title = "Welcome to Corvane", .contentSize = onboardingSize};
-        onboardingWindow_ = windows_.makeOnboarding(model, spec, {});
+        // Every close hands the choice made in the window to session history.
+        onboardingWindow_ = windows_.makeOnboarding(model, spec, [&model] {
+            model.sessionHistory().setOnboardingInProgress(false);
+            model.sessionHistory().applyOnboardingChoice();
+        });
     }
+    model.sessionHistory().setOnboardingInProgress(true);
     platform_.workspace.activateThisApplication();
     onboardingWindow_->makeKeyAndOrderFront();
 }

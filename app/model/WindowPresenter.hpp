@@ -28,7 +28,8 @@ public:
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
     // Marks onboarding as in progress, then activates the application with
-    // the onboarding window in front.
+    // the onboarding window in front. Each close of the window ends
+    // onboarding and applies the choice made in it to session history.
     void showOnboarding(AppModel& model);
     void showSettings(AppModel& model);
     void showHistory(AppModel& model);

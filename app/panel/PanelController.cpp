@@ -26,6 +26,7 @@ void PanelController::show(std::optional<PanelState::Editor> editor) {
         });
     }
     state_.hotkeyMessage.set(std::nullopt);
+    tasks_.start(model_.platform().loop, model_.sessionHistory().refreshStats());
     state_.focused.set(std::nullopt);
     state_.inlineEdit.set(std::nullopt);
     state_.selection.set({});

@@ -14,6 +14,7 @@
 
 #include "app/panel/FloatingPanel.hpp"
 #include "app/panel/PanelState.hpp"
+#include "app/support/Task.hpp"
 #include "app/support/Token.hpp"
 
 #include <memory>
@@ -72,6 +73,7 @@ private:
     Point topLeft_{0, 0};
     bool fadingOut_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for deferred work and fade completions
+    TaskScope tasks_; // last: its tasks end before anything they use
 };
 
 } // namespace corvane

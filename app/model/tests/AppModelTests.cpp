@@ -166,10 +166,16 @@ TEST(AppModelStart, UntrustedStartOpensOnboardingAndAGrantStartsObservationOnce)
 TEST(AppModelStart, TrustedStartObservesAndSystemChangesRescanOneAndAHalfSecondsLater) {
     ModelWorld world;
     const Pid terminal = world.addTerminal({{"zsh"}, {"make"}});
+    // History on, its recorder missing: starting session history says so.
+    world.defaults.set(SessionHistory::enabledKey, true);
+    world.history.recorderPath = (world.folder.path() / "no-recorder").string();
     auto model = world.makeModel();
     int refreshes = 0;
     Token watching = model->windows().observe([&](const auto&) { ++refreshes; });
+    EXPECT_FALSE(model->sessionHistory().lastError().get());
     model->start();
+    ASSERT_TRUE(model->sessionHistory().lastError().get());
+    EXPECT_EQ(model->sessionHistory().lastError().get()->rfind("Couldn't update the shell integration: ", 0), 0u);
     EXPECT_EQ(world.windows.made, 0) << "no onboarding when trusted";
     EXPECT_EQ(model->windows().get().size(), 2u);
     EXPECT_EQ(model->observer().observedProcesses(), (std::set<Pid>{terminal}));

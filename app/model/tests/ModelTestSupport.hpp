@@ -1,7 +1,8 @@
 // The application model on the simulated desktop, for tests of every model
 // concern: a manual loop, a simulated desktop with one display (trusted), a
-// temporary documents folder and a recording window factory for the
-// presenter.
+// temporary folder for the documents, session history and the zsh start-up
+// file, user defaults in memory, alerts the test answers, and a recording
+// window factory for the presenter.
 //
 //   ModelWorld world;
 //   world.addTerminal({{"zsh", {0, 0, 800, 600}}});
@@ -12,6 +13,8 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/PresenterWindows.hpp"
+#include "app/support/UserDefaults.hpp"
+#include "app/support/tests/AnsweringAlerts.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
 #include "core/base/tests/TempDir.hpp"
 
@@ -108,9 +111,27 @@ public:
     SimDesktop desktop{loop};
     TempDir folder;
     RecordingPresenterWindows windows;
+    InMemoryUserDefaults defaults;
+    AnsweringAlerts alerts;
 
     std::filesystem::path documents() const { return folder.path() / "Corvane"; }
-    AppContext context() { return AppContext{desktop.platform(), documents(), windows}; }
+    std::string historyFolder() const { return (folder.path() / "Corvane" / "History").string(); }
+    std::string zshrc() const { return (folder.path() / ".zshrc").string(); }
+    // Session history in the temporary folder, with the built recorder and
+    // zsh as the login shell; a test may change it before making the model.
+    SessionHistory::Configuration history = [this] {
+        SessionHistory::Configuration configuration;
+        configuration.recorderPath = std::string(CORVANE_BIN_DIR) + "/corvane-rec";
+        configuration.historyFolder = historyFolder();
+        configuration.zshrcPath = [path = zshrc()] { return path; };
+        configuration.loginShell = [] { return std::optional<std::string>("/bin/zsh"); };
+        return configuration;
+    }();
+
+    AppContext context() { return context(desktop); }
+    AppContext context(SimDesktop& on) {
+        return AppContext{on.platform(), documents(), windows, defaults, alerts, history};
+    }
     std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(context()); }
 
     // A running application (by bundle identifier) with windows, the first
@@ -130,7 +151,7 @@ public:
         std::vector<std::string> names;
         if (std::filesystem::exists(documents()))
             for (const auto& entry : std::filesystem::directory_iterator(documents()))
-                names.push_back(entry.path().filename().string());
+                if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

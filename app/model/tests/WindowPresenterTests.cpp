@@ -42,11 +42,24 @@ TEST(WindowPresenter, EachWindowIsMadeOnceAndShownAgain) {
     EXPECT_EQ(spec.maximumContentWidth, 460);
     EXPECT_TRUE(spec.resizable);
 
+    // Onboarding is in progress while its window is up; closing it hands the
+    // choice made there to session history.
+    SessionHistory& history = model->sessionHistory();
     presenter.showOnboarding(*model);
+    EXPECT_TRUE(history.onboardingInProgress().get());
+    history.setOnboardingChoice(false);
+    int sawInProgress = -1;
+    Token watching = history.hasBeenOffered().observe(
+        [&](const bool&) { sawInProgress = history.onboardingInProgress().get(); });
     world.windows.onboarding->close();
     EXPECT_FALSE(presenter.isOnboardingVisible());
+    EXPECT_FALSE(history.onboardingInProgress().get());
+    EXPECT_EQ(sawInProgress, 0) << "no longer in progress before the choice is applied";
+    EXPECT_TRUE(history.hasBeenOffered().get());
+    EXPECT_EQ(world.defaults.boolean(SessionHistory::offeredKey), true);
     presenter.showOnboarding(*model);
     EXPECT_TRUE(presenter.isOnboardingVisible());
+    EXPECT_TRUE(history.onboardingInProgress().get()) << "in progress again";
     EXPECT_EQ(world.windows.made, 2);
     EXPECT_EQ(world.windows.onboarding->spec.title, "Welcome to Corvane");
     EXPECT_EQ(world.windows.onboarding->spec.contentSize, (Size{460, 540}));
@@ -66,7 +79,7 @@ TEST(WindowPresenter, EachWindowIsMadeOnceAndShownAgain) {
 TEST(WindowPresenter, WithoutAScreenTheSettingsWindowOpensAtTheDefaultHeight) {
     ModelWorld world;
     SimDesktop bare(world.loop);
-    AppModel model(AppContext{bare.platform(), world.documents(), world.windows});
+    AppModel model(world.context(bare));
     model.presenter().showSettings(model);
     EXPECT_EQ(world.windows.settings->spec.contentSize, (Size{460, 495}));
 }

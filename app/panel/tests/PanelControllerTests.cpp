@@ -77,6 +77,8 @@ TEST_F(PanelControllerTest, TheStatusItemOpensWithAFadeUnderTheButtonAndClosesWi
     EXPECT_TRUE(model->windows().get().empty());
     world.loop.runPending();
     EXPECT_EQ(model->windows().get().size(), 1u) << "the window list is refreshed after opening";
+    EXPECT_TRUE(world.loop.runUntil([&] { return model->sessionHistory().revision().get() == 1; }))
+        << "and the history statistics";
     panel.finishFade();
 
     platform.pressed();

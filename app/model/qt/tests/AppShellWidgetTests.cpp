@@ -9,6 +9,7 @@
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
+#include "app/support/tests/AnsweringAlerts.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
 #include "app/windows/sim/ScreenMap.hpp"
 #include "app/windows/sim/SimScene.hpp"
@@ -42,12 +43,19 @@ struct Application {
     SimDesktopWindow desktopWindow{desktop};
     QtAppShell shell{desktopWindow.statusButton()};
     QtPresenterWindows presenterWindows{[this](QWidget& window) { shell.addMainMenu(window); }};
+    InMemoryUserDefaults defaults;
+    testing::AnsweringAlerts alerts;
     std::unique_ptr<AppDelegate> delegate;
 
     Application() {
         desktop.recordsCalls = false;
         SimScene::defaultScene().applyTo(desktop);
-        delegate = std::make_unique<AppDelegate>(AppContext{desktop.platform(), folder.path(), presenterWindows});
+        SessionHistory::Configuration history;
+        history.historyFolder = (folder.path() / "History").string();
+        history.zshrcPath = [path = (folder.path() / ".zshrc").string()] { return path; };
+        history.loginShell = [] { return std::optional<std::string>("/bin/zsh"); };
+        delegate = std::make_unique<AppDelegate>(
+            AppContext{desktop.platform(), folder.path(), presenterWindows, defaults, alerts, history});
         desktopWindow.show();
         delegate->applicationDidFinishLaunching(shell);
     }
