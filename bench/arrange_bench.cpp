@@ -39,15 +39,28 @@ void planPreset(benchmark::State& state, LayoutPreset preset) {
     const std::vector<TerminalWindow> windows = scatteredWindows(static_cast<int>(state.range(0)));
     const auto pointer = [] { return Point{1280, 720}; };
     for (auto _ : state) {
-        auto moves = Arranging::planPreset(windows, desktop, pointer, preset, LayoutOptions::default_(), false);
+        auto moves =
+            Arranging::planPreset(windows, desktop, pointer, preset, LayoutOptions::default_(), false);
         benchmark::DoNotOptimize(moves);
     }
 }
 
-BENCHMARK_CAPTURE(planPreset, autoGrid, LayoutPreset::autoGrid)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, columns, LayoutPreset::columns)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, rows, LayoutPreset::rows)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, mainStack, LayoutPreset::mainStack)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planPreset, autoGrid, LayoutPreset::autoGrid)
+    ->Arg(50)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planPreset, columns, LayoutPreset::columns)
+    ->Arg(50)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planPreset, rows, LayoutPreset::rows)
+    ->Arg(50)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planPreset, mainStack, LayoutPreset::mainStack)
+    ->Arg(50)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

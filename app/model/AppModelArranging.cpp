@@ -15,24 +15,24 @@ std::optional<SavedLayout> AppModel::layout(const Uuid& id) const {
     return std::nullopt;
 }
 
-std::vector<WindowMover::Move> AppModel::arrange(const std::vector<TerminalWindow>& windows, LayoutPreset preset,
-                                                 const Rect& area) const {
+std::vector<WindowMover::Move> AppModel::arrange(const std::vector<TerminalWindow>& windows,
+                                                 LayoutPreset preset, const Rect& area) const {
     return Arranging::arrange(windows, preset, area, settings_.get().layout);
 }
 
 std::optional<DisplayInfo> AppModel::currentDisplay(const Desktop& desktop,
                                                     const std::vector<TerminalWindow>& windows) const {
-    return Arranging::currentDisplay(desktop, windows, [this] { return platform_.systemEvents.mouseLocation(); });
+    return Arranging::currentDisplay(desktop, windows,
+                                     [this] { return platform_.systemEvents.mouseLocation(); });
 }
 
 void AppModel::apply(LayoutPreset preset) {
     if (!readyForOwnChange()) return;
     const std::vector<TerminalWindow> windows = refreshWindows();
     const AppSettings& settings = settings_.get();
-    const auto plan =
-        Arranging::planPreset(windows, Screens::desktop(platform_),
-                              [this] { return platform_.systemEvents.mouseLocation(); }, preset, settings.layout,
-                              settings.gatherFromAllDisplays);
+    const auto plan = Arranging::planPreset(
+        windows, Screens::desktop(platform_), [this] { return platform_.systemEvents.mouseLocation(); },
+        preset, settings.layout, settings.gatherFromAllDisplays);
     if (!plan) return;
     if (plan->targetCount == 0) {
         platform_.systemEvents.beep();

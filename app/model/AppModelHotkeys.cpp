@@ -8,7 +8,8 @@ void AppModel::registerHotkeys() {
     // A layout's action looks the layout up when pressed, so a rename or new
     // slots after registration are honoured.
     hotkeyCenter_.register_(HotkeyBindings::make(
-        settings_.get(), library_.get().layouts, [this](const HotkeyAction& action) { return handler(action); },
+        settings_.get(), library_.get().layouts,
+        [this](const HotkeyAction& action) { return handler(action); },
         [this](const Uuid& id) -> std::function<void()> {
             return [this, id] {
                 if (auto saved = layout(id)) apply(*saved);

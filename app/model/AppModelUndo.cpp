@@ -36,7 +36,8 @@ void AppModel::beginOwnChange(const std::vector<TerminalWindow>& windows,
     tracker_.suppress(forever);
 }
 
-void AppModel::perform(const std::vector<WindowMover::Move>& moves, const std::vector<TerminalWindow>& windows,
+void AppModel::perform(const std::vector<WindowMover::Move>& moves,
+                       const std::vector<TerminalWindow>& windows,
                        const std::optional<ArrangementSnapshot>& recorded, std::function<void()> before,
                        std::function<void()> after) {
     beginOwnChange(windows, recorded);
@@ -69,7 +70,8 @@ void AppModel::handle(WindowObserver::Event event) {
 void AppModel::scheduleSettle() {
     const std::optional<double> deadline = tracker_.settleDeadline();
     if (!deadline) return;
-    settleTimer_ = platform_.loop.after(std::max(*deadline - platform_.loop.now(), 0.01), [this] { settle(); });
+    settleTimer_ =
+        platform_.loop.after(std::max(*deadline - platform_.loop.now(), 0.01), [this] { settle(); });
 }
 
 void AppModel::settle() {
@@ -93,16 +95,18 @@ void AppModel::windowListChanged() {
 std::set<std::string> AppModel::terminalBundleIDs() const {
     std::set<std::string> ids;
     for (const TerminalApp& app : TerminalApp::all())
-        if (settings_.get().enabledAppIDs.contains(app.id)) ids.insert(app.bundleIDs.begin(), app.bundleIDs.end());
+        if (settings_.get().enabledAppIDs.contains(app.id))
+            ids.insert(app.bundleIDs.begin(), app.bundleIDs.end());
     return ids;
 }
 
 std::set<WindowNumber> AppModel::liveWindowIDs() const {
     std::set<WindowNumber> live;
-    for (const TerminalWindow& window : windows_.get()) live.insert(window.windowID);
+    for (const TerminalWindow& window : windows_.get())
+        live.insert(window.windowID);
     // A window on another space is not discovered but is still alive.
-    const auto elsewhere = WindowLiveness::openElsewhere(Screens::serverWindows(platform_, terminalBundleIDs()),
-                                                         Screens::visibleSpaces(platform_));
+    const auto elsewhere = WindowLiveness::openElsewhere(
+        Screens::serverWindows(platform_, terminalBundleIDs()), Screens::visibleSpaces(platform_));
     live.insert(elsewhere.begin(), elsewhere.end());
     return live;
 }
@@ -114,7 +118,8 @@ void AppModel::restore(bool redo) {
     if (auto burst = tracker_.flush(current)) recordStep(*burst);
     const std::set<WindowNumber> live = liveWindowIDs();
     ArrangementHistory history = history_.get();
-    const std::optional<ArrangementSnapshot> target = redo ? history.redo(current, live) : history.undo(current, live);
+    const std::optional<ArrangementSnapshot> target =
+        redo ? history.redo(current, live) : history.undo(current, live);
     history_.set(std::move(history));
     if (!target) {
         platform_.systemEvents.beep();
@@ -152,7 +157,8 @@ void AppModel::move(const std::vector<TerminalWindow>& windows, const Arrangemen
     }
     // Undoing a change that opened windows minimises them; it never closes.
     const auto listed = [&](WindowNumber id) {
-        return std::any_of(toMinimize.begin(), toMinimize.end(), [id](const auto& w) { return w.windowID == id; });
+        return std::any_of(toMinimize.begin(), toMinimize.end(),
+                           [id](const auto& w) { return w.windowID == id; });
     };
     for (const TerminalWindow& window : windows)
         if (target.opened.contains(window.windowID) && !window.isMinimized && !listed(window.windowID))

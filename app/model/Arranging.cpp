@@ -75,12 +75,15 @@ std::optional<PresetPlan> planPreset(const std::vector<TerminalWindow>& windows,
     if (!display) {
         return std::nullopt;
     }
-    const std::vector<TerminalWindow> targets = presetTargets(windows, desktop, *display, gatherFromAllDisplays);
-    std::vector<WindowMover::Move> moves = arrange(targets, preset, desktop.axVisibleFrame(*display), options);
+    const std::vector<TerminalWindow> targets =
+        presetTargets(windows, desktop, *display, gatherFromAllDisplays);
+    std::vector<WindowMover::Move> moves =
+        arrange(targets, preset, desktop.axVisibleFrame(*display), options);
     return PresetPlan{std::move(*display), targets.size(), std::move(moves)};
 }
 
-std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout, const std::vector<TerminalWindow>& windows,
+std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout,
+                                                const std::vector<TerminalWindow>& windows,
                                                 const Desktop& desktop, const DisplayInfo& fallback) {
     std::vector<const TerminalWindow*> candidates;
     std::vector<MatchWindow> matchWindows;
@@ -101,7 +104,8 @@ std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout, const
 }
 
 MatchWindow matchWindow(const TerminalWindow& window) {
-    return MatchWindow{.id = window.windowID, .bundleID = window.bundleID, .title = window.title, .frame = window.frame};
+    return MatchWindow{
+        .id = window.windowID, .bundleID = window.bundleID, .title = window.title, .frame = window.frame};
 }
 
 } // namespace corvane::Arranging

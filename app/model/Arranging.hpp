@@ -54,7 +54,8 @@ std::optional<PresetPlan> planPreset(const std::vector<TerminalWindow>& windows,
 // The moves that put the windows matching a saved layout's slots back, in
 // window order; slots of a display that is gone go to the fallback display.
 // Minimised and full-screen windows are left out; empty when nothing matches.
-std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout, const std::vector<TerminalWindow>& windows,
+std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout,
+                                                const std::vector<TerminalWindow>& windows,
                                                 const Desktop& desktop, const DisplayInfo& fallback);
 
 MatchWindow matchWindow(const TerminalWindow& window);

@@ -23,8 +23,8 @@ const Rect start3{300, 400, 500, 300};
 // assignment gives it.
 std::map<WindowNumber, Rect> engineFrames(LayoutPreset preset, const std::vector<WindowNumber>& windows,
                                           const std::vector<Rect>& current, const Rect& area) {
-    const auto frames =
-        LayoutEngine::frames(preset, static_cast<std::int64_t>(windows.size()), area, LayoutOptions::default_());
+    const auto frames = LayoutEngine::frames(preset, static_cast<std::int64_t>(windows.size()), area,
+                                             LayoutOptions::default_());
     std::map<WindowNumber, Rect> result;
     for (const auto& [w, f] : LayoutEngine::assign(current, frames))
         result[windows[static_cast<std::size_t>(w)]] = frames[static_cast<std::size_t>(f)];
@@ -84,8 +84,10 @@ TEST(AppModelArranging, NothingToArrangeBeepsAndRecordsNothing) {
     EXPECT_TRUE(world.documentFiles().empty()) << "no history written";
 
     const Uuid slot = Uuid::random();
-    world.model->apply(SavedLayout{.id = Uuid::random(), .name = "Desk",
-                                   .slots = {{slot, "com.example.none", "x", std::nullopt, "1", {0, 0, 1, 1}}}});
+    world.model->apply(
+        SavedLayout{.id = Uuid::random(),
+                    .name = "Desk",
+                    .slots = {{slot, "com.example.none", "x", std::nullopt, "1", {0, 0, 1, 1}}}});
     EXPECT_EQ(world.desktop.beepCount(), 3u);
     EXPECT_EQ(world.undoSteps(), 0u);
 }
@@ -111,7 +113,9 @@ TEST(AppModelArranging, UntrustedOpensOnboardingAndMovesNothingAndASuccessCloses
 
 TEST(AppModelArranging, OnlyTheWorkingDisplayMovesUnlessGatheredAndEveryWindowIsInTheUndoPoint) {
     ArrangingWorld world;
-    world.desktop.addDisplay(SimDisplaySetup{.name = "Side", .displayNumber = 2, .frame = {1440, 0, 1000, 900},
+    world.desktop.addDisplay(SimDisplaySetup{.name = "Side",
+                                             .displayNumber = 2,
+                                             .frame = {1440, 0, 1000, 900},
                                              .visibleFrame = {1440, 0, 1000, 900}});
     const Rect onSide{1600, 100, 500, 400};
     const Pid terminal = world.addTerminal({{"api", start1}, {"side", onSide}, {"full", {0, 0, 1440, 900}}});
@@ -122,7 +126,8 @@ TEST(AppModelArranging, OnlyTheWorkingDisplayMovesUnlessGatheredAndEveryWindowIs
 
     world.model->apply(LayoutPreset::columns);
     world.loop.advance(1);
-    EXPECT_EQ(world.frame(ids[0]), engineFrames(LayoutPreset::columns, {ids[0]}, {start1}, mainArea).at(ids[0]));
+    EXPECT_EQ(world.frame(ids[0]),
+              engineFrames(LayoutPreset::columns, {ids[0]}, {start1}, mainArea).at(ids[0]));
     EXPECT_EQ(world.frame(ids[1]), onSide);
     EXPECT_EQ(world.frame(ids[2]), (Rect{0, 0, 1440, 900})) << "full screen never moves";
     const ArrangementSnapshot& point = world.model->history().get().undoStack().back();
@@ -132,9 +137,9 @@ TEST(AppModelArranging, OnlyTheWorkingDisplayMovesUnlessGatheredAndEveryWindowIs
     world.model->updateSettings([](AppSettings& s) { s.gatherFromAllDisplays = true; });
     world.model->apply(LayoutPreset::rows);
     world.loop.advance(1);
-    const auto rows = engineFrames(LayoutPreset::rows, {ids[0], ids[1]},
-                                   {world.model->history().get().undoStack().back().windows.at(ids[0]).frame, onSide},
-                                   mainArea);
+    const auto rows = engineFrames(
+        LayoutPreset::rows, {ids[0], ids[1]},
+        {world.model->history().get().undoStack().back().windows.at(ids[0]).frame, onSide}, mainArea);
     EXPECT_EQ(world.frames({ids[0], ids[1]}), rows) << "gathered onto the working display";
 }
 
@@ -154,7 +159,8 @@ TEST(AppModelArranging, WithoutAnimationFramesAreWrittenAtOnceAndTrackingResumes
         EXPECT_EQ(world.model->animationDuration(), std::nullopt) << c.what;
 
         world.model->apply(LayoutPreset::columns);
-        EXPECT_EQ(world.frames(ids), engineFrames(LayoutPreset::columns, ids, {start1, start2}, mainArea)) << c.what;
+        EXPECT_EQ(world.frames(ids), engineFrames(LayoutPreset::columns, ids, {start1, start2}, mainArea))
+            << c.what;
         world.loop.advance(0.3);
         world.desktop.userSetFrame(ids[0], {10, 30, 300, 300});
         world.loop.advance(1);
@@ -168,7 +174,8 @@ TEST(AppModelArranging, WithoutAnimationFramesAreWrittenAtOnceAndTrackingResumes
 TEST(AppModelArranging, MainStackPutsTheFocusedWindowInTheMainPane) {
     ArrangingWorld world;
     // The focused window is far from where the main pane goes.
-    const Pid terminal = world.addTerminal({{"focused", {1000, 600, 300, 200}}, {"other", {40, 60, 600, 700}}});
+    const Pid terminal =
+        world.addTerminal({{"focused", {1000, 600, 300, 200}}, {"other", {40, 60, 600, 700}}});
     const std::vector<WindowNumber> ids = world.desktop.windowsOf(terminal);
     world.start();
     world.model->apply(LayoutPreset::mainStack);
@@ -183,8 +190,11 @@ TEST(AppModelArranging, ASavedLayoutHotkeyPutsMatchingWindowsBackOnTheCurrentDis
     const Pid terminal = world.addTerminal({{"api", start1}, {"build", start2}});
     const std::vector<WindowNumber> ids = world.desktop.windowsOf(terminal);
     LayoutLibrary library;
-    SavedLayout saved{.id = Uuid::random(), .name = "Desk", .hotkey = Hotkey{Hotkey::KeyCode::v, Hotkey::Modifiers::command}};
-    saved.slots.push_back({Uuid::random(), "com.apple.Terminal", "build", std::nullopt, "gone-display", {0.5, 0, 0.5, 1}});
+    SavedLayout saved{.id = Uuid::random(),
+                      .name = "Desk",
+                      .hotkey = Hotkey{Hotkey::KeyCode::v, Hotkey::Modifiers::command}};
+    saved.slots.push_back(
+        {Uuid::random(), "com.apple.Terminal", "build", std::nullopt, "gone-display", {0.5, 0, 0.5, 1}});
     library.layouts.push_back(saved);
     JSONFile<LayoutLibrary>(world.documents() / "layouts.json").save(library);
     world.start();

@@ -38,7 +38,8 @@ public:
     Rect frame(WindowNumber window) const { return desktop.window(window).setup.frame; }
     std::map<WindowNumber, Rect> frames(const std::vector<WindowNumber>& windows) const {
         std::map<WindowNumber, Rect> result;
-        for (WindowNumber w : windows) result[w] = frame(w);
+        for (WindowNumber w : windows)
+            result[w] = frame(w);
         return result;
     }
     // A drag by hand, then quiet until the burst has settled.

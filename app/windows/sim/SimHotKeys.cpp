@@ -29,10 +29,11 @@ std::optional<HotKeys::HandlerRef> SimHotKeys::installHotKeyHandler(Handler hand
 }
 
 HotKeys::Registration SimHotKeys::registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
-                                                  EventHotKeyID id) {
+                                                 EventHotKeyID id) {
     if (isRegistered(keyCode, modifiers) || taken_.contains({keyCode, modifiers})) {
         if (onRequest) {
-            onRequest("hotkey refused: key " + std::to_string(keyCode) + ", modifiers " + std::to_string(modifiers));
+            onRequest("hotkey refused: key " + std::to_string(keyCode) + ", modifiers " +
+                      std::to_string(modifiers));
         }
         return {eventHotKeyExistsErr, std::nullopt};
     }

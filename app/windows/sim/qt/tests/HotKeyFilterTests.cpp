@@ -22,7 +22,8 @@ protected:
     // Key presses other than the modifier keys themselves.
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
-        if (key != Qt::Key_Meta && key != Qt::Key_Alt && key != Qt::Key_Control && key != Qt::Key_Shift) ++presses;
+        if (key != Qt::Key_Meta && key != Qt::Key_Alt && key != Qt::Key_Control && key != Qt::Key_Shift)
+            ++presses;
         event->accept();
     }
 };
@@ -55,7 +56,8 @@ TEST(HotKeyFilter, ARegisteredCombinationIsTakenBeforeTheWindowAndItsShortcuts) 
     EXPECT_EQ(shortcuts, 1) << "nothing registered: the application has the key";
     EXPECT_EQ(hotKeyPresses, 0);
 
-    ASSERT_EQ(keys.registerHotKey(37, HotKeys::controlKey | HotKeys::optionKey, {1, 1}).status, HotKeys::noErr);
+    ASSERT_EQ(keys.registerHotKey(37, HotKeys::controlKey | HotKeys::optionKey, {1, 1}).status,
+              HotKeys::noErr);
     QTest::keyClick(&window, Qt::Key_L, Qt::MetaModifier | Qt::AltModifier);
     loop.runPending();
     EXPECT_EQ(hotKeyPresses, 1);
