@@ -17,6 +17,8 @@
 #include "core/base/tests/TempDir.hpp"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QTest>
 
@@ -77,6 +79,8 @@ TEST(AppShellWidgets, TheStatusButtonOpensThePanelUnderItAndEscapeClosesIt) {
     EXPECT_EQ(panel.geometry().top(), buttonRect.bottom() + 1 + 6) << "6 pt under the button";
     EXPECT_EQ(panel.width(), 360);
     ASSERT_TRUE(panel.grab().save(screenshot("panel-open.png")));
+    // The whole screen: the panel over the simulated desktop, under its button.
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot("screen-with-panel.png")));
     QTest::mouseRelease(&button, Qt::LeftButton);
     EXPECT_TRUE(panel.isVisible());
 

@@ -183,10 +183,12 @@ SimDesktopWindow::SimDesktopWindow(SimDesktop& desktop, QWidget* parent)
     controls->addWidget(trusted_);
     controls->addWidget(reduceMotion_);
     controls->addWidget(log_, 1);
+    // The control row is on top, as a menu bar is, so the panel hangs down
+    // from its button over the drawing.
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
     layout->addWidget(drawing_, 1);
     layout->addWidget(minimized_);
-    layout->addLayout(controls);
     resize(960, 640);
 
     desktop_.onChange = [this] { desktopChanged(); };
