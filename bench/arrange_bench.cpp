@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,23 +46,18 @@ void planPreset(benchmark::State& state, LayoutPreset preset) {
     }
 }
 
-BENCHMARK_CAPTURE(planPreset, autoGrid, LayoutPreset::autoGrid)
-    ->Arg(50)
-    ->Repetitions(9)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, columns, LayoutPreset::columns)
-    ->Arg(50)
-    ->Repetitions(9)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, rows, LayoutPreset::rows)
-    ->Arg(50)
-    ->Repetitions(9)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, mainStack, LayoutPreset::mainStack)
-    ->Arg(50)
-    ->Repetitions(9)
-    ->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (LayoutPreset preset : LayoutPreset::allCases()) {
+        benchmark::RegisterBenchmark(("planPreset/" + std::string(preset.rawValue())).c_str(),
+                                     [preset](benchmark::State& state) { planPreset(state, preset); })
+            ->Arg(50)
+            ->Repetitions(9)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
