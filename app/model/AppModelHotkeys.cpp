@@ -40,9 +40,10 @@ std::function<void()> AppModel::handler(const HotkeyAction& action) {
             }
         };
     case HotkeyAction::Kind::project:
+        return [this, number = *action.asProject()] { activateProjectAt(number); };
     case HotkeyAction::Kind::saveLayout:
-        // Project switching and saving from the panel come with their own
-        // operations; until then the hotkeys hold their combinations only.
+        // Saving from the panel comes with the panel's own operations; until
+        // then the hotkey holds its combination only.
         return {};
     }
     return {};
