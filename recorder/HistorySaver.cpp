@@ -69,18 +69,20 @@ std::optional<std::int64_t> HistorySaver::finish() {
 void HistorySaver::run() {
     std::unique_lock lock(lock_);
     while (true) {
-        changed_.wait(lock, [&] { return !queue_.empty() || finishing_; });
-        if (queue_.empty()) return;
-        store(lock);
-        // A copy of the log into the database would hold up the saves that
-        // wait; it is done when none does (not at the end: the next
-        // connection does it then).
-        if (!stopped_ && ((queue_.empty() && !finishing_ && db_.logPages() >= logPagesToCopy) ||
-                          db_.logPages() >= mostLogPages)) {
+        // Copying the log into the database would hold up the saves of a
+        // flood: it waits for a quiet second (and is left to the next
+        // connection at the end), unless the log grows too long.
+        const bool quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval),
+                                              [&] { return !queue_.empty() || finishing_; });
+        if (!stopped_ && (quiet || !queue_.empty()) && db_.logPages() >= (quiet ? logPagesToCopy : mostLogPages)) {
             lock.unlock();
             db_.checkpoint();
             lock.lock();
+            continue;
         }
+        if (quiet) continue;
+        if (queue_.empty()) return;
+        store(lock);
     }
 }
 

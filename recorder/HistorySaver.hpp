@@ -52,9 +52,11 @@ public:
 
     static constexpr double retryInterval = 1;
     // The log is copied into the database once it has this many pages and
-    // nothing waits to be saved, or in any case once it has `mostLogPages`.
+    // nothing was saved for `quietInterval`, or in any case once it has
+    // `mostLogPages`.
     static constexpr std::int64_t logPagesToCopy = 1000;
     static constexpr std::int64_t mostLogPages = 16384;
+    static constexpr double quietInterval = 1;
 
     // `settled` counts the raw output stored or dropped.
     HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,

@@ -339,8 +339,12 @@ bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>
         values.clear();
         for (std::size_t k = start; k < start + count; ++k) {
             const NewLine& line = lines[k];
-            values.insert(values.end(), {Value::int_(sessionID), Value::int_(nextLine), Value::real(line.offset),
-                                         Value::int_(static_cast<int>(line.kind)), Value::text(line.text)});
+            // One at a time: an initializer list would copy each text once more.
+            values.push_back(Value::int_(sessionID));
+            values.push_back(Value::int_(nextLine));
+            values.push_back(Value::real(line.offset));
+            values.push_back(Value::int_(static_cast<int>(line.kind)));
+            values.push_back(Value::text(line.text));
             nextLine += 1;
             storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
         }
