@@ -293,9 +293,13 @@ int main(int argc, char** argv) {
         writeText(texts.back(), static_cast<std::size_t>(megabytes) * 1000000);
     }
 
-    // The writer against the pipeline on the 10 MB text.
+    // The writer against the pipeline on the 10 MB text, as the terminal shows it.
     {
-        const std::string text = fileText(texts[1]);
+        std::string text;
+        for (const char c : fileText(texts[1])) {
+            if (c == '\n') text += '\r';
+            text += c;
+        }
         std::vector<double> pipeline, writer, ratios;
         for (int run = 0; run < runs; ++run) {
             pipeline.push_back(pipelineRate(text));

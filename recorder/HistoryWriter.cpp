@@ -76,6 +76,7 @@ bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
         finishRequested = true;
         exitCode = code;
     }
+    buffer.wake();
     if (!done.try_acquire_for(std::chrono::duration<double>(seconds))) {
         if (const std::int64_t unsaved = unsavedBytes(); unsaved > 0)
             log("the history writer did not finish in time; " + std::to_string(unsaved) +
@@ -132,9 +133,11 @@ void HistoryWriter::run() {
             finishSession();
             break;
         }
-        // Steps start every 0.1 s: a step that took longer (a flood) is
-        // followed by the next at once.
-        std::this_thread::sleep_until(started + std::chrono::duration<double>(stepInterval));
+        // Steps start every 0.1 s, and sooner when half a megabyte of
+        // output waits (a flood), or when the session ends.
+        buffer.waitForOutput(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(stepInterval)),
+                             saveSoonerBytes);
     }
     done.release();
 }

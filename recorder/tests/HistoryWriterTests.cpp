@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <csignal>
 #include <fstream>
@@ -523,7 +524,7 @@ public:
         writer = std::make_unique<HistoryWriter>(
             HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
                                          terminal.master(), start},
-            buffer, [this] { return now; });
+            buffer, [this] { return now.load(); });
         writer->open();
         if (inTheBackground) writer->saveInTheBackground();
     }
@@ -558,7 +559,7 @@ public:
     testing::Terminal terminal;
     OutputBuffer buffer{8 << 20};
     const Date start = Date::fromUnixTime(1700000000);
-    Date now = start;
+    std::atomic<Date> now{start}; // the background saver reads it too
     std::unique_ptr<HistoryWriter> writer;
 };
 
@@ -608,6 +609,13 @@ void play(ScriptedSession& s) {
     s.writer->finishSession();
 }
 
+std::vector<std::string> textsOf(const ScriptedSession::Stored& stored, std::optional<Kind> kind = std::nullopt) {
+    std::vector<std::string> result;
+    for (const HistoryLine& line : stored.lines)
+        if (!kind || line.kind == *kind) result.push_back(line.text);
+    return result;
+}
+
 TEST(HistoryWriterPathsTest, SavingInTheBackgroundStoresWhatSavingInTheForegroundStores) {
     ScriptedSession foreground(false);
     ScriptedSession background(true);
@@ -627,6 +635,75 @@ TEST(HistoryWriterPathsTest, SavingInTheBackgroundStoresWhatSavingInTheForegroun
     EXPECT_EQ(got.chunks, expected.chunks);
     ASSERT_EQ(got.lines.size(), expected.lines.size());
     for (std::size_t k = 0; k < got.lines.size(); ++k) ASSERT_EQ(got.lines[k], expected.lines[k]) << k;
+}
+
+// The database's failures, met by the background saver: the same rules as
+// in the foreground.
+TEST(HistoryWriterPathsTest, InTheBackgroundABusyDatabaseKeepsSavesForAMinuteThenDropsThem) {
+    ScriptedSession s(true);
+    auto other = std::make_unique<testing::OtherConnection>(s.folder / "History.sqlite");
+    other->exec("BEGIN IMMEDIATE");
+    s.show("kept\r\n", 0.1);
+    s.stepAt(0.1);
+    // The first attempt fails after the database's own busy wait; the first
+    // failure after a minute by the clock drops what waits.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    s.now = Date{s.start.timeIntervalSinceReferenceDate + 61};
+    ASSERT_TRUE(testing::eventually([&] {
+        return std::filesystem::exists(s.folder / "recorder.log") &&
+               readFile(s.folder / "recorder.log").find("database busy for over a minute; dropping 6 bytes") !=
+                   std::string::npos;
+    }));
+    other->exec("COMMIT");
+    other.reset();
+    s.stepAt(62.1);
+    s.writer->finishSession();
+    const ScriptedSession::Stored stored = s.stored();
+    EXPECT_TRUE(stored.chunks.empty() || stored.chunks[0].rawLength == 0);
+    EXPECT_EQ(textsOf(stored, Kind::marker), (std::vector<std::string>{"Some output couldn't be saved"}));
+    EXPECT_EQ(s.writer->unsavedBytes(), 0);
+}
+
+TEST(HistoryWriterPathsTest, InTheBackgroundADeletedSessionGoesOnInANewRow) {
+    ScriptedSession s(true);
+    const std::int64_t first = *s.writer->sessionID;
+    s.show("old\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", 0.1);
+    s.stepAt(0.1);
+    ASSERT_TRUE(testing::eventually([&] { return textsOf(s.stored()) == std::vector<std::string>{"old", "1"}; }));
+    HistoryDatabase(s.folder / "History.sqlite").deleteSessions({first});
+    s.show("new\r\n", 1.0);
+    s.stepAt(1.2); // its save finds the row gone: a new one is made
+    ASSERT_TRUE(testing::eventually([&] {
+        const std::vector<HistorySession> sessions = s.stored().sessions;
+        return sessions.size() == 1 && sessions[0].uuid != "6f1c2d3e-0000-4000-8000-000000000002";
+    }));
+    s.show("7\r\n8\r\n9\r\n10\r\n11\r\n", 2.0);
+    s.stepAt(2.3);
+    s.writer->finishSession();
+    const ScriptedSession::Stored stored = s.stored();
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_NE(stored.sessions[0].uuid, "6f1c2d3e-0000-4000-8000-000000000002");
+    EXPECT_EQ(stored.sessions[0].state, HistorySession::State::exited);
+    // Rows the old row had covered are not written again.
+    EXPECT_EQ(textsOf(stored), (std::vector<std::string>{"3", "4", "5", "6", "new", "7", "8", "9", "10", "11"}));
+}
+
+TEST(HistoryWriterPathsTest, InTheBackgroundAnyOtherDatabaseErrorStopsRecording) {
+    ScriptedSession s(true);
+    s.show("saved\r\n", 0.1);
+    s.stepAt(0.1);
+    ASSERT_TRUE(testing::eventually([&] { return s.stored().chunks.size() == 1; }));
+    testing::OtherConnection(s.folder / "History.sqlite").exec("DROP TABLE chunks");
+    s.show("lost\r\n", 1.0);
+    s.stepAt(1.2);
+    s.show("later\r\n", 2.0);
+    s.stepAt(2.3);
+    s.writer->finishSession();
+    EXPECT_EQ(s.writer->db, nullptr);
+    HistoryDatabase db(s.folder / "History.sqlite", true);
+    EXPECT_EQ(db.sessions(std::nullopt, std::nullopt, 10)[0].state, HistorySession::State::recording);
+    EXPECT_NE(readFile(s.folder / "recorder.log").find("stopped recording: SQLite 1: "), std::string::npos);
+    EXPECT_EQ(s.writer->unsavedBytes(), 0);
 }
 
 TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {
