@@ -55,4 +55,8 @@ std::optional<std::string> character(std::uint16_t keyCode, KeyboardLayout& layo
     return text;
 }
 
+std::string text(const Hotkey& hotkey, KeyboardLayout& layout) {
+    return hotkey.modifiers.symbols() + name(hotkey.keyCode, layout);
+}
+
 } // namespace corvane::KeyNames

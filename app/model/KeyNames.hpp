@@ -7,6 +7,7 @@
 // code.
 
 #include "app/windows/platform/KeyboardLayout.hpp"
+#include "core/model/Hotkey.hpp"
 
 #include <cstdint>
 #include <map>
@@ -25,5 +26,9 @@ std::string name(std::uint16_t keyCode, KeyboardLayout& layout);
 // What the key types on the current layout without modifiers, as it comes
 // (not upper-cased); none when the layout gives nothing or only whitespace.
 std::optional<std::string> character(std::uint16_t keyCode, KeyboardLayout& layout);
+
+// A hotkey as captions and key caps show it: its modifier glyphs in the
+// order ⌃ ⌥ ⇧ ⌘ immediately followed by its key's name ("⌃⌥L").
+std::string text(const Hotkey& hotkey, KeyboardLayout& layout);
 
 } // namespace corvane::KeyNames

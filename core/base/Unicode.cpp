@@ -1,6 +1,9 @@
 #include "core/base/Unicode.hpp"
 
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
 #include <unicode/bytestream.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
 namespace corvane {
@@ -355,6 +359,28 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
     const icu::UnicodeString result = m->replaceAll(toUnicode(replacement), status);
     if (U_FAILURE(status)) throw std::invalid_argument("bad replacement template: " + std::string(replacement));
     return toUtf8(result);
+}
+
+bool containsLocalizedCaseInsensitive(std::string_view text, std::string_view needle, const std::string& locale) {
+    if (needle.empty()) return true;
+    const icu::UnicodeString haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(needle.data(), needle.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
+    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+    if (U_SUCCESS(status) && rules) {
+        // Case is a tertiary difference: secondary strength ignores it and
+        // keeps accents apart.
+        rules->setStrength(icu::Collator::SECONDARY);
+        icu::StringSearch search(pattern, haystack, rules, nullptr, status);
+        if (U_SUCCESS(status)) {
+            const std::int32_t found = search.first(status);
+            if (U_SUCCESS(status)) return found != USEARCH_DONE;
+        }
+    }
+    // Without collation data, per-scalar case folding still finds plain text.
+    return lowercased(text).find(lowercased(needle)) != std::string::npos;
 }
 
 } // namespace corvane

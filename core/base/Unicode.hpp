@@ -63,6 +63,12 @@ bool canonicallyEqualIfPresent(const std::optional<std::string>& a, const std::o
 // canonical equivalence. An empty needle is always contained.
 bool containsCanonically(std::string_view text, std::string_view needle);
 
+// Whether the needle occurs in the text when compared as the locale's
+// collation does, ignoring case but not accents ("rows" is in "Rows", "e" is
+// not in "é"). The locale is an ICU locale id; empty means the process's
+// default locale. An empty needle is always contained.
+bool containsLocalizedCaseInsensitive(std::string_view text, std::string_view needle, const std::string& locale = {});
+
 // A compiled ICU regular expression (default flags: ^ and $ anchor the whole
 // text). Safe to share between threads.
 class Regex {

@@ -34,5 +34,13 @@ TEST(KeyNamesTest, NamesKeysByTableLayoutOrNumber) {
     EXPECT_EQ(KeyNames::name(49, layout), "Space");
 }
 
+TEST(KeyNamesTest, HotkeyTextIsModifierGlyphsThenKeyName) {
+    SimKeyboardLayout layout;
+    using M = Hotkey::Modifiers;
+    EXPECT_EQ(KeyNames::text({37, {M::command, M::option, M::control}}, layout), "\u2303\u2325\u2318L");
+    EXPECT_EQ(KeyNames::text({18, {M::shift, M::command}}, layout), "\u21E7\u23181");
+    EXPECT_EQ(KeyNames::text({49, {}}, layout), "Space");
+}
+
 } // namespace
 } // namespace corvane

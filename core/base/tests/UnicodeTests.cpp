@@ -128,6 +128,24 @@ TEST(Unicode, CanonicalEquivalence) {
     EXPECT_FALSE(containsCanonically("ab", "abc"));
 }
 
+TEST(Unicode, LocalizedCaseInsensitiveContainment) {
+    struct Case {
+        const char* text;
+        const char* needle;
+        bool contained;
+    };
+    const Case cases[] = {
+        {"Auto Grid", "grid", true}, {"Rows", "ROWS", true},   {"Main + Stack", "n + s", true},
+        {"Columns", "", true},       {"Columns", "rows", false}, {"Caf\u00E9", "CAF\u00C9", true},
+        {"Caf\u00E9", "cafe", false}, {"Cafe\u0301", "caf\u00E9", true}, {"", "a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(containsLocalizedCaseInsensitive(c.text, c.needle, "en_US"), c.contained)
+            << c.text << " / " << c.needle;
+    }
+    EXPECT_TRUE(containsLocalizedCaseInsensitive("Auto Grid", "GRID"));
+}
+
 TEST(Unicode, RegularExpressions) {
     const Regex size(R"(\b\d+\s*[×x]\s*\d+\b)");
     EXPECT_EQ(size.replaceAll("-zsh \xE2\x80\x94 80\xC3\x97" "24", " "), "-zsh \xE2\x80\x94  ");
