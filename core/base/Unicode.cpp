@@ -366,7 +366,10 @@ bool containsLocalizedCaseInsensitive(std::string_view text, std::string_view ne
     const icu::UnicodeString haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
     const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(needle.data(), needle.size()));
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    // The C and POSIX locales map to a collation that orders case first, as
+    // a primary difference; the root collation is the neutral choice there.
+    if (std::string_view(where.getVariant()) == "POSIX") where = icu::Locale::getRoot();
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
     auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
     if (U_SUCCESS(status) && rules) {

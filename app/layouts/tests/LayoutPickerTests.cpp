@@ -8,7 +8,7 @@ namespace corvane {
 namespace {
 
 using testing::ProjectWorld;
-constexpr Hotkey::Modifiers controlOption{Hotkey::Modifiers::control, Hotkey::Modifiers::option};
+constexpr Hotkey::Modifiers controlOptionKeys{Hotkey::Modifiers::control, Hotkey::Modifiers::option};
 
 std::vector<std::string> titles(const std::vector<LayoutPicker::Choice>& choices) {
     std::vector<std::string> result;
@@ -25,7 +25,7 @@ struct PickerWorld : ProjectWorld {
         start();
         EXPECT_TRUE(model->saveCurrentLayout("Desk"));
         desk = model->library().get().layouts.back();
-        EXPECT_EQ(model->setLayoutHotkey(desk.id, Hotkey{18, controlOption}), std::nullopt);
+        EXPECT_EQ(model->setLayoutHotkey(desk.id, Hotkey{18, {Hotkey::Modifiers::command, controlOptionKeys}}), std::nullopt);
         project = model->createProject("Api", ProjectColor::blue(), std::nullopt)->id;
         model->assignLayout(ProjectLayout::preset(LayoutPreset::columns), project);
         picker = std::make_unique<LayoutPicker>(*model, project, [this] { ++dismissed; },
@@ -50,16 +50,16 @@ TEST(LayoutPicker, OffersNonePresetsAndSavedLayoutsWithHotkeyCaptions) {
     EXPECT_EQ(choices[1].id, "preset.autoGrid");
     EXPECT_EQ(choices[1].hotkey, "\u2303\u2325L");
     EXPECT_EQ(choices[2].id, "preset.columns");
-    EXPECT_EQ(choices[2].hotkey, std::nullopt);
+    EXPECT_EQ(choices[2].hotkey, "\u2303\u2325V");
     EXPECT_EQ(choices[5].id, world.desk.id.uuidString());
     EXPECT_EQ(choices[5].layout, ProjectLayout::saved(world.desk.id));
     EXPECT_EQ(choices[5].frames, world.desk.thumbnailFrames());
-    EXPECT_EQ(choices[5].hotkey, "\u2303\u23251");
+    EXPECT_EQ(choices[5].hotkey, "\u2303\u2325\u23181");
 
     // A project without members draws presets for two windows, nine for six.
     for (const auto& [members, drawnFor] : std::vector<std::pair<std::size_t, std::int64_t>>{{0, 2}, {9, 6}}) {
         Project project{.id = Uuid::random()};
-        project.members.resize(members, ProjectMember{.id = Uuid::random()});
+        project.members.resize(members, ProjectMember{.id = Uuid::random(), .bundleID = "", .title = ""});
         const auto all = LayoutPicker::allChoices(project, *world.model);
         EXPECT_EQ(all[3].frames, LayoutPreset::rows.thumbnailFrames(drawnFor)) << members;
     }
@@ -67,6 +67,7 @@ TEST(LayoutPicker, OffersNonePresetsAndSavedLayoutsWithHotkeyCaptions) {
     // Turning the auto grid's hotkey off removes its caption.
     world.model->updateSettings([](AppSettings& s) { s.disabledHotkeys.insert("preset.autoGrid"); });
     EXPECT_EQ(world.picker->choices()[1].hotkey, std::nullopt);
+    EXPECT_EQ(world.picker->choices()[2].hotkey, "\u2303\u2325V");
 }
 
 TEST(LayoutPicker, FiltersByLocalizedCaseInsensitiveContainment) {
@@ -110,9 +111,12 @@ TEST(LayoutPicker, SubmittingTakesTheFirstRowAndAnEmptySearchClearsTheLayout) {
 
 TEST(LayoutPicker, ChoosingAssignsAndClearsTheNoteAndAGoneLayoutHasNoCurrentRow) {
     PickerWorld world;
+    // Deleting a layout takes it from its projects and leaves a note; a
+    // layout id that names nothing (a document edited by hand) is no row.
     world.model->assignLayout(ProjectLayout::saved(world.desk.id), world.project);
     world.model->deleteLayout(world.desk.id);
     ASSERT_TRUE(world.model->projectLibrary().get().project(world.project)->layoutNote);
+    world.model->updateProject(world.project, [](Project& p) { p.layout = ProjectLayout::saved(Uuid::random()); });
     for (const auto& choice : world.picker->choices()) EXPECT_FALSE(world.picker->isCurrent(choice)) << choice.id;
 
     world.picker->choose(world.picker->choices()[3]);

@@ -11,7 +11,7 @@ using testing::ProjectWorld;
 using Item = PanelState::Item;
 using LayoutRef = PanelState::LayoutRef;
 using MenuItem = LayoutsSection::MenuItem;
-constexpr Hotkey::Modifiers controlOption{Hotkey::Modifiers::control, Hotkey::Modifiers::option};
+constexpr Hotkey::Modifiers controlOptionKeys{Hotkey::Modifiers::control, Hotkey::Modifiers::option};
 
 // A started model with two windows and `saved` saved layouts "L1", "L2"...;
 // the panel's calls are recorded.
@@ -75,19 +75,21 @@ TEST(LayoutsSection, PresetsAlwaysAndSavedTilesWhileExpanded) {
 
 TEST(LayoutsSection, TilesCarryFramesHotkeysAndFocus) {
     SectionWorld world(1);
-    ASSERT_EQ(world.model->setLayoutHotkey(world.ids[0], Hotkey{18, controlOption}), std::nullopt);
+    ASSERT_EQ(world.model->setLayoutHotkey(world.ids[0], Hotkey{18, {Hotkey::Modifiers::command, controlOptionKeys}}), std::nullopt);
     world.state.setExpanded(PanelState::Disclosure::layouts, true);
     world.previewCount = 5;
     world.section->hover(Item::layout(LayoutRef::saved(world.ids[0])), true);
     const auto tiles = world.section->tiles();
     ASSERT_EQ(tiles.size(), 5u);
     EXPECT_EQ(tiles[0].hotkey, "\u2303\u2325L");
-    EXPECT_EQ(tiles[1].hotkey, std::nullopt);
+    EXPECT_EQ(tiles[1].hotkey, "\u2303\u2325V");
+    world.model->updateSettings([](AppSettings& s) { s.disabledHotkeys.insert("preset.columns"); });
+    EXPECT_EQ(world.section->tiles()[1].hotkey, std::nullopt);
     EXPECT_EQ(tiles[1].frames, LayoutPreset::columns.thumbnailFrames(5));
     EXPECT_FALSE(tiles[1].editable);
     const SavedLayout saved = *world.model->layout(world.ids[0]);
     EXPECT_EQ(tiles[4], (LayoutsSection::Tile{Item::layout(LayoutRef::saved(saved.id)), ProjectLayout::saved(saved.id),
-                                              "L1", saved.thumbnailFrames(), "\u2303\u23251", true, true}));
+                                              "L1", saved.thumbnailFrames(), "\u2303\u2325\u23181", true, true}));
 
     world.section->click(tiles[2]);
     world.section->edit(tiles[2]); // presets have nothing to edit
@@ -109,17 +111,17 @@ TEST(LayoutsSection, SavedTileMenuFollowsTheHotkeyAndTheProjects) {
     EXPECT_TRUE(world.section->menu(presetTile).empty());
 
     world.model->createProject("Api", ProjectColor::blue(), std::nullopt);
-    ASSERT_EQ(world.model->setLayoutHotkey(world.ids[0], Hotkey{18, controlOption}), std::nullopt);
+    ASSERT_EQ(world.model->setLayoutHotkey(world.ids[0], Hotkey{18, {Hotkey::Modifiers::command, controlOptionKeys}}), std::nullopt);
     const auto menu = world.section->menu(savedTile());
     EXPECT_EQ(titles(menu), (std::vector<std::string>{"Edit with Windows\u2026", "Rename\u2026",
-                                                      "Change Hotkey (\u2303\u23251)\u2026", "Remove Hotkey",
+                                                      "Change Hotkey (\u2303\u2325\u23181)\u2026", "Remove Hotkey",
                                                       "Use for Project", "-", "Update to Current Arrangement", "-",
                                                       "Delete"}));
     EXPECT_TRUE(find(menu, "Delete").destructive);
     EXPECT_EQ(titles(world.section->menu(presetTile)), std::vector<std::string>{"Use for Project"});
 
     world.state.hotkeyMessage.set("Taken by another app");
-    find(menu, "Change Hotkey (\u2303\u23251)\u2026").action();
+    find(menu, "Change Hotkey (\u2303\u2325\u23181)\u2026").action();
     EXPECT_EQ(world.state.hotkeyMessage.get(), std::nullopt);
     EXPECT_EQ(world.state.editor.get(), PanelState::Editor::layoutHotkey(world.ids[0]));
     find(menu, "Rename\u2026").action();

@@ -9,7 +9,7 @@ namespace {
 
 using testing::ProjectWorld;
 using Editor = PanelState::Editor;
-constexpr Hotkey::Modifiers controlOption{Hotkey::Modifiers::control, Hotkey::Modifiers::option};
+constexpr Hotkey::Modifiers controlOptionKeys{Hotkey::Modifiers::control, Hotkey::Modifiers::option};
 constexpr std::uint16_t lKey = 37;
 
 // Two windows on screen and one minimised; a saved layout "Desk"; a project
@@ -196,7 +196,7 @@ TEST(PanelEditor, HotkeyEditorShowsTheStoredHotkeyAndTheRecorderMessage) {
     EditorWorld world;
     auto editor = world.open(Editor::layoutHotkey(world.desk));
     EXPECT_EQ(editor->keyCap(), (PanelEditor::KeyCap{"Type shortcut\u2026", true}));
-    ASSERT_EQ(world.model->setLayoutHotkey(world.desk, Hotkey{lKey, {Hotkey::Modifiers::command, controlOption}}),
+    ASSERT_EQ(world.model->setLayoutHotkey(world.desk, Hotkey{lKey, {Hotkey::Modifiers::command, controlOptionKeys}}),
               std::nullopt);
     EXPECT_EQ(editor->keyCap(), (PanelEditor::KeyCap{"\u2303\u2325\u2318L", false}));
     EXPECT_EQ(editor->hotkeyMessage(), std::nullopt);

@@ -12,7 +12,7 @@ using testing::ProjectWorld;
 Project projectWith(std::size_t members, std::optional<ProjectLayout> layout,
                     std::optional<std::string> note = std::nullopt) {
     Project project{.id = Uuid::random(), .name = "Api", .layout = layout, .layoutNote = note};
-    for (std::size_t i = 0; i < members; ++i) project.members.push_back(ProjectMember{.id = Uuid::random()});
+    for (std::size_t i = 0; i < members; ++i) project.members.push_back(ProjectMember{.id = Uuid::random(), .bundleID = "", .title = ""});
     return project;
 }
 

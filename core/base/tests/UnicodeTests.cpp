@@ -144,6 +144,7 @@ TEST(Unicode, LocalizedCaseInsensitiveContainment) {
             << c.text << " / " << c.needle;
     }
     EXPECT_TRUE(containsLocalizedCaseInsensitive("Auto Grid", "GRID"));
+    EXPECT_TRUE(containsLocalizedCaseInsensitive("Auto Grid", "GRID", "en_US_POSIX"));
 }
 
 TEST(Unicode, RegularExpressions) {
