@@ -180,6 +180,7 @@ PanelFooter::PanelFooter(PanelController& controller, QWidget* parent)
 
     more_ = new QToolButton(this);
     more_->setAutoRaise(true);
+    more_->setFocusPolicy(Qt::NoFocus);
     more_->setPopupMode(QToolButton::InstantPopup);
     more_->setFixedSize(22, 18);
     more_->setIconSize(QSize(static_cast<int>(SymbolIcons::side(11)), static_cast<int>(SymbolIcons::side(11))));
@@ -265,6 +266,7 @@ PermissionCard::PermissionCard(PanelController& controller, QWidget* parent) : Q
     auto* button = new QPushButton(QString::fromStdString(texts.button), this);
     button->setFont(Theme::font(11));
     button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
     const QColor accent = Theme::accent();
     button->setStyleSheet(QString("QPushButton { color: white; background: %1; border: 1px solid %2;"
                                   " border-radius: 5px; padding: 2px 10px; }"

@@ -45,6 +45,7 @@ PanelView::PanelView(PanelController& controller, QWidget* parent) : QWidget(par
     sections->setSpacing(0);
     sectionsArea_ = new QScrollArea(this);
     sectionsArea_->setFrameShape(QFrame::NoFrame);
+    sectionsArea_->setFocusPolicy(Qt::NoFocus); // the panel moves its own focus; only text fields take it
     sectionsArea_->setWidgetResizable(true);
     sectionsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sectionsArea_->setWidget(sectionsContent_);

@@ -82,16 +82,16 @@ private:
 class PanelSectionHeader final : public QWidget {
 public:
     struct Fields {
-        QString icon;
-        QString title;
-        QColor tint;
-        std::optional<QString> trailing;
+        QString icon{};
+        QString title{};
+        QColor tint{};
+        std::optional<QString> trailing{};
         // The plus button's help text; "Add" when absent.
-        std::optional<QString> addLabel;
-        std::function<void()> onAdd;
+        std::optional<QString> addLabel{};
+        std::function<void()> onAdd{};
         // Absent: not collapsible; true: expanded.
-        std::optional<bool> disclosure;
-        std::function<void()> onToggle;
+        std::optional<bool> disclosure{};
+        std::function<void()> onToggle{};
     };
 
     explicit PanelSectionHeader(Fields fields, QWidget* parent = nullptr);

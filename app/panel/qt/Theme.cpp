@@ -93,16 +93,15 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
     painter.save();
     painter.setBrush(Qt::NoBrush);
     const QPainterPath moved = shape.translated(offset);
-    // Rings of growing width and falling strength approximate a blur.
-    const int steps = std::max(2, static_cast<int>(std::ceil(radius)));
-    for (int i = steps; i >= 1; --i) {
-        const double width = 2.0 * radius * i / steps;
-        QColor ring = color;
-        ring.setAlphaF(static_cast<float>(color.alphaF() / steps * 0.9));
-        painter.setPen(QPen(ring, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Rings of growing width, each faint, add up to a blur that is strongest
+    // at the edge and fades out over the radius.
+    const int steps = std::max(3, static_cast<int>(std::ceil(radius * 1.5)));
+    QColor ring = color;
+    ring.setAlphaF(static_cast<float>(color.alphaF() * 0.6 / steps));
+    for (int i = 1; i <= steps; ++i) {
+        painter.setPen(QPen(ring, 2.0 * radius * i / steps, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(moved);
     }
-    painter.fillPath(moved, withOpacity(color, 0.6));
     painter.restore();
 }
 

@@ -14,6 +14,7 @@
 #include "app/panel/tests/PanelTestSupport.hpp"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
