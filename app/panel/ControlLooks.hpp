@@ -11,7 +11,7 @@ namespace corvane {
 enum class PillKind { primary, secondary, tinted, quiet };
 
 struct PillLook {
-    ThemeColor text;   // title and icon
+    ThemeColor text; // title and icon
     ThemeColor fill;
     ThemeColor border; // stroked inside the capsule, 1 pt
     ThemeColor shadow; // 1 pt down

@@ -15,9 +15,15 @@ void PanelController::activate(const Item& item) {
     switch (item.kind()) {
     case Item::Kind::badge:
         switch (*item.badgeValue()) {
-        case Badge::undo: model_.restore(false); break;
-        case Badge::redo: model_.restore(true); break;
-        case Badge::newProject: state_.editor.set(PanelState::Editor::newProject()); break;
+        case Badge::undo:
+            model_.restore(false);
+            break;
+        case Badge::redo:
+            model_.restore(true);
+            break;
+        case Badge::newProject:
+            state_.editor.set(PanelState::Editor::newProject());
+            break;
         case Badge::history:
             close();
             model_.presenter().showHistory(model_);
@@ -48,7 +54,9 @@ void PanelController::activate(const Item& item) {
         close();
         raise(*item.windowNumber());
         break;
-    case Item::Kind::quit: platform_.terminate(); break;
+    case Item::Kind::quit:
+        platform_.terminate();
+        break;
     case Item::Kind::project:
     case Item::Kind::closedWindow:
         // Switching projects and reopening closed windows are not model
@@ -86,11 +94,16 @@ std::optional<std::string> PanelController::hotkeyText(const HotkeyAction& actio
 
 std::optional<std::string> PanelController::shortcut(Badge badge) const {
     switch (badge) {
-    case Badge::undo: return hotkeyText(HotkeyAction::undo());
-    case Badge::redo: return hotkeyText(HotkeyAction::redo());
-    case Badge::newProject: return "⌘N";
-    case Badge::history: return std::nullopt;
-    case Badge::settings: return "⌘,";
+    case Badge::undo:
+        return hotkeyText(HotkeyAction::undo());
+    case Badge::redo:
+        return hotkeyText(HotkeyAction::redo());
+    case Badge::newProject:
+        return "⌘N";
+    case Badge::history:
+        return std::nullopt;
+    case Badge::settings:
+        return "⌘,";
     }
     return std::nullopt;
 }

@@ -82,12 +82,23 @@ bool PanelController::handleNavigation(const KeyPress& key) {
         else
             state_.move(Direction::next);
         return true;
-    case KeyCodes::tab: state_.move(key.has(KeyPress::shift) ? Direction::previous : Direction::next); return true;
-    case KeyCodes::leftArrow: state_.move(Direction::left); return true;
-    case KeyCodes::rightArrow: state_.move(Direction::right); return true;
-    case KeyCodes::upArrow: state_.move(Direction::up); return true;
-    case KeyCodes::downArrow: state_.move(Direction::down); return true;
-    default: return false;
+    case KeyCodes::tab:
+        state_.move(key.has(KeyPress::shift) ? Direction::previous : Direction::next);
+        return true;
+    case KeyCodes::leftArrow:
+        state_.move(Direction::left);
+        return true;
+    case KeyCodes::rightArrow:
+        state_.move(Direction::right);
+        return true;
+    case KeyCodes::upArrow:
+        state_.move(Direction::up);
+        return true;
+    case KeyCodes::downArrow:
+        state_.move(Direction::down);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -103,7 +114,8 @@ std::vector<PanelState::Section> PanelController::navigationSections() const {
 
     const auto& projects = model_.projectLibrary().get().projects;
     if (projects.size() < 2 || expanded.contains(Disclosure::projects)) {
-        for (const auto& project : projects) sections[1].items.push_back(Item::project(project.id));
+        for (const auto& project : projects)
+            sections[1].items.push_back(Item::project(project.id));
     } else {
         sections[1].items.push_back(Item::disclosure(Disclosure::projects));
     }
@@ -114,7 +126,8 @@ std::vector<PanelState::Section> PanelController::navigationSections() const {
         tiles.items.push_back(Item::layout(PanelState::LayoutRef::preset(preset)));
     const auto& layouts = model_.library().get().layouts;
     if (expanded.contains(Disclosure::layouts))
-        for (const auto& layout : layouts) tiles.items.push_back(Item::layout(PanelState::LayoutRef::saved(layout.id)));
+        for (const auto& layout : layouts)
+            tiles.items.push_back(Item::layout(PanelState::LayoutRef::saved(layout.id)));
     if (!layouts.empty()) sections[3].items.push_back(Item::disclosure(Disclosure::layouts));
 
     sections[4].items.push_back(Item::quit());

@@ -30,7 +30,8 @@ std::size_t indexOf(BadgeKind badge) {
 
 } // namespace
 
-std::vector<Element> elements(bool trusted, bool showsOffer, const std::optional<PanelState::Editor>& editor) {
+std::vector<Element> elements(bool trusted, bool showsOffer,
+                              const std::optional<PanelState::Editor>& editor) {
     if (!trusted) return {Element::permissionCard, Element::footer};
     std::vector<Element> list{Element::badgeRow};
     if (showsOffer) list.push_back(Element::offerCard);
@@ -46,15 +47,18 @@ bool isTopEditor(const PanelState::Editor& editor) {
     case Kind::renameLayout:
     case Kind::layoutHotkey:
     case Kind::saveLayout:
-    case Kind::addLayout: return true;
+    case Kind::addLayout:
+        return true;
     case Kind::editProject:
-    case Kind::newProject: return false;
+    case Kind::newProject:
+        return false;
     }
     return false;
 }
 
 SectionsSizing sectionsSizing(double budget, double contentHeight) {
-    return SectionsSizing{.height = std::min(budget, contentHeight), .showsIndicator = contentHeight > budget};
+    return SectionsSizing{.height = std::min(budget, contentHeight),
+                          .showsIndicator = contentHeight > budget};
 }
 
 BadgeInputs badgeInputs(const PanelController& controller, SessionHistory& history) {
@@ -125,7 +129,8 @@ Footer footer(const PanelState& state) {
         .quitTitle = "Quit",
         .quitFocused = state.focused.get() == PanelState::Item::quit(),
         .moreHelp = "More",
-        .moreMenu = {MenuEntry{.title = "Settings…", .activates = PanelState::Item::badge(BadgeKind::settings)}},
+        .moreMenu = {MenuEntry{.title = "Settings…",
+                               .activates = PanelState::Item::badge(BadgeKind::settings)}},
     };
 }
 

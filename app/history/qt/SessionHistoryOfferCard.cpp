@@ -52,8 +52,8 @@ protected:
 } // namespace
 
 SessionHistoryOfferCard::SessionHistoryOfferCard(const std::optional<std::string>& error,
-                                                 std::function<void()> onEnable, std::function<void()> onDecline,
-                                                 QWidget* parent)
+                                                 std::function<void()> onEnable,
+                                                 std::function<void()> onDecline, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(outer + inner, inner, outer + inner, inner);
@@ -64,15 +64,17 @@ SessionHistoryOfferCard::SessionHistoryOfferCard(const std::optional<std::string
     column->setSpacing(3);
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
-    QLabel* heading = wrappingLabel("Session history", Theme::font(12.5, QFont::DemiBold), Theme::primary(), this);
+    QLabel* heading =
+        wrappingLabel("Session history", Theme::font(12.5, QFont::DemiBold), Theme::primary(), this);
     heading->setWordWrap(false);
     title->addWidget(heading);
     title->addWidget(new NewTag(this), 0, Qt::AlignVCenter);
     title->addStretch(1);
     column->addLayout(title);
-    column->addWidget(wrappingLabel("Save a searchable transcript of every terminal session, including Claude Code "
-                                    "and Codex. Kept only on this Mac; pause or delete it any time.",
-                                    Theme::font(11.5), Theme::secondary(), this));
+    column->addWidget(
+        wrappingLabel("Save a searchable transcript of every terminal session, including Claude Code "
+                      "and Codex. Kept only on this Mac; pause or delete it any time.",
+                      Theme::font(11.5), Theme::secondary(), this));
 
     errorLine_ = new QWidget(this);
     auto* errorRow = new QHBoxLayout(errorLine_);
@@ -87,10 +89,10 @@ SessionHistoryOfferCard::SessionHistoryOfferCard(const std::optional<std::string
     buttons->setContentsMargins(0, 4, 0, 0);
     buttons->setSpacing(6);
     buttons->addStretch(1);
-    notNow_ = new PillButton("Not now", std::nullopt, PillButton::Kind::quiet, std::nullopt, true, std::move(onDecline),
-                             this);
-    turnOn_ = new PillButton("Turn on", std::nullopt, PillButton::Kind::tinted, std::nullopt, true, std::move(onEnable),
-                             this);
+    notNow_ = new PillButton("Not now", std::nullopt, PillButton::Kind::quiet, std::nullopt, true,
+                             std::move(onDecline), this);
+    turnOn_ = new PillButton("Turn on", std::nullopt, PillButton::Kind::tinted, std::nullopt, true,
+                             std::move(onEnable), this);
     buttons->addWidget(notNow_);
     buttons->addWidget(turnOn_);
     column->addLayout(buttons);
@@ -138,7 +140,8 @@ void HistoryBadgeIcon::paintEvent(QPaintEvent*) {
     edge.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.45f));
     edge.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.05f));
     painter.setPen(QPen(QBrush(edge), 0.75));
-    painter.drawPath(Theme::roundedRect(square.adjusted(0.375, 0.375, -0.375, -0.375), cornerRadius_ - 0.375));
+    painter.drawPath(
+        Theme::roundedRect(square.adjusted(0.375, 0.375, -0.375, -0.375), cornerRadius_ - 0.375));
     // The symbol with a faint shadow under it.
     SymbolIcons::paint(painter, "clock.arrow.circlepath", square.translated(0, 0.5), 13.5,
                        QColor::fromRgbF(0, 0, 0, 0.18f));

@@ -46,7 +46,8 @@ SpringReveal::SpringReveal(QWidget* child, QWidget* parent)
 
 void SpringReveal::setRevealed(bool revealed, bool animated) {
     const double target = revealed ? 1 : 0;
-    if (target == target_ && (animation_->state() == QAbstractAnimation::Running || revealed_ == target)) return;
+    if (target == target_ && (animation_->state() == QAbstractAnimation::Running || revealed_ == target))
+        return;
     target_ = target;
     animation_->stop();
     if (revealed) show();

@@ -111,7 +111,8 @@ BadgeRowView::BadgeRowView(PanelController& controller, QWidget* parent) : QWidg
 }
 
 void BadgeRowView::setRow(const PanelViewData::BadgeRow& row) {
-    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setBadge(row.badges[i]);
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setBadge(row.badges[i]);
     caption_->setText(QString::fromStdString(row.caption));
 }
 
@@ -183,8 +184,10 @@ PanelFooter::PanelFooter(PanelController& controller, QWidget* parent)
     more_->setFocusPolicy(Qt::NoFocus);
     more_->setPopupMode(QToolButton::InstantPopup);
     more_->setFixedSize(22, 18);
-    more_->setIconSize(QSize(static_cast<int>(SymbolIcons::side(11)), static_cast<int>(SymbolIcons::side(11))));
-    more_->setIcon(QIcon(SymbolIcons::pixmap("ellipsis", Theme::secondary(), static_cast<int>(SymbolIcons::side(11)), 2)));
+    more_->setIconSize(
+        QSize(static_cast<int>(SymbolIcons::side(11)), static_cast<int>(SymbolIcons::side(11))));
+    more_->setIcon(QIcon(
+        SymbolIcons::pixmap("ellipsis", Theme::secondary(), static_cast<int>(SymbolIcons::side(11)), 2)));
     more_->setStyleSheet("QToolButton { border: none; background: transparent; }"
                          "QToolButton::menu-indicator { image: none; width: 0; }");
     menu_ = new QMenu(more_);
@@ -193,8 +196,11 @@ PanelFooter::PanelFooter(PanelController& controller, QWidget* parent)
     row->addWidget(more_, 0, Qt::AlignVCenter);
 
     quit_ = new QuitButton(this);
-    quit_->onHover = [&controller](bool inside) { controller.state().hover(PanelState::Item::quit(), inside); };
-    connect(quit_, &QAbstractButton::clicked, this, [&controller] { controller.activate(PanelState::Item::quit()); });
+    quit_->onHover = [&controller](bool inside) {
+        controller.state().hover(PanelState::Item::quit(), inside);
+    };
+    connect(quit_, &QAbstractButton::clicked, this,
+            [&controller] { controller.activate(PanelState::Item::quit()); });
     row->addWidget(quit_, 0, Qt::AlignVCenter);
 }
 
@@ -216,7 +222,8 @@ void PanelFooter::rebuildMenu() {
     for (const auto& entry : footer_.moreMenu) {
         QAction* action = menu_->addAction(QString::fromStdString(entry.title));
         action->setEnabled(entry.isEnabled);
-        connect(action, &QAction::triggered, this, [this, item = entry.activates] { controller_.activate(item); });
+        connect(action, &QAction::triggered, this,
+                [this, item = entry.activates] { controller_.activate(item); });
     }
 }
 
@@ -246,8 +253,9 @@ void AppGlyph::paintEvent(QPaintEvent*) {
     fill.setColorAt(1, QColor::fromRgbF(0.14f, 0.14f, 0.14f));
     painter.fillPath(Theme::roundedRect(square, 0.225 * size_), fill);
     const double glyph = 0.56 * size_;
-    BrandPainter::paint(painter, QRectF(square.center().x() - glyph / 2, square.center().y() - glyph / 2, glyph, glyph),
-                        Qt::white);
+    BrandPainter::paint(
+        painter, QRectF(square.center().x() - glyph / 2, square.center().y() - glyph / 2, glyph, glyph),
+        Qt::white);
 }
 
 PermissionCard::PermissionCard(PanelController& controller, QWidget* parent) : QWidget(parent) {
@@ -259,7 +267,8 @@ PermissionCard::PermissionCard(PanelController& controller, QWidget* parent) : Q
 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(label(QString::fromStdString(texts.title), Theme::font(13, QFont::DemiBold), Theme::primary(), this));
+    column->addWidget(
+        label(QString::fromStdString(texts.title), Theme::font(13, QFont::DemiBold), Theme::primary(), this));
     QLabel* message = label(QString::fromStdString(texts.message), Theme::font(12), Theme::secondary(), this);
     message->setWordWrap(true);
     column->addWidget(message);
@@ -272,7 +281,8 @@ PermissionCard::PermissionCard(PanelController& controller, QWidget* parent) : Q
                                   " border-radius: 5px; padding: 2px 10px; }"
                                   "QPushButton:pressed { background: %2; }")
                               .arg(accent.name(), accent.darker(115).name()));
-    connect(button, &QPushButton::clicked, this, [&controller] { PanelViewData::setUpAccessibility(controller); });
+    connect(button, &QPushButton::clicked, this,
+            [&controller] { PanelViewData::setUpAccessibility(controller); });
     column->addSpacing(2);
     column->addWidget(button, 0, Qt::AlignLeft);
     row->addLayout(column, 1);

@@ -19,7 +19,8 @@ namespace corvane {
 
 using Element = PanelViewData::Element;
 
-PanelView::PanelView(PanelController& controller, QWidget* parent) : QWidget(parent), controller_(controller) {
+PanelView::PanelView(PanelController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
     setFixedWidth(panelWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout_ = new QVBoxLayout(this);
@@ -92,9 +93,8 @@ void PanelView::observe() {
     }));
     tokens_.push_back(history.shellStatus().observe(elements));
     tokens_.push_back(history.onboardingInProgress().observe(elements));
-    tokens_.push_back(history.lastError().observe([this](const std::optional<std::string>& error) {
-        offerCard_->setError(error);
-    }));
+    tokens_.push_back(history.lastError().observe(
+        [this](const std::optional<std::string>& error) { offerCard_->setError(error); }));
     tokens_.push_back(history.isPaused().observe(badges));
     tokens_.push_back(history.recordingCount().observe(badges));
     tokens_.push_back(state.editor.observe(elements));
@@ -155,11 +155,14 @@ void PanelView::answerOffer(bool enable) {
 }
 
 void PanelView::measureSections() {
-    const int contentWidth = sectionsArea_->viewport()->width() > 0 ? sectionsArea_->viewport()->width() : panelWidth;
-    const double natural = sectionsContent_->hasHeightForWidth() ? sectionsContent_->heightForWidth(contentWidth)
-                                                                 : sectionsContent_->sizeHint().height();
+    const int contentWidth =
+        sectionsArea_->viewport()->width() > 0 ? sectionsArea_->viewport()->width() : panelWidth;
+    const double natural = sectionsContent_->hasHeightForWidth()
+                               ? sectionsContent_->heightForWidth(contentWidth)
+                               : sectionsContent_->sizeHint().height();
     const auto sizing = PanelViewData::sectionsSizing(controller_.maxSectionsHeight(), natural);
-    sectionsArea_->setVerticalScrollBarPolicy(sizing.showsIndicator ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    sectionsArea_->setVerticalScrollBarPolicy(sizing.showsIndicator ? Qt::ScrollBarAsNeeded
+                                                                    : Qt::ScrollBarAlwaysOff);
     sectionsArea_->setFixedHeight(static_cast<int>(std::ceil(sizing.height)));
 }
 

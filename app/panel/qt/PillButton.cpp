@@ -23,8 +23,8 @@ QFont titleFont(const PillLook& look) {
 } // namespace
 
 PillButton::PillButton(const QString& title, const std::optional<QString>& icon, Kind kind,
-                       const std::optional<QKeySequence>& shortcut, bool compact, std::function<void()> action,
-                       QWidget* parent)
+                       const std::optional<QKeySequence>& shortcut, bool compact,
+                       std::function<void()> action, QWidget* parent)
     : PanelButton(parent), icon_(icon), kind_(kind), compact_(compact) {
     setText(title);
     setAccessibleName(title);
@@ -47,7 +47,8 @@ QSize PillButton::sizeHint() const {
     double width = QFontMetricsF(titleFont(l)).horizontalAdvance(text()) + 2 * l.sidePadding;
     if (icon_) width += SymbolIcons::side(l.iconSize) + iconSpacing;
     const double margin = shadowMargin();
-    return QSize(static_cast<int>(std::ceil(width + 2 * margin)), static_cast<int>(std::ceil(l.height + 2 * margin)));
+    return QSize(static_cast<int>(std::ceil(width + 2 * margin)),
+                 static_cast<int>(std::ceil(l.height + 2 * margin)));
 }
 
 QRectF PillButton::capsule() const {
@@ -123,8 +124,8 @@ void ActivitySpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     constexpr double lineWidth = 1.6;
-    const QRectF square = QRectF(0, 0, size_, size_).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2,
-                                                              -lineWidth / 2);
+    const QRectF square =
+        QRectF(0, 0, size_, size_).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     painter.translate(square.center());
     painter.rotate(angle_);
     painter.translate(-square.center());
@@ -135,4 +136,3 @@ void ActivitySpinner::paintEvent(QPaintEvent*) {
 }
 
 } // namespace corvane
-

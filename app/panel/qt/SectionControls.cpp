@@ -139,7 +139,8 @@ QPainterPath HoverIconButton::hitShape() const {
 void HoverIconButton::paintButton(QPainter& painter) {
     const QRectF bounds(rect());
     if (isHovering()) painter.fillPath(circle(bounds), Theme::primary(0.12));
-    SymbolIcons::paint(painter, systemName_, bounds, 9.5, isHovering() ? Theme::primary() : Theme::secondary());
+    SymbolIcons::paint(painter, systemName_, bounds, 9.5,
+                       isHovering() ? Theme::primary() : Theme::secondary());
 }
 
 namespace {
@@ -152,8 +153,8 @@ constexpr double chevronPoints = 8;
 
 } // namespace
 
-DisclosureRow::DisclosureRow(const QString& title, bool expanded, bool isFocused, std::function<void()> action,
-                             QWidget* parent)
+DisclosureRow::DisclosureRow(const QString& title, bool expanded, bool isFocused,
+                             std::function<void()> action, QWidget* parent)
     : PanelButton(parent), expanded_(expanded), isFocused_(isFocused) {
     if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -189,14 +190,15 @@ QPainterPath DisclosureRow::hitShape() const {
 
 void DisclosureRow::paintButton(QPainter& painter) {
     const QRectF c = capsule();
-    painter.fillPath(Theme::roundedRect(c, c.height() / 2), isFocused_ ? Theme::accent(0.12) : Theme::primary(0.05));
+    painter.fillPath(Theme::roundedRect(c, c.height() / 2),
+                     isFocused_ ? Theme::accent(0.12) : Theme::primary(0.05));
     const QColor color = isFocused_ ? Theme::accent() : Theme::secondary();
     const QFont font = disclosureFont();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QRectF(c.left() + 8, c.top(), textWidth + 1, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
+    painter.drawText(QRectF(c.left() + 8, c.top(), textWidth + 1, c.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
     const double side = SymbolIcons::side(chevronPoints);
     const QRectF chevron(c.left() + 8 + textWidth + 4, c.center().y() - side / 2, side, side);
     paintChevron(painter, "chevron.down", chevron, chevronPoints, expanded_ ? 180 : 0, color);

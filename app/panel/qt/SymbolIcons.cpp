@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QHash>
-#include <QPixmapCache>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <algorithm>

@@ -27,15 +27,24 @@ QColor text() {
 QColor color(ThemeColor c) {
     using Role = ThemeColor::Role;
     switch (c.role) {
-    case Role::accent: return accent(c.opacity);
-    case Role::primary: return primary(c.opacity);
-    case Role::secondary: return secondary(c.opacity);
-    case Role::tertiary: return tertiary(c.opacity);
-    case Role::white: return withOpacity(Qt::white, c.opacity);
-    case Role::black: return withOpacity(Qt::black, c.opacity);
-    case Role::red: return red(c.opacity);
-    case Role::orange: return orange(c.opacity);
-    case Role::windowBackground: return windowBackground(c.opacity);
+    case Role::accent:
+        return accent(c.opacity);
+    case Role::primary:
+        return primary(c.opacity);
+    case Role::secondary:
+        return secondary(c.opacity);
+    case Role::tertiary:
+        return tertiary(c.opacity);
+    case Role::white:
+        return withOpacity(Qt::white, c.opacity);
+    case Role::black:
+        return withOpacity(Qt::black, c.opacity);
+    case Role::red:
+        return red(c.opacity);
+    case Role::orange:
+        return orange(c.opacity);
+    case Role::windowBackground:
+        return windowBackground(c.opacity);
     }
     return primary(c.opacity);
 }

@@ -20,22 +20,25 @@ using Disclosure = PanelState::Disclosure;
 
 Item tile(std::size_t n) {
     if (n < 4) return Item::layout(PanelState::LayoutRef::preset(LayoutPreset::allCases()[n]));
-    return Item::layout(PanelState::LayoutRef::saved(Uuid::fromString("00000000-0000-0000-0000-00000000000" +
-                                                                      std::to_string(n))
-                                                         .value()));
+    return Item::layout(PanelState::LayoutRef::saved(
+        Uuid::fromString("00000000-0000-0000-0000-00000000000" + std::to_string(n)).value()));
 }
 
 // Five badges, two projects, six tiles four to a row, the layouts'
 // disclosure and Quit, with an empty section among them.
 std::vector<PanelState::Section> grid() {
     PanelState::Section badges{{}, 5};
-    for (const auto badge : PanelState::allBadges) badges.items.push_back(Item::badge(badge));
-    PanelState::Section projects{{Item::project(Uuid::fromString("10000000-0000-0000-0000-000000000001").value()),
-                                  Item::project(Uuid::fromString("10000000-0000-0000-0000-000000000002").value())},
-                                 1};
+    for (const auto badge : PanelState::allBadges)
+        badges.items.push_back(Item::badge(badge));
+    PanelState::Section projects{
+        {Item::project(Uuid::fromString("10000000-0000-0000-0000-000000000001").value()),
+         Item::project(Uuid::fromString("10000000-0000-0000-0000-000000000002").value())},
+        1};
     PanelState::Section tiles{{}, 4};
-    for (std::size_t n = 0; n < 6; ++n) tiles.items.push_back(tile(n));
-    return {badges, projects, {{}, 1}, tiles, {{Item::disclosure(Disclosure::layouts)}, 1}, {{Item::quit()}, 1}};
+    for (std::size_t n = 0; n < 6; ++n)
+        tiles.items.push_back(tile(n));
+    return {
+        badges, projects, {{}, 1}, tiles, {{Item::disclosure(Disclosure::layouts)}, 1}, {{Item::quit()}, 1}};
 }
 
 TEST(PanelNavigation, FocusMovesOverTheGridAndStopsAtItsEnds) {
@@ -159,7 +162,8 @@ TEST_F(PanelActionsTest, AWindowIsRaisedAndAGoneWindowOnlyClosesThePanel) {
     make();
     open();
     const auto& windows = model->windows().get();
-    const auto minimized = std::find_if(windows.begin(), windows.end(), [](auto& w) { return w.isMinimized; });
+    const auto minimized =
+        std::find_if(windows.begin(), windows.end(), [](auto& w) { return w.isMinimized; });
     ASSERT_NE(minimized, windows.end());
     const WindowNumber number = minimized->windowID;
     controller->activate(Item::availableWindow(number));
@@ -212,7 +216,8 @@ TEST_F(PanelActionsTest, ShortcutTextsAndThePreviewWindowCount) {
     EXPECT_EQ(controller->shortcut(Badge::newProject), "⌘N");
     EXPECT_EQ(controller->shortcut(Badge::history), std::nullopt);
     EXPECT_EQ(controller->shortcut(Badge::settings), "⌘,");
-    model->updateSettings([](AppSettings& settings) { settings.setHotkey(std::nullopt, HotkeyAction::undo()); });
+    model->updateSettings(
+        [](AppSettings& settings) { settings.setHotkey(std::nullopt, HotkeyAction::undo()); });
     EXPECT_EQ(controller->shortcut(Badge::undo), std::nullopt) << "the undo hotkey was turned off";
 
     EXPECT_EQ(controller->previewWindowCount(), 3) << "no window";
@@ -220,7 +225,8 @@ TEST_F(PanelActionsTest, ShortcutTextsAndThePreviewWindowCount) {
     int made = 0;
     for (const auto& [windows, drawn] : counts) {
         std::vector<testing::TerminalSetup> more;
-        for (; made < windows; ++made) more.push_back({"w" + std::to_string(made)});
+        for (; made < windows; ++made)
+            more.push_back({"w" + std::to_string(made)});
         world.addTerminal(more);
         model->refreshWindows();
         EXPECT_EQ(controller->previewWindowCount(), drawn) << windows << " windows";
@@ -273,7 +279,8 @@ TEST_F(PanelActionsTest, ReturnFocusesFirstThenActsAndAnExpandedStackLosesItsSto
     make();
     open();
     EXPECT_TRUE(type(36));
-    EXPECT_EQ(state().focused.get(), Item::badge(Badge::newProject)) << "the first enabled badge, nothing acted on";
+    EXPECT_EQ(state().focused.get(), Item::badge(Badge::newProject))
+        << "the first enabled badge, nothing acted on";
     EXPECT_FALSE(state().editor.get());
     EXPECT_TRUE(type(36));
     EXPECT_EQ(state().editor.get(), PanelState::Editor::newProject());
@@ -284,7 +291,8 @@ TEST_F(PanelActionsTest, ReturnFocusesFirstThenActsAndAnExpandedStackLosesItsSto
     EXPECT_TRUE(type(49)); // space expands it
     EXPECT_TRUE(state().expanded.get().contains(Disclosure::projects));
     EXPECT_TRUE(type(125));
-    EXPECT_EQ(state().focused.get(), Item::badge(Badge::newProject)) << "the stop went away: the grid starts over";
+    EXPECT_EQ(state().focused.get(), Item::badge(Badge::newProject))
+        << "the stop went away: the grid starts over";
 
     EXPECT_TRUE(type(48, KeyPress::shift)); // shift-tab at the start stays
     EXPECT_EQ(state().focused.get(), Item::badge(Badge::newProject));

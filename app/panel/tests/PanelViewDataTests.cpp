@@ -31,18 +31,36 @@ TEST(PanelViewData, TheElementsInOrderForTheMainStates) {
         std::vector<Element> elements;
     };
     const std::vector<Case> cases{
-        {"untrusted: the card and the footer only", false, true, Editor::saveLayout(), {E::permissionCard, E::footer}},
+        {"untrusted: the card and the footer only",
+         false,
+         true,
+         Editor::saveLayout(),
+         {E::permissionCard, E::footer}},
         {"plain", true, false, std::nullopt, {E::badgeRow, E::sectionsArea, E::footer}},
         {"with the offer", true, true, std::nullopt, {E::badgeRow, E::offerCard, E::sectionsArea, E::footer}},
-        {"a top editor under the offer", true, true, Editor::layoutHotkey(id),
+        {"a top editor under the offer",
+         true,
+         true,
+         Editor::layoutHotkey(id),
          {E::badgeRow, E::offerCard, E::topEditor, E::sectionsArea, E::footer}},
-        {"rename and add are top editors", true, false, Editor::addLayout(),
+        {"rename and add are top editors",
+         true,
+         false,
+         Editor::addLayout(),
          {E::badgeRow, E::topEditor, E::sectionsArea, E::footer}},
-        {"project editors open in their section", true, false, Editor::editProject(id),
+        {"project editors open in their section",
+         true,
+         false,
+         Editor::editProject(id),
          {E::badgeRow, E::sectionsArea, E::footer}},
-        {"the new-project editor too", true, false, Editor::newProject(), {E::badgeRow, E::sectionsArea, E::footer}},
+        {"the new-project editor too",
+         true,
+         false,
+         Editor::newProject(),
+         {E::badgeRow, E::sectionsArea, E::footer}},
     };
-    for (const auto& c : cases) EXPECT_EQ(elements(c.trusted, c.offer, c.editor), c.elements) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(elements(c.trusted, c.offer, c.editor), c.elements) << c.name;
     EXPECT_TRUE(isTopEditor(Editor::renameLayout(id)));
 
     EXPECT_EQ(sectionsSizing(450, 120), (SectionsSizing{120, false})) << "as tall as its content";
@@ -113,7 +131,8 @@ TEST(PanelViewData, HoveringBadgesMovesTheCaptionAndALateLeaveClearsNothing) {
     EXPECT_TRUE(footer(state).quitFocused);
     state.hover(Item::badge(BadgeKind::history), true);
     state.hover(Item::quit(), false);
-    EXPECT_EQ(state.focused.get(), Item::badge(BadgeKind::history)) << "leaving Quit after the focus moved on";
+    EXPECT_EQ(state.focused.get(), Item::badge(BadgeKind::history))
+        << "leaving Quit after the focus moved on";
     const Footer f = footer(state);
     EXPECT_FALSE(f.quitFocused);
     EXPECT_EQ(f.moreHelp, "More");
@@ -146,7 +165,8 @@ TEST(PanelViewData, ButtonLooksFollowKindHoverAndEnabledState) {
     EXPECT_EQ(compact.sidePadding, 9);
     EXPECT_EQ(pillLook(PillKind::secondary, false, false, true).height, 26);
 
-    EXPECT_EQ(badgeLook(true, false).symbol, ThemeColor::primary(0.8)) << "a disabled badge never takes the accent";
+    EXPECT_EQ(badgeLook(true, false).symbol, ThemeColor::primary(0.8))
+        << "a disabled badge never takes the accent";
     EXPECT_EQ(badgeLook(true, false).opacity, 0.35);
     EXPECT_EQ(badgeLook(true, true).fill, ThemeColor::accent(0.16));
 }

@@ -219,10 +219,11 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
 TEST(PanelControls, PillButtonsActOnClickAndShortcutButNotWhenDisabled) {
     QWidget window;
     int clicks = 0;
-    auto* primary = new PillButton("Save", QString("plus"), PillButton::Kind::primary, QKeySequence(Qt::Key_Return),
-                                   false, [&] { ++clicks; }, &window);
-    auto* compact = new PillButton("Not now", std::nullopt, PillButton::Kind::quiet, std::nullopt, true,
-                                   [&] { clicks += 10; }, &window);
+    auto* primary = new PillButton(
+        "Save", QString("plus"), PillButton::Kind::primary, QKeySequence(Qt::Key_Return), false,
+        [&] { ++clicks; }, &window);
+    auto* compact = new PillButton(
+        "Not now", std::nullopt, PillButton::Kind::quiet, std::nullopt, true, [&] { clicks += 10; }, &window);
     compact->move(0, 60);
     window.show();
     EXPECT_EQ(compact->look().height, 21);
@@ -259,10 +260,10 @@ TEST(PanelControls, TheSpinnerTurnsUnlessMotionIsReduced) {
 TEST(PanelControls, HeadersDisclosureRowsAndThePressStyle) {
     int toggles = 0;
     int adds = 0;
-    PanelSectionHeader plain({.icon = "folder.badge.plus",
-                              .title = "Projects",
-                              .tint = SectionTint::projects(),
-                              .onToggle = [&] { ++toggles; }});
+    PanelSectionHeader plain(
+        {.icon = "folder.badge.plus", .title = "Projects", .tint = SectionTint::projects(), .onToggle = [&] {
+             ++toggles;
+         }});
     plain.resize(360, 24);
     plain.show();
     EXPECT_TRUE(plain.titleButton()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "not collapsible";
@@ -311,7 +312,8 @@ TEST(PanelControls, ASheetOfTheControls) {
     for (const bool compact : {false, true}) {
         auto* row = new QHBoxLayout;
         for (const auto kind : {PillKind::primary, PillKind::secondary, PillKind::tinted, PillKind::quiet})
-            row->addWidget(new PillButton("Save Layout", compact ? std::optional<QString>("plus") : std::nullopt, kind,
+            row->addWidget(new PillButton("Save Layout",
+                                          compact ? std::optional<QString>("plus") : std::nullopt, kind,
                                           std::nullopt, compact, {}, &sheet));
         column->addLayout(row);
     }
