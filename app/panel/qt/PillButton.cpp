@@ -29,7 +29,7 @@ PillButton::PillButton(const QString& title, const std::optional<QString>& icon,
     setText(title);
     setAccessibleName(title);
     if (shortcut) setShortcut(*shortcut);
-    if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    setAction(std::move(action));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

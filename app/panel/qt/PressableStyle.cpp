@@ -41,6 +41,10 @@ PanelButton::PanelButton(QWidget* parent, bool pressable) : QAbstractButton(pare
     setFocusPolicy(Qt::NoFocus); // the panel moves its own focus
 }
 
+void PanelButton::setAction(std::function<void()> action) {
+    if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
 QPainterPath PanelButton::hitShape() const {
     QPainterPath path;
     path.addRect(QRectF(rect()));

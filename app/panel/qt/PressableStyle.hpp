@@ -43,6 +43,8 @@ public:
     explicit PanelButton(QWidget* parent = nullptr, bool pressable = true);
 
     bool isHovering() const { return hovering_; }
+    // Runs on every click.
+    void setAction(std::function<void()> action);
     // Told of each change of the hover flag, after the widget repainted.
     std::function<void(bool inside)> onHover;
 

@@ -66,8 +66,7 @@ public:
         setAccessibleName(fields.title);
         setAccessibleDescription(!disclosure_ ? QString() : *disclosure_ ? "Expanded" : "Collapsed");
         setAttribute(Qt::WA_TransparentForMouseEvents, !disclosure_);
-        if (disclosure_ && fields.onToggle)
-            connect(this, &QAbstractButton::clicked, this, [toggle = fields.onToggle] { toggle(); });
+        if (disclosure_) setAction(fields.onToggle);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -105,17 +104,20 @@ private:
 
 } // namespace
 
-SmallPlusButton::SmallPlusButton(const QString& label, std::function<void()> action, QWidget* parent)
+RoundButton::RoundButton(const QString& help, std::function<void()> action, QWidget* parent)
     : PanelButton(parent) {
-    setToolTip(label);
-    setAccessibleName(label);
-    if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    setToolTip(help);
+    setAccessibleName(help);
+    setAction(std::move(action));
     setFixedSize(18, 18);
 }
 
-QPainterPath SmallPlusButton::hitShape() const {
+QPainterPath RoundButton::hitShape() const {
     return circle(QRectF(rect()));
 }
+
+SmallPlusButton::SmallPlusButton(const QString& label, std::function<void()> action, QWidget* parent)
+    : RoundButton(label, std::move(action), parent) {}
 
 void SmallPlusButton::paintButton(QPainter& painter) {
     const QRectF bounds(rect());
@@ -125,16 +127,7 @@ void SmallPlusButton::paintButton(QPainter& painter) {
 
 HoverIconButton::HoverIconButton(const QString& systemName, const QString& help, std::function<void()> action,
                                  QWidget* parent)
-    : PanelButton(parent), systemName_(systemName) {
-    setToolTip(help);
-    setAccessibleName(help);
-    if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    setFixedSize(18, 18);
-}
-
-QPainterPath HoverIconButton::hitShape() const {
-    return circle(QRectF(rect()));
-}
+    : RoundButton(help, std::move(action), parent), systemName_(systemName) {}
 
 void HoverIconButton::paintButton(QPainter& painter) {
     const QRectF bounds(rect());
@@ -156,7 +149,7 @@ constexpr double chevronPoints = 8;
 DisclosureRow::DisclosureRow(const QString& title, bool expanded, bool isFocused,
                              std::function<void()> action, QWidget* parent)
     : PanelButton(parent), expanded_(expanded), isFocused_(isFocused) {
-    if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    setAction(std::move(action));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     set(title, expanded, isFocused);
 }

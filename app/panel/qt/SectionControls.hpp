@@ -27,26 +27,32 @@ QColor closed();
 QColor destructive();
 } // namespace SectionTint
 
-// A round 18 pt plus: accent while hovered.
-class SmallPlusButton final : public PanelButton {
+// An 18 pt circle with a help text; the circle takes the clicks.
+class RoundButton : public PanelButton {
 public:
-    SmallPlusButton(const QString& label, std::function<void()> action, QWidget* parent = nullptr);
+    RoundButton(const QString& help, std::function<void()> action, QWidget* parent);
     QSize sizeHint() const override { return QSize(18, 18); }
 
 protected:
     QPainterPath hitShape() const override;
+};
+
+// A round plus: accent while hovered.
+class SmallPlusButton final : public RoundButton {
+public:
+    SmallPlusButton(const QString& label, std::function<void()> action, QWidget* parent = nullptr);
+
+protected:
     void paintButton(QPainter& painter) override;
 };
 
-// A round 18 pt symbol button that shows its circle only while hovered.
-class HoverIconButton final : public PanelButton {
+// A round symbol button that shows its circle only while hovered.
+class HoverIconButton final : public RoundButton {
 public:
     HoverIconButton(const QString& systemName, const QString& help, std::function<void()> action,
                     QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(18, 18); }
 
 protected:
-    QPainterPath hitShape() const override;
     void paintButton(QPainter& painter) override;
 
 private:
