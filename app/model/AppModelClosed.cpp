@@ -20,9 +20,13 @@ void AppModel::trackClosedWindows() {
                                       [&](const MatchWindow& seen) { return !numbers.contains(seen.id); });
     if (vanished) {
         // A window on a space that is not shown leaves discovery but is not
-        // closed; the window server still lists it.
+        // closed; the window server still lists it. So does a window of an
+        // application the user just switched off: its windows are asked for
+        // too, or every one of them would count as closed.
+        std::set<std::string> bundleIDs = terminalBundleIDs();
+        for (const MatchWindow& seen : lastSeenWindows_) bundleIDs.insert(seen.bundleID);
         const std::set<WindowNumber> stillOpen = WindowLiveness::openElsewhere(
-            Screens::serverWindows(platform_, terminalBundleIDs()), Screens::visibleSpaces(platform_));
+            Screens::serverWindows(platform_, bundleIDs), Screens::visibleSpaces(platform_));
         closed.update(lastSeenWindows_, current, stillOpen, Date::now());
     }
     closed.forgetExisting(numbers);

@@ -1,6 +1,7 @@
 #include "app/model/AppModel.hpp"
 
 #include "app/model/HotkeyBindings.hpp"
+#include "app/panel/PanelController.hpp"
 
 namespace corvane {
 
@@ -42,9 +43,11 @@ std::function<void()> AppModel::handler(const HotkeyAction& action) {
     case HotkeyAction::Kind::project:
         return [this, number = *action.asProject()] { activateProjectAt(number); };
     case HotkeyAction::Kind::saveLayout:
-        // Saving from the panel comes with the panel's own operations; until
-        // then the hotkey holds its combination only.
-        return {};
+        // The panel asks for the name; before launching has finished there
+        // is no panel and the press does nothing.
+        return [this] {
+            if (PanelController* panel = presenter_.panel()) panel->saveLayout();
+        };
     }
     return {};
 }

@@ -54,6 +54,12 @@ TEST(AppModelClosed, ClosedWindowsAreRememberedNewestFirstAndWritten) {
     EXPECT_EQ(closedNumbers(*world.model), (std::vector<WindowNumber>{ids[2], ids[1], ids[0]}));
     EXPECT_EQ(world.model->recentlyClosed().get().entries[2], first) << "the older entry is kept as it was";
 
+    // A restart reads them back; the first pass records nothing new.
+    const RecentlyClosedWindows kept = world.model->recentlyClosed().get();
+    world.model.reset();
+    world.start();
+    EXPECT_EQ(world.model->recentlyClosed().get(), kept);
+
     // A minimised window is not closed; a pass where nothing went writes nothing.
     world.removeDocument("closed.json");
     world.desktop.userMinimize(ids[3], true);
@@ -61,12 +67,6 @@ TEST(AppModelClosed, ClosedWindowsAreRememberedNewestFirstAndWritten) {
     EXPECT_EQ(closedNumbers(*world.model).size(), 3u);
     world.model->refreshWindows();
     EXPECT_FALSE(world.hasDocument("closed.json"));
-
-    // A restart reads them back; the first pass records nothing new.
-    const RecentlyClosedWindows kept = world.model->recentlyClosed().get();
-    world.model.reset();
-    world.start();
-    EXPECT_EQ(world.model->recentlyClosed().get(), kept);
 }
 
 TEST(AppModelClosed, TheFirstPassOnlyForgetsEntriesWhoseNumberIsLiveAgain) {
