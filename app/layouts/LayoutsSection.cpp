@@ -41,7 +41,7 @@ std::optional<LayoutsSection::Disclosure> LayoutsSection::disclosure() const {
     const std::size_t saved = model_.library().get().layouts.size();
     if (saved == 0) return std::nullopt;
     const bool expanded = state_.expanded.get().contains(Group::layouts);
-    return Disclosure{expanded ? "Show Less" : "More (" + std::to_string(saved) + ")",
+    return Disclosure{expanded ? "Show Less" : "More (" + std::to_string(saved) + ")", expanded,
                       state_.focused.get() == Item::disclosure(Group::layouts)};
 }
 

@@ -48,6 +48,7 @@ public:
 
     struct Disclosure {
         std::string title;
+        bool expanded = false;
         bool focused = false;
         friend bool operator==(const Disclosure&, const Disclosure&) = default;
     };

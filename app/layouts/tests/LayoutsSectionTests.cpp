@@ -62,7 +62,7 @@ TEST(LayoutsSection, PresetsAlwaysAndSavedTilesWhileExpanded) {
 
     SectionWorld world(3);
     EXPECT_EQ(world.titles().size(), 4u);
-    EXPECT_EQ(world.section->disclosure(), (LayoutsSection::Disclosure{"More (3)", false}));
+    EXPECT_EQ(world.section->disclosure(), (LayoutsSection::Disclosure{"More (3)", false, false}));
     world.section->toggleDisclosure();
     EXPECT_EQ(world.titles(),
               (std::vector<std::string>{"Auto Grid", "Columns", "Rows", "Main + Stack", "L1", "L2", "L3"}));
