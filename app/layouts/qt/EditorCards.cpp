@@ -141,7 +141,11 @@ EditorCard::EditorCard(const QString& title, const std::optional<QString>& subti
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(title, Theme::font(12, QFont::DemiBold), Theme::primary(), this));
-    if (subtitle) texts->addWidget(label(*subtitle, Theme::font(11), Theme::secondary(), this));
+    if (subtitle) {
+        QLabel* text = label(*subtitle, Theme::font(11), Theme::secondary(), this);
+        text->setWordWrap(true);
+        texts->addWidget(text);
+    }
     content().addLayout(texts);
     if (body) content().addWidget(body);
     auto* row = new QHBoxLayout;
@@ -159,6 +163,7 @@ PickRow::PickRow(std::optional<QColor> color, const QString& title, const QStrin
     setEnabled(enabled);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(title);
 }
 
 QSize PickRow::sizeHint() const { return QSize(200, 26); }

@@ -162,7 +162,7 @@ LayoutPickerPopover::LayoutPickerPopover(AppModel& model, Uuid project, std::fun
                                          std::function<void(const Uuid&)> beginCapture, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
       picker_(std::make_unique<LayoutPicker>(model, project, std::move(dismiss), std::move(beginCapture))) {
-    setFixedWidth(width);
+    setFixedWidth(popoverWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

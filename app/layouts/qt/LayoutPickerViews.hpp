@@ -43,7 +43,7 @@ private:
 
 class LayoutPickerPopover final : public QWidget {
 public:
-    static constexpr int width = 250;
+    static constexpr int popoverWidth = 250;
     static constexpr int maxListHeight = 250;
 
     // A popup window owning the picker for as long as it is shown.

@@ -160,10 +160,11 @@ TEST(EditorView, TheHotkeyEditorHoldsGlobalHotkeysBackWhileItIsOpen) {
     world.state.hotkeyMessage.set("Include \u2303, \u2325 or \u2318");
     QCoreApplication::processEvents();
     EXPECT_EQ(keyCap(), "\u2303\u2325\u2318L");
-    view.adjustSize();
-    view.grab().save(screenshot("layouts-hotkey-editor.png"));
+    ViewWorld::present(view);
+    const QPixmap hotkeyImage = view.grab();
+    EXPECT_TRUE(hotkeyImage.save(screenshot("layouts-hotkey-editor.png"))) << view.width() << "x" << view.height();
 
-    click(*view.card()->findChild<QPushButton*>());
+    view.card()->findChild<QPushButton*>()->click();
     EXPECT_EQ(world.state.editor.get(), std::nullopt);
     EXPECT_TRUE(press()) << "global hotkeys are back after Cancel";
 }
@@ -175,8 +176,11 @@ TEST(EditorView, AddLayoutRowsStartACaptureForProjectsWithWindows) {
     world.model->createProject("Docs", ProjectColor::presets()[4], std::nullopt);
     world.state.editor.set(Editor::addLayout());
     ViewWorld::present(view);
-    const auto rows = view.card()->findChildren<PickRow*>();
-    ASSERT_EQ(rows.size(), 2);
+    std::vector<PickRow*> rows; // the widgets declare no meta-object of their own: no qobject_cast
+    for (QAbstractButton* button : view.card()->findChildren<QAbstractButton*>())
+        if (auto* row = dynamic_cast<PickRow*>(button)) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->accessibleName(), "Api");
     EXPECT_FALSE(rows[1]->isEnabled());
     click(*rows[1]);
     click(*rows[0]);
