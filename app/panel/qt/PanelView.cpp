@@ -2,6 +2,9 @@
 
 #include "app/history/SessionHistory.hpp"
 #include "app/history/qt/SessionHistoryOfferCard.hpp"
+#include "app/layouts/PanelEditor.hpp"
+#include "app/layouts/qt/EditorCards.hpp"
+#include "app/layouts/qt/LayoutsSectionView.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/PanelMotion.hpp"
@@ -40,10 +43,20 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     offerReveal_ = new SpringReveal(offerBox, this);
     layout_->addWidget(offerReveal_);
 
+    PanelActions actions;
+    actions.activate = [&controller](const PanelState::Item& item) { controller.activate(item); };
+    actions.previewWindowCount = [&controller] { return std::int64_t{controller.previewWindowCount()}; };
+    editors_ = std::make_unique<PanelEditorSession>(controller.state(), controller.model(), actions);
+    topEditor_ = new EditorView(*editors_, controller.model(), controller.state(), PanelViewData::isTopEditor, this);
+    layout_->addWidget(topEditor_);
+
     sectionsContent_ = new QWidget;
     auto* sections = new QVBoxLayout(sectionsContent_);
     sections->setContentsMargins(0, 0, 0, 2);
     sections->setSpacing(0);
+    layoutsSection_ = new LayoutsSectionView(controller.model(), controller.state(), actions, sectionsContent_);
+    sections->addWidget(layoutsSection_);
+    sections->addStretch(1);
     sectionsArea_ = new QScrollArea(this);
     sectionsArea_->setFrameShape(QFrame::NoFrame);
     sectionsArea_->setFocusPolicy(Qt::NoFocus); // the panel moves its own focus; only text fields take it
@@ -69,7 +82,9 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     observe();
 }
 
-PanelView::~PanelView() = default;
+PanelView::~PanelView() {
+    delete topEditor_; // before the editors it shows
+}
 
 void PanelView::observe() {
     AppModel& model = controller_.model();
@@ -118,6 +133,7 @@ void PanelView::refreshElements() {
     };
     badgeRow_->setVisible(shows(Element::badgeRow));
     offerReveal_->setRevealed(shows(Element::offerCard), springNextChange_ && shows(Element::badgeRow));
+    if (!shows(Element::topEditor)) topEditor_->hide();
     sectionsArea_->setVisible(shows(Element::sectionsArea));
     permissionCard_->setVisible(shows(Element::permissionCard));
 }

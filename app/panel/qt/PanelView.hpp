@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QScrollArea;
@@ -20,7 +21,10 @@ class QVBoxLayout;
 namespace corvane {
 
 class BadgeRowView;
+class EditorView;
+class LayoutsSectionView;
 class PanelController;
+class PanelEditorSession;
 class PanelFooter;
 class PermissionCard;
 class SessionHistoryOfferCard;
@@ -37,6 +41,9 @@ public:
     PanelFooter& footer() const { return *footer_; }
     PermissionCard& permissionCard() const { return *permissionCard_; }
     SessionHistoryOfferCard& offerCard() const { return *offerCard_; }
+    // The inline editor shown above the sections, and the Layouts section.
+    EditorView& topEditor() const { return *topEditor_; }
+    LayoutsSectionView& layoutsSection() const { return *layoutsSection_; }
     SpringReveal& offerReveal() const { return *offerReveal_; }
     QScrollArea& sectionsArea() const { return *sectionsArea_; }
     // The scrolling content; its height decides the area's.
@@ -70,6 +77,11 @@ private:
     BadgeRowView* badgeRow_;
     SessionHistoryOfferCard* offerCard_;
     SpringReveal* offerReveal_;
+    // One editor for as long as the panel state names one, whichever view
+    // shows it.
+    std::unique_ptr<PanelEditorSession> editors_;
+    EditorView* topEditor_;
+    LayoutsSectionView* layoutsSection_;
     QScrollArea* sectionsArea_;
     QWidget* sectionsContent_;
     PermissionCard* permissionCard_;

@@ -212,7 +212,7 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
     state().keyboardActive.set(true);
     EXPECT_TRUE(view->footer().quitButton().isFocused());
     grab("panel-keyboard.png");
-    EXPECT_EQ(view->sectionsArea().height(), 2) << "as tall as its content";
+    EXPECT_EQ(view->sectionsArea().height(), view->sectionsContent().sizeHint().height()) << "as tall as its content";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
