@@ -71,6 +71,9 @@ struct EmulatorScreen::Callbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         EmulatorScreen& s = self(user);
+        s.repeatChar_ = static_cast<char32_t>(info->chars[0]);
+        s.repeatWidth_ = info->width;
+        s.repeatHasMarks_ = false;
         // C1 controls arrive with a negative width and walk the cursor off the row.
         if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
             static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_))
@@ -141,6 +144,10 @@ struct EmulatorScreen::Callbacks {
             std::size_t count = 0;
             while (info.chars[count] != 0 && count < maxCellChars) ++count;
             cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info.chars), count);
+            if (count > 1) {
+                s.repeatCluster_.assign(reinterpret_cast<const char32_t*>(info.chars), count);
+                s.repeatHasMarks_ = true;
+            }
         }
         if (width == 2 && col + 1 < cells.size()) {
             cells[col + 1] = Cell{Cell::continuation, 0};
@@ -154,9 +161,10 @@ struct EmulatorScreen::Callbacks {
     static int movecursor(VTermPos pos, VTermPos, int, void* user) {
         EmulatorScreen& s = self(user);
         // After a glyph in the last column the engine reports the cursor on
-        // that column while the next glyph is due on the next row.
-        const bool pendingWrap =
-            s.expect_.col == s.cols_ && pos.row == s.expect_.row && pos.col == s.cols_ - 1;
+        // that glyph (the first of its cells) while the next glyph is due on
+        // the next row.
+        const bool pendingWrap = s.expect_.col == s.cols_ && pos.row == s.expect_.row &&
+                                 (pos.col == s.cols_ - 1 || (pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col));
         if (!pendingWrap) s.expect_ = {pos.row, pos.col};
         return 1;
     }
@@ -295,8 +303,11 @@ struct EmulatorScreen::Callbacks {
     static void dropOutput(const char*, size_t, void*) {}
 };
 
-EmulatorScreen::EmulatorScreen(int cols, int rows, std::size_t scrollback)
-    : cols_(std::clamp(cols, minCols, maxCols)), rows_(std::clamp(rows, minRows, maxRows)), scrollback_(scrollback) {
+EmulatorScreen::EmulatorScreen(int cols, int rows, std::size_t scrollback, Guard guard)
+    : guarded_(guard == Guard::on),
+      cols_(std::clamp(cols, minCols, maxCols)),
+      rows_(std::clamp(rows, minRows, maxRows)),
+      scrollback_(scrollback) {
     for (int k = 0; k < rows_; ++k) primary_.push_back(freshLine());
     static const VTermStateCallbacks callbacks = {
         &Callbacks::putglyph,   &Callbacks::movecursor, &Callbacks::scrollrect, &Callbacks::moverect,
@@ -313,8 +324,54 @@ EmulatorScreen::EmulatorScreen(int cols, int rows, std::size_t scrollback)
 
 EmulatorScreen::~EmulatorScreen() { vterm_free(vt_); }
 
+// Hands the guard's output to the engine.
+struct EmulatorScreen::GuardSink {
+    EmulatorScreen& screen;
+    void pass(std::span<const std::uint8_t> run) { screen.write(run); }
+    void repeat(std::int64_t count) { screen.repeatLastGlyph(count); }
+};
+
+void EmulatorScreen::write(std::span<const std::uint8_t> bytes) {
+    vterm_input_write(vt_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void EmulatorScreen::write(std::string_view text) {
+    vterm_input_write(vt_, text.data(), text.size());
+}
+
 void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty()) vterm_input_write(vt_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (bytes.empty()) return;
+    if (!guarded_) {
+        write(bytes);
+        return;
+    }
+    GuardSink sink{*this};
+    guard_.filter(bytes, sink);
+}
+
+void EmulatorScreen::repeatLastGlyph(std::int64_t count) {
+    // A glyph that takes no cell is never repeated. Nor is one after a glyph
+    // in the last column: the engine would only draw it over itself there.
+    if (repeatWidth_ < 1 || repeatChar_ == 0 || expect_.col >= cols_) return;
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state_, &cursor);
+    const int col = std::clamp(cursor.col, 0, cols_);
+    // The engine counts cells; a wide glyph it would cut at the edge is left out.
+    std::int64_t times = (std::min<std::int64_t>(count, cols_ - col) + repeatWidth_ - 1) / repeatWidth_;
+    while (times > 0 && col + times * repeatWidth_ > cols_) --times;
+    if (times <= 0) return;
+    char one[4 * maxCellChars];
+    char* end = one;
+    if (repeatHasMarks_) {
+        for (const char32_t c : repeatCluster_) end = encodeUtf8(end, c);
+    } else {
+        end = encodeUtf8(end, repeatChar_);
+    }
+    const auto size = static_cast<std::size_t>(end - one);
+    std::string text;
+    text.reserve(size * static_cast<std::size_t>(times));
+    for (std::int64_t k = 0; k < times; ++k) text.append(one, size);
+    write(text);
 }
 
 void EmulatorScreen::resize(int cols, int rows) {
@@ -322,6 +379,26 @@ void EmulatorScreen::resize(int cols, int rows) {
     rows = std::clamp(rows, minRows, maxRows);
     if (cols == cols_ && rows == rows_) return;
     vterm_set_size(vt_, rows, cols);
+    if (guarded_) dropMargins();
+}
+
+void EmulatorScreen::dropMargins() {
+    // The engine keeps scrolling margins that no longer fit a smaller
+    // screen, and then scrolls with a negative height. Terminals drop the
+    // margins on a resize; the cursor stays where it was. A sequence the
+    // engine is in the middle of is cancelled for it and then fed again.
+    const bool interrupted = guard_.midSequence();
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state_, &cursor);
+    std::string text;
+    if (interrupted) text += static_cast<char>(EngineInputGuard::cancel);
+    text += "\x1b[r\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H";
+    write(text);
+    if (!interrupted) return;
+    if (guard_.keptSequence())
+        write(guard_.sequence());
+    else
+        guard_.abandonSequence();
 }
 
 void EmulatorScreen::afterSequence(ControlSequenceScanner::Kind kind) {

@@ -6,10 +6,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/history/ControlSequenceScanner.hpp"
 #include "core/history/TranscriptScreen.hpp"
+#include "recorder/EngineInputGuard.hpp"
 
 struct VTerm;
 struct VTermState;
@@ -58,7 +60,11 @@ public:
     // Marks kept on one cell; a longer run of marks adds nothing more.
     static constexpr std::size_t maxCellChars = 16;
 
-    EmulatorScreen(int cols, int rows, std::size_t scrollback = defaultScrollback);
+    // Output reaches the engine through its guard; only a comparison of
+    // what the guard changes feeds it unguarded.
+    enum class Guard { on, off };
+
+    EmulatorScreen(int cols, int rows, std::size_t scrollback = defaultScrollback, Guard guard = Guard::on);
     ~EmulatorScreen() override;
     EmulatorScreen(const EmulatorScreen&) = delete;
     EmulatorScreen& operator=(const EmulatorScreen&) = delete;
@@ -92,6 +98,14 @@ private:
         int col = 0;
     };
 
+    struct GuardSink;
+    // Straight to the engine.
+    void write(std::span<const std::uint8_t> bytes);
+    void write(std::string_view text);
+    void dropMargins();
+    // Carries out a repeat sequence: the last glyph again, `count` times at
+    // most, up to the end of the row, as the engine would.
+    void repeatLastGlyph(std::int64_t count);
     std::shared_ptr<Line> freshLine();
     // Glyphs mostly land on one row after another: the last row looked up
     // is remembered.
@@ -108,6 +122,8 @@ private:
     void resizeColumns(Line& line, int cols);
     void resizeGrid(int rows, int cols, int& cursorDelta);
 
+    EngineInputGuard guard_;
+    bool guarded_;
     VTerm* vt_ = nullptr;
     VTermState* state_ = nullptr;
     int cols_;
@@ -125,6 +141,12 @@ private:
     std::vector<std::string> spareTexts_;
     Position expect_;           // where the next glyph goes unless the line wraps
     Position lastGlyph_{-1, -1};
+    // The last glyph drawn, for the repeat sequence: its code point, its
+    // width as the engine gave it, and its marks when it has any.
+    char32_t repeatChar_ = 0;
+    int repeatWidth_ = 0;
+    bool repeatHasMarks_ = false;
+    std::u32string repeatCluster_;
     // The visible row last looked up; forgotten whenever rows move.
     int cachedRow_ = -1;
     Line* cachedLine_ = nullptr;

@@ -76,9 +76,23 @@ bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
         finishRequested = true;
         exitCode = code;
     }
-    if (!done.try_acquire_for(std::chrono::duration<double>(seconds))) return false;
+    if (!done.try_acquire_for(std::chrono::duration<double>(seconds))) {
+        if (const std::int64_t unsaved = unsavedBytes(); unsaved > 0)
+            log("the history writer did not finish in time; " + std::to_string(unsaved) +
+                " bytes of output are left unsaved");
+        return false;
+    }
     if (thread.joinable()) thread.join();
     return true;
+}
+
+std::int64_t HistoryWriter::unsavedBytes() {
+    return buffer.acceptedBytes() - settled_.load();
+}
+
+bool HistoryWriter::finishWasRequested() {
+    std::lock_guard guard(finishLock);
+    return finishRequested;
 }
 
 double HistoryWriter::offsetNow() const {
@@ -102,23 +116,15 @@ void HistoryWriter::run() {
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
     if (!open()) {
-        while (true) {
-            {
-                std::lock_guard guard(finishLock);
-                if (finishRequested) break;
-            }
-            buffer.take();
+        while (!finishWasRequested()) {
+            settle(buffer.take().bytes.size());
             sleepSeconds(unavailableInterval);
         }
         done.release();
         return;
     }
     while (true) {
-        bool finishing = false;
-        {
-            std::lock_guard guard(finishLock);
-            finishing = finishRequested;
-        }
+        const bool finishing = finishWasRequested();
         step();
         if (finishing) {
             finishSession();
@@ -130,16 +136,41 @@ void HistoryWriter::run() {
 }
 
 bool HistoryWriter::open() {
-    try {
-        auto database = std::make_unique<HistoryDatabase>(config.paths.database(), false);
-        sessionID = database->createSession(config.session);
-        db = std::move(database);
-        return true;
-    } catch (const std::exception& error) {
-        log("session history unavailable: " + errorText(error));
+    // Another writer (the application's deletions and compaction, say) may
+    // hold the database longer than the busy time-out: it is tried again
+    // while the output waits in the buffer.
+    const auto first = std::chrono::steady_clock::now();
+    std::unique_ptr<HistoryDatabase> database;
+    while (true) {
+        try {
+            if (!database) database = std::make_unique<HistoryDatabase>(config.paths.database(), false);
+            sessionID = database->createSession(config.session);
+            db = std::move(database);
+            // The size the session starts with, ahead of any output: an
+            // export's header takes it from here.
+            timing.push_back(ChunkCodec::Event::resize(0, cols, rows));
+            return true;
+        } catch (const HistoryDatabase::Failure& failure) {
+            const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - first;
+            if (failure.isBusy() && waited.count() < busyLimit && !finishWasRequested()) {
+                sleepSeconds(openRetryInterval);
+                continue;
+            }
+            log("session history unavailable: " + unavailableReason(failure));
+        } catch (const std::exception& error) {
+            log("session history unavailable: " + unavailableReason(error));
+        }
         sessionID.reset();
         return false;
     }
+}
+
+std::string HistoryWriter::unavailableReason(const std::exception& error) const {
+    // SQLite blames the database when it cannot write the files beside it.
+    const char* folder = config.paths.historyFolder.c_str();
+    if (::access(folder, F_OK) == 0 && ::access(folder, W_OK | X_OK) != 0)
+        return "the history folder " + config.paths.historyFolder + " can't be written to (" + errorText(error) + ")";
+    return errorText(error);
 }
 
 void HistoryWriter::finishSession() {
@@ -225,7 +256,10 @@ void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
     const std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, time);
     lastDataAt = now();
     alternateSampledSinceData = false;
-    if (!keeping()) return;
+    if (!keeping()) {
+        settle(chunk.size());
+        return;
+    }
     if (processor.lastRetroactiveMask > 0) {
         const std::size_t masked = std::min(static_cast<std::size_t>(processor.lastRetroactiveMask), raw.size());
         std::fill(raw.end() - static_cast<std::ptrdiff_t>(masked), raw.end(), SecretRedactor::mask);
@@ -255,30 +289,42 @@ void HistoryWriter::clearBatch() {
 void HistoryWriter::save(bool force) {
     if (!force && since(lastSave) < saveInterval && raw.size() < saveSoonerBytes) return;
     if (!db || !sessionID) {
+        settle(raw.size());
         clearBatch();
         return;
     }
-    if (!force && processor.redactor.mightBeInsideSecret() && raw.size() <= saveSoonerBytes - 1) {
+    const bool maybeSecret = !force && processor.redactor.mightBeInsideSecret();
+    if (maybeSecret && raw.size() <= saveSoonerBytes - 1) {
         if (!heldSince) heldSince = now();
         // The end of a secret may still arrive and be masked in what is kept.
         if (since(*heldSince) < secretHold) return;
     }
     heldSince.reset();
+    // What the redactor still carries may yet turn out to begin a secret:
+    // those bytes stay in `raw`, where a later mask reaches them, until the
+    // word ends or the session does.
+    const std::size_t held = maybeSecret ? std::min(processor.redactor.carriedBytes(), raw.size()) : 0;
+    const std::size_t saving = raw.size() - held;
 
     std::optional<std::string> tail;
     if (keeping()) {
         rowsShownWhilePaused = processor.assembler.stillShown(processor.screen, rowsShownWhilePaused);
-        tail = SecretRedactor::redacting(processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
+        // Nor is a screen that shows them stored.
+        tail = maybeSecret ? lastTail
+                           : SecretRedactor::redacting(
+                                 processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
     }
     const bool tailChanged = tail != lastTail;
-    if (!force && raw.empty() && lines.empty() && !tailChanged && since(lastSave) < keepAliveInterval) return;
+    if (!force && saving == 0 && lines.empty() && !tailChanged && since(lastSave) < keepAliveInterval) return;
 
     lastSave = now();
+    TimingSplit split = splitTiming(saving);
     std::vector<HistoryDatabase::NewChunk> chunks;
-    if (!raw.empty() || !timing.empty()) {
-        const double offset = rawStart ? *rawStart : offsetNow();
-        chunks.push_back({offset, static_cast<std::int64_t>(raw.size()), ChunkCodec::compress(raw),
-                          ChunkCodec::encodeTiming(timing, offset)});
+    if (saving > 0 || !split.first.empty()) {
+        const double offset = saving > 0 && rawStart ? *rawStart : offsetNow();
+        chunks.push_back({offset, static_cast<std::int64_t>(saving),
+                          ChunkCodec::compress(std::span<const std::uint8_t>(raw.data(), saving)),
+                          ChunkCodec::encodeTiming(split.first, offset)});
     }
 
     bool rowExists = false;
@@ -290,32 +336,63 @@ void HistoryWriter::save(bool force) {
             if (since(*busySince) < busyLimit && raw.size() <= busyKeepBytes) return;
             log("database busy for over a minute; dropping " + std::to_string(raw.size()) + " bytes");
             busySince.reset();
+            settle(raw.size());
             clearBatch();
             addMarker(notSavedMarker);
             return;
         }
         log("stopped recording: " + failure.description());
+        settle(raw.size());
         db.reset();
         clearBatch();
         return;
     } catch (const std::exception& error) {
         log("stopped recording: " + std::string(error.what()));
+        settle(raw.size());
         db.reset();
         clearBatch();
         return;
     }
 
-    if (!rowExists) startNewSessionAfterDeletion(*db);
     lastTail = tail;
     busySince.reset();
-    storedRaw += static_cast<std::int64_t>(raw.size());
+    storedRaw += static_cast<std::int64_t>(saving);
     for (const HistoryDatabase::NewLine& line : lines) storedText += static_cast<std::int64_t>(line.text.size());
-    clearBatch();
+    settle(saving);
+    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(saving));
+    timing = std::move(split.rest);
+    rawStart = split.restStart;
+    lines.clear();
+    if (!rowExists) startNewSessionAfterDeletion(*db);
     if (!truncated && (storedRaw >= SessionHistoryPolicy::maxRawBytesPerSession ||
                        storedText >= SessionHistoryPolicy::maxTranscriptBytesPerSession)) {
         truncated = true;
         addMarker(sizeLimitMarker);
     }
+}
+
+HistoryWriter::TimingSplit HistoryWriter::splitTiming(std::size_t bytes) const {
+    TimingSplit split;
+    std::size_t position = 0;
+    for (const ChunkCodec::Event& event : timing) {
+        const ChunkCodec::Event::Output* output = event.asOutput();
+        if (!output) {
+            // A resize goes with the output before it.
+            (position <= bytes ? split.first : split.rest).push_back(event);
+            continue;
+        }
+        const auto length = static_cast<std::size_t>(output->length);
+        if (position + length <= bytes) {
+            split.first.push_back(event);
+        } else {
+            const std::size_t before = position < bytes ? bytes - position : 0;
+            if (before > 0) split.first.push_back(ChunkCodec::Event::output(output->offset, static_cast<std::int64_t>(before)));
+            split.rest.push_back(ChunkCodec::Event::output(output->offset, static_cast<std::int64_t>(length - before)));
+            if (!split.restStart) split.restStart = output->offset;
+        }
+        position += length;
+    }
+    return split;
 }
 
 void HistoryWriter::startNewSessionAfterDeletion(HistoryDatabase& database) {
@@ -332,6 +409,8 @@ void HistoryWriter::startNewSessionAfterDeletion(HistoryDatabase& database) {
     processor.assembler.skipToNow(processor.screen);
     storedRaw = 0;
     storedText = 0;
+    // The new row starts at the current size too.
+    timing.insert(timing.begin(), ChunkCodec::Event::resize(rawStart.value_or(offsetNow()), cols, rows));
 }
 
 void HistoryWriter::readExcludeFile() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -59,6 +60,9 @@ public:
     static constexpr double keepAliveInterval = 30;
     static constexpr double secretHold = 5;
     static constexpr double busyLimit = 60;
+    // A database busy when the session starts is tried this often, for
+    // `busyLimit` seconds.
+    static constexpr double openRetryInterval = 1;
     static constexpr std::size_t busyKeepBytes = 0x7FFFFF;
     static constexpr std::size_t maxPrograms = 30;
 
@@ -70,8 +74,13 @@ public:
     // Starts the thread "history-writer".
     void start();
     // Main thread, at the end: asks the writer to finish and waits for it at
-    // most `seconds`. True when it finished (its thread is then joined).
+    // most `seconds`. True when it finished (its thread is then joined);
+    // otherwise the recorder log says how much output is left unsaved.
     bool finish(std::optional<std::int32_t> exitCode, double seconds);
+    // Any thread: output the relay loop handed over that is neither stored
+    // nor deliberately left out (paused, or dropped with a marker or a log
+    // line) yet.
+    std::int64_t unsavedBytes();
 
     Configuration config;
     OutputBuffer& buffer;
@@ -129,6 +138,19 @@ public:
 private:
     static Date distantPast();
 
+    // The timing records of the first `bytes` bytes of `raw` and those of the
+    // rest; an output event across the border is cut in two.
+    struct TimingSplit {
+        std::vector<ChunkCodec::Event> first;
+        std::vector<ChunkCodec::Event> rest;
+        std::optional<double> restStart; // time of the first output in the rest
+    };
+    TimingSplit splitTiming(std::size_t bytes) const;
+    bool finishWasRequested();
+    // Output whose fate is decided: stored, or deliberately left out.
+    void settle(std::size_t bytes) { settled_.fetch_add(static_cast<std::int64_t>(bytes)); }
+    std::string unavailableReason(const std::exception& error) const;
+
     Date now() const { return clock_(); }
     double offsetNow() const;
     double since(Date then) const;
@@ -143,6 +165,7 @@ private:
     void log(const std::string& message) const;
 
     Clock clock_;
+    std::atomic<std::int64_t> settled_{0};
 };
 
 } // namespace corvane

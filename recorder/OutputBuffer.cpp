@@ -19,6 +19,7 @@ bool OutputBuffer::append(std::span<const std::uint8_t> bytes, double time) {
     }
     front_.bytes.insert(front_.bytes.end(), bytes.begin(), bytes.end());
     const auto length = static_cast<std::int64_t>(bytes.size());
+    accepted_ += length;
     if (!front_.events.empty()) {
         if (ChunkEvent::Output* last = front_.events.back().asOutput();
             last && (front_.events.size() > reservedEvents / 2 - 1 || time - last->time < mergeInterval)) {
@@ -49,6 +50,11 @@ OutputBuffer::Batch& OutputBuffer::take() {
     std::lock_guard guard(lock_);
     std::swap(front_, back_);
     return back_;
+}
+
+std::int64_t OutputBuffer::acceptedBytes() {
+    std::lock_guard guard(lock_);
+    return accepted_;
 }
 
 } // namespace corvane

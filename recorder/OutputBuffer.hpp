@@ -75,10 +75,14 @@ public:
     // untouched by the relay loop until the next call.
     Batch& take();
 
+    // All the bytes ever accepted (refused ones not counted).
+    std::int64_t acceptedBytes();
+
 private:
     std::mutex lock_;
     Batch front_; // being filled by the relay loop
     Batch back_;  // last handed to the writer
+    std::int64_t accepted_ = 0;
 };
 
 } // namespace corvane

@@ -39,29 +39,33 @@ std::optional<std::string> readProcFile(const std::string& path) {
     return text;
 }
 
-// The process group in /proc/PID/stat: the fifth field, counted after the
-// command name in parentheses (which may itself hold spaces and parentheses).
-std::optional<std::int32_t> processGroup(std::int32_t pid) {
+// A number field of /proc/PID/stat, counted after the command name in
+// parentheses (which may itself hold spaces and parentheses): 0 is the
+// state, 1 the parent, 2 the process group.
+std::optional<std::int32_t> statField(std::int32_t pid, int index) {
     const auto stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return std::nullopt;
     const std::size_t close = stat->rfind(')');
     if (close == std::string::npos) return std::nullopt;
-    // ") S PPID PGRP ..."
     std::size_t at = close + 1;
-    for (int field = 0; field < 3; ++field) {
+    for (int field = 0; field <= index; ++field) {
         at = stat->find_first_not_of(' ', at);
         if (at == std::string::npos) return std::nullopt;
-        if (field == 2) break;
+        if (field == index) break;
         at = stat->find(' ', at);
         if (at == std::string::npos) return std::nullopt;
     }
-    std::int32_t group = 0;
-    const auto [end, error] = std::from_chars(stat->data() + at, stat->data() + stat->size(), group);
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(stat->data() + at, stat->data() + stat->size(), value);
     if (error != std::errc()) return std::nullopt;
-    return group;
+    return value;
 }
 
+std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(pid, 2); }
+
 } // namespace
+
+std::optional<std::int32_t> parent(std::int32_t pid) { return statField(pid, 1); }
 
 std::vector<std::int32_t> processes(std::int32_t inProcessGroup) {
     std::vector<std::int32_t> pids;

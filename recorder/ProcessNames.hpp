@@ -22,6 +22,9 @@ inline constexpr std::size_t maxArguments = 8;
 // program; none when no process has a name.
 std::optional<std::string> program(std::int32_t inProcessGroup);
 
+// The parent of a live process; none when it cannot be read.
+std::optional<std::int32_t> parent(std::int32_t pid);
+
 // The process ids of the group, ascending, at most `maxProcesses`.
 std::vector<std::int32_t> processes(std::int32_t inProcessGroup);
 

@@ -93,7 +93,9 @@ std::optional<RecordArguments> parseRecordArguments(const std::vector<std::strin
     parsed.command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(separator + 1), arguments.end());
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         if (arguments[k] != "--history") continue;
-        if (k + 1 < separator) parsed.historyFolder = arguments[k + 1];
+        // Only an absolute folder is usable: an empty or relative one would
+        // put the database wherever the shell happens to start.
+        if (k + 1 < separator && arguments[k + 1].starts_with('/')) parsed.historyFolder = arguments[k + 1];
         break;
     }
     return parsed;

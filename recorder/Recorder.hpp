@@ -36,7 +36,7 @@ extern std::atomic<int> signalWriteFD;
 int main(const std::vector<std::string>& arguments);
 
 // `record`'s arguments after the word itself, split: the history folder
-// (when usable) and the shell command. None when there is no "--" or
+// (when usable: an absolute path) and the shell command. None when there is no "--" or
 // nothing after it.
 struct RecordArguments {
     std::optional<std::string> historyFolder;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/base/ExecutablePath.hpp"
+#include "recorder/ProcessNames.hpp"
 
 namespace corvane::TerminalControl {
 
@@ -43,7 +44,20 @@ std::optional<pid_t> recorderPID(const std::optional<std::string>& value) {
     if (kill(*pid, 0) != 0) return std::nullopt;
     const std::optional<std::string> path = executablePath(*pid);
     if (!path || !path->ends_with(recorderSuffix)) return std::nullopt;
+    // Any program can be named corvane-rec: only the recorder this shell runs in counts.
+    if (!isAncestorOfThisProcess(*pid)) return std::nullopt;
     return *pid;
+}
+
+bool isAncestorOfThisProcess(pid_t pid) {
+    std::optional<std::int32_t> at = getppid();
+    // A chain of parents is short; the bound only stops a loop of misread ids.
+    for (int step = 0; step < 4096 && at && *at > 0; ++step) {
+        if (*at == pid) return true;
+        if (*at == 1) return false;
+        at = ProcessNames::parent(*at);
+    }
+    return false;
 }
 
 std::optional<pid_t> recorderPID() {

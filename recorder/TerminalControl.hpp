@@ -12,8 +12,8 @@ namespace corvane {
 
 // The commands a recorded shell runs against its own recorder (`pause`,
 // `resume`, `status`): the recorder is found through the process id it put
-// into the shell's environment, and only a live process that is a recorder
-// counts.
+// into the shell's environment, and only a live recorder that the calling
+// process runs under counts.
 namespace TerminalControl {
 
 inline constexpr std::string_view notRecorded = "This terminal isn't being recorded.";
@@ -24,6 +24,8 @@ inline constexpr std::string_view recorded =
 std::optional<pid_t> recorderPID();
 // The same for a given value of that variable.
 std::optional<pid_t> recorderPID(const std::optional<std::string>& value);
+// Whether the process is the parent of this one, or its parent's, and so on.
+bool isAncestorOfThisProcess(pid_t pid);
 // A signed 32-bit decimal with an optional sign and nothing else.
 std::optional<std::int32_t> parsePID(std::string_view text);
 

@@ -31,7 +31,8 @@ std::size_t sequenceEnd(std::span<const std::uint8_t> chunk, std::size_t offset)
 
 } // namespace
 
-TranscriptProcessor::TranscriptProcessor(int cols, int rows) : screen(cols, rows, EmulatorScreen::defaultScrollback) {}
+TranscriptProcessor::TranscriptProcessor(int cols, int rows, EmulatorScreen::Guard guard)
+    : screen(cols, rows, EmulatorScreen::defaultScrollback, guard) {}
 
 void TranscriptProcessor::collect(std::vector<TranscriptAssembler::Line>& lines) {
     auto collected = assembler.collect(screen);

@@ -20,7 +20,7 @@ public:
     static constexpr std::size_t feedSlice = 16384;
     static constexpr std::int64_t rememberRows = 20000;
 
-    TranscriptProcessor(int cols, int rows);
+    explicit TranscriptProcessor(int cols, int rows, EmulatorScreen::Guard guard = EmulatorScreen::Guard::on);
 
     // Masks secrets in `chunk` (in place) and returns the lines that became
     // final. `time` is in seconds since the session started. Sets

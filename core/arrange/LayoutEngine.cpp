@@ -131,6 +131,7 @@ std::map<std::int64_t, std::int64_t> assign(const std::vector<Rect>& current, co
         std::int64_t target;
     };
     std::vector<Candidate> candidates;
+    candidates.reserve(current.size() * targets.size());
     for (std::int64_t j = 0; j < windowCount; ++j) {
         if (result.contains(j)) continue;
         const Point a = current[static_cast<std::size_t>(j)].center();

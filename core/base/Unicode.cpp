@@ -217,6 +217,10 @@ std::string utf8(std::u32string_view scalars) {
     return out;
 }
 
+std::string utf8FromUtf16(std::u16string_view units) {
+    return toUtf8(icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())));
+}
+
 std::string lowercased(std::string_view text) {
     struct {
         char operator()(char c) const { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -28,6 +28,8 @@ std::string repairedUtf8(std::string_view text);
 std::u32string unicodeScalars(std::string_view text);
 std::string utf8(std::u32string_view scalars);
 void appendUtf8(std::string& out, char32_t scalar);
+// UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8FromUtf16(std::u16string_view units);
 
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);

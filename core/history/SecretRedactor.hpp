@@ -78,6 +78,10 @@ public:
     // True while the output may end inside a token whose body is still too
     // short: a caller that stores output can hold the tail back.
     bool mightBeInsideSecret() const { return carryHasPrefix_; }
+    // How many bytes at the end of the output so far are carried into the
+    // next scan (at most `maxCarry`): the most a later piece can mask after
+    // the fact.
+    std::size_t carriedBytes() const { return carry_.size(); }
     bool inPrivateKey() const { return inPrivateKey_; }
 
     // One text with secrets masked, through a fresh redactor.

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "core/base/Unicode.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
 #include "core/history/ChunkCodec.hpp"
+#include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
 #include "recorder/HistoryWriter.hpp"
 #include "recorder/tests/PtySupport.hpp"
@@ -214,14 +217,44 @@ TEST_F(HistoryWriterTest, ASecretSplitAcrossOutputIsMaskedInEverythingKept) {
     ASSERT_FALSE(texts(id).empty());
     EXPECT_EQ(texts(id).front(), masked);
 
-    // A prefix that never completes is saved after the 5 s hold.
-    show("sk-ant-abc", 5.0);
+    // After the 5 s hold the output is saved, except the bytes that may still
+    // begin a secret: they follow once the word ends.
+    show("next sk-ant-abc", 5.0);
     stepAt(5.6);
     EXPECT_EQ(chunkCount(id), 1);
     stepAt(10.5);
     EXPECT_EQ(chunkCount(id), 1);
     stepAt(10.7);
     EXPECT_EQ(chunkCount(id), 2);
+    EXPECT_TRUE(rawOf(id).ends_with("\r\nnext ")) << rawOf(id);
+    show(" end\r\n", 11.0);
+    stepAt(11.8);
+    EXPECT_TRUE(rawOf(id).ends_with("\r\nnext sk-ant-abc end\r\n")) << rawOf(id);
+}
+
+TEST_F(HistoryWriterTest, HalfATokenTypedSlowlyIsNeverStoredInClear) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    const std::string body = "Zq7Xp3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAa";
+    show("$ export T=ghp_" + body.substr(0, 10), 0.1);
+    stepAt(0.1);
+    stepAt(6.2); // the hold is over: the rest is saved
+    EXPECT_TRUE(rawOf(id).ends_with("$ export T=")) << rawOf(id);
+    show(body.substr(10) + "\r\n$ ", 6.3);
+    stepAt(7.4);
+    writer().finishSession();
+
+    const std::string masked = "$ export T=ghp_" + std::string(body.size(), '*') + "\r\n$ ";
+    EXPECT_EQ(rawOf(id), masked);
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"$ export T=ghp_" + std::string(body.size(), '*'), "$"}));
+    const std::string half = body.substr(0, 10);
+    const std::string export_ = TranscriptExport::asciicast(sessions()[0], reader().chunks(id));
+    EXPECT_EQ(export_.find(half), std::string::npos) << export_;
+    for (const char* file : {"History.sqlite", "History.sqlite-wal"}) {
+        std::string bytes;
+        if (std::filesystem::exists(folder / file)) bytes = readFile(folder / file);
+        EXPECT_EQ(bytes.find(half), std::string::npos) << file;
+    }
 }
 
 TEST_F(HistoryWriterTest, PausesLeaveWhatWasShownMeanwhileOutOfTheTranscript) {
@@ -400,6 +433,78 @@ TEST_F(HistoryWriterTest, AnyOtherDatabaseErrorStopsRecording) {
     EXPECT_EQ(sessions()[0].state, HistorySession::State::recording);
     EXPECT_EQ(sessions()[0].id, id);
     EXPECT_NE(readFile(folder / "recorder.log").find("stopped recording: SQLite 1: "), std::string::npos);
+}
+
+TEST_F(HistoryWriterTest, TheExportStartsAtTheSizeTheSessionStartedWith) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("small\r\n", 0.1);
+    stepAt(0.1);
+    out().resize(0.5, 30, 10);
+    show("large\r\n", 0.6);
+    stepAt(1.2);
+    writer().finishSession();
+    const std::string cast = TranscriptExport::asciicast(sessions()[0], reader().chunks(id));
+    EXPECT_NE(cast.find("\"height\":4,"), std::string::npos) << cast;
+    EXPECT_NE(cast.find("\"width\":20}"), std::string::npos) << cast;
+    EXPECT_NE(cast.find("\"r\", \"30x10\"]"), std::string::npos) << cast;
+}
+
+TEST_F(HistoryWriterTest, ADatabaseBusyAtTheStartIsTriedAgain) {
+    HistoryDatabase(folder / "History.sqlite");
+    auto other = std::make_unique<testing::OtherConnection>(folder / "History.sqlite");
+    other->exec("BEGIN EXCLUSIVE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        other->exec("COMMIT");
+    });
+    writer().start();
+    show("recorded\r\n", 0.1);
+    release.join();
+    EXPECT_TRUE(writer().finish(0, 60));
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(texts(sessions()[0].id), (std::vector<std::string>{"recorded"}));
+}
+
+TEST_F(HistoryWriterTest, AHistoryFolderThatCannotBeWrittenIsNamedInTheLog) {
+    HistoryDatabase(folder / "History.sqlite");
+    const std::string log = folder / "recorder.log";
+    std::ofstream(log).flush();
+    ::chmod(log.c_str(), 0666);
+    ::chmod((folder / "History.sqlite").c_str(), 0666);
+    ::chmod(folder.path().c_str(), 0555);
+    // Permissions do not hold back root: the writer runs as another user then.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(writer().open() ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ::chmod(folder.path().c_str(), 0700);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(readFile(log).find("session history unavailable: the history folder " + folder.path() +
+                                 " can't be written to (SQLite "),
+              std::string::npos)
+        << readFile(log);
+}
+
+TEST_F(HistoryWriterTest, GivingUpOnTheWriterLogsWhatIsLeftUnsaved) {
+    writer().start();
+    ASSERT_TRUE(testing::eventually([&] {
+        try {
+            return testing::OtherConnection(folder / "History.sqlite").text("SELECT count(*) FROM sessions") == "1";
+        } catch (const std::exception&) {
+            return false; // still being made
+        }
+    }));
+    testing::OtherConnection other(folder / "History.sqlite");
+    other.exec("BEGIN IMMEDIATE");
+    show("unsaved\r\n", 0.1);
+    EXPECT_FALSE(writer().finish(0, 0.3));
+    other.exec("COMMIT");
+    EXPECT_NE(readFile(folder / "recorder.log").find("the history writer did not finish in time; 9 bytes of output are left unsaved"),
+              std::string::npos);
 }
 
 TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {

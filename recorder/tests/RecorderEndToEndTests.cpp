@@ -15,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/base/ExecutablePath.hpp"
 #include "core/base/Files.hpp"
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
+#include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
 #include "recorder/tests/PtySupport.hpp"
 
@@ -190,6 +192,28 @@ TEST_F(RecorderTest, CommandLineMisuseAndTheSmallCommands) {
     std::vector<std::string> env = environment();
     env.push_back("CORVANE_REC_PID=+" + std::to_string(getpid()));
     EXPECT_EQ(runPiped({recorder, "pause"}, env).code, 1);
+
+    // Nor does any program named like the recorder that this command does not run under.
+    const std::string impostor = folder / "bin/corvane-rec";
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::copy_file("/bin/sleep", impostor);
+    const pid_t sleeper = fork();
+    if (sleeper == 0) {
+        execl(impostor.c_str(), "corvane-rec", "120", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(sleeper, 0);
+    ASSERT_TRUE(testing::eventually([&] { return executablePath(sleeper) == impostor; }));
+    env.back() = "CORVANE_REC_PID=" + std::to_string(sleeper);
+    for (const char* command : {"resume", "pause", "status"}) {
+        const Ran ran = runPiped({recorder, command}, env);
+        EXPECT_EQ(ran.code, std::string(command) == "status" ? 0 : 1) << command;
+        EXPECT_EQ(ran.out, notRecorded) << command;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(waitpid(sleeper, nullptr, WNOHANG), 0); // not signalled
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, nullptr, 0);
 }
 
 TEST_F(RecorderTest, RunsTheShellUnrecordedWhenItCannotRecord) {
@@ -283,6 +307,12 @@ TEST_F(RecorderTest, RecordsAZshSessionEndToEnd) {
         EXPECT_EQ(line.text.find("hidden-25"), std::string::npos) << line.text;
     }
     EXPECT_TRUE(db.search("AbCdEfGhIjKlMnOpQrStUvWxYz0123456789", std::nullopt, 10).empty());
+
+    // A replay of the export starts at the size the session started with.
+    const std::string cast = TranscriptExport::asciicast(session, db.chunks(id));
+    EXPECT_NE(cast.find("\"height\":30,"), std::string::npos) << cast.substr(0, 200);
+    EXPECT_NE(cast.find("\"width\":100}"), std::string::npos) << cast.substr(0, 200);
+    EXPECT_NE(cast.find("\"r\", \"120x40\"]"), std::string::npos);
 }
 
 TEST_F(RecorderTest, TheHookRecordsAnInteractiveZshAndItsCommandControlsTheRecorder) {

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <csignal>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "recorder/TerminalControl.hpp"
@@ -32,6 +35,19 @@ TEST(TerminalControlTest, OnlyALiveRecorderCounts) {
           std::optional<std::string>("2147483647"), std::optional<std::string>(self),
           std::optional<std::string>("+" + self)})
         EXPECT_EQ(TerminalControl::recorderPID(value), std::nullopt) << value.value_or("(unset)");
+
+    // Only a process this one runs under is its recorder.
+    EXPECT_TRUE(TerminalControl::isAncestorOfThisProcess(getppid()));
+    EXPECT_FALSE(TerminalControl::isAncestorOfThisProcess(getpid()));
+    const pid_t child = fork();
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(TerminalControl::isAncestorOfThisProcess(child));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "app/support/MainLoop.hpp"
 #include "app/windows/platform/Accessibility.hpp"
+#include "app/windows/platform/HotKeys.hpp"
+#include "app/windows/platform/KeyboardLayout.hpp"
 #include "app/windows/platform/SystemEvents.hpp"
 #include "app/windows/platform/WindowServer.hpp"
 #include "app/windows/platform/Workspace.hpp"
@@ -16,6 +18,8 @@ struct Platform {
     WindowServer& windowServer;
     Workspace& workspace;
     SystemEvents& systemEvents;
+    HotKeys& hotKeys;
+    KeyboardLayout& keyboardLayout;
 };
 
 } // namespace corvane

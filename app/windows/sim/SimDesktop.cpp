@@ -201,7 +201,9 @@ private:
 SimDesktop::SimDesktop(ManualLoop& loop) : SimDesktop(loop, [&loop](double seconds) { loop.elapse(seconds); }) {}
 
 SimDesktop::SimDesktop(MainLoop& loop, std::function<void(double)> elapse)
-    : loop_(loop), elapse_(std::move(elapse)) {}
+    : loop_(loop), elapse_(std::move(elapse)) {
+    hotKeys_.onRequest = [this](const std::string& text) { request(text); };
+}
 
 SimDesktop::~SimDesktop() {
     alive_.reset();

@@ -15,6 +15,8 @@
 
 #include "app/support/ManualLoop.hpp"
 #include "app/windows/platform/Platform.hpp"
+#include "app/windows/sim/SimHotKeys.hpp"
+#include "app/windows/sim/SimKeyboardLayout.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -149,7 +151,7 @@ public:
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
-    Platform platform() { return Platform{loop_, *this, *this, *this, *this}; }
+    Platform platform() { return Platform{loop_, *this, *this, *this, *this, hotKeys_, keyboardLayout_}; }
 
     // ---- building the scene (no notifications) ----
     std::size_t addDisplay(SimDisplaySetup setup);
@@ -251,6 +253,10 @@ public:
     std::size_t mouseDownMonitorCount() const { return mouseDownMonitors_.size(); }
     bool reduceMotion() const { return reduceMotion_; }
 
+    // The system's hot-key registry and the keyboard layout (US ANSI).
+    SimHotKeys& hotKeys() { return hotKeys_; }
+    SimKeyboardLayout& keyboardLayout() { return keyboardLayout_; }
+
     // ---- Accessibility ----
     bool isProcessTrusted() override { return trusted_; }
     bool isProcessTrustedWithPrompt() override;
@@ -326,6 +332,8 @@ private:
     Point pointer_{0, 0};
     std::size_t beeps_ = 0;
     std::size_t activations_ = 0;
+    SimHotKeys hotKeys_{loop_};
+    SimKeyboardLayout keyboardLayout_;
 
     App* findApp(Pid pid);
     Window* findWindow(WindowNumber number);

@@ -273,6 +273,8 @@ void SimScene::applyTo(SimDesktop& desktop) const {
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         if (!it->second) desktop.userFocus(it->first);
 
+    for (const auto& hotkey : takenHotkeys)
+        desktop.hotKeys().setTaken(hotkey.keyCode, HotKeys::modifierMask(hotkey.modifiers));
     desktop.setTrusted(trusted);
     desktop.setReduceMotion(reduceMotion);
     const Rect primary = displays.front().frame;

@@ -90,8 +90,8 @@ struct SimScene {
 
     // Builds the scene on an empty desktop: displays, applications (the
     // first window listed in the scene frontmost, the first running
-    // application active), trust, Reduce Motion and the pointer. Hotkeys
-    // held elsewhere stay in the scene for the hotkey registry.
+    // application active), trust, Reduce Motion, the pointer and the hotkeys
+    // held elsewhere, which the hot-key registry refuses.
     void applyTo(SimDesktop& desktop) const;
 };
 

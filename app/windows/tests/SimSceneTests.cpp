@@ -58,6 +58,9 @@ TEST(SimScene, OptionalKeysTakeEffect) {
     EXPECT_FALSE(desktop.isProcessTrusted());
     EXPECT_TRUE(desktop.accessibilityDisplayShouldReduceMotion());
     EXPECT_EQ(desktop.mouseLocation(), (Point{400, 300})) << "the middle of the primary display";
+    EXPECT_EQ(desktop.hotKeys().registerHotKey(37, HotKeys::controlKey | HotKeys::optionKey, {}).status,
+              HotKeys::eventHotKeyExistsErr)
+        << "a taken hotkey is refused";
     ASSERT_EQ(desktop.runningApplications().size(), 1u) << "kitty is installed, not running";
     EXPECT_EQ(desktop.runningApplications()[0].bundleID, "com.github.wez.wezterm");
     ASSERT_TRUE(desktop.urlForApplication("net.kovidgoyal.kitty"));

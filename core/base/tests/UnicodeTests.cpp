@@ -38,6 +38,8 @@ TEST(Unicode, Utf8ValidationAndRepair) {
     for (const auto& [text, valid] : edges) EXPECT_EQ(isValidUtf8(text), valid) << text;
     EXPECT_EQ(unicodeScalars("a\xC3\xA9\xFF"), (std::u32string{U'a', U'\u00E9', U'\uFFFD'}));
     EXPECT_EQ(utf8(U"\u00E9\U0001F1E9"), "\xC3\xA9\xF0\x9F\x87\xA9");
+    EXPECT_EQ(utf8FromUtf16(u"\u00E9\U0001F1E9"), "\xC3\xA9\xF0\x9F\x87\xA9");
+    EXPECT_EQ(utf8FromUtf16(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
 }
 
 TEST(Unicode, CaseMappingIsPerScalarWithoutContext) {
