@@ -1,10 +1,13 @@
 #pragma once
 
 // What the transcript view does on each update: nothing, append the lines
-// that were added (replacing the old screen tail), or rebuild the whole
+// that were added (replacing the old screen tail), restyle the text it
+// holds (another search query, another focused line), or rebuild the whole
 // text; and where it scrolls afterwards. A live session's transcript grows
 // every two seconds and may hold many thousands of lines, so an unchanged
-// update costs nothing and a grown one lays out only its new lines.
+// update costs nothing, a grown one lays out only its new lines, and a new
+// query or focus leaves the text alone: the view only lays the highlight
+// over it again or scrolls to the line.
 //
 // The text is laid out as:
 // - an output or screen line: its text and a newline, in the normal style;
@@ -54,6 +57,9 @@ struct TranscriptText {
     // Appends the tail part; nothing for an absent or empty tail.
     void appendTail(const std::optional<std::string>& tail);
 
+    // How many UTF-16 units a line's entry takes, without laying it out.
+    static std::size_t entryLength(const HistoryLine& line);
+
     // All segments' text, one after the other.
     std::u16string plainText() const;
 
@@ -99,12 +105,17 @@ public:
     };
 
     struct Update {
-        enum class Kind { none, append, rebuild };
+        enum class Kind {
+            none,    // nothing changes
+            append,  // the text from replaceFrom on is replaced by `text`
+            restyle, // the text stays; the highlight is laid again when `rehighlight`
+            rebuild, // the whole text is replaced by `text`
+        };
         Kind kind = Kind::none;
-        // The text from here to its end is replaced by `text` (0 for a rebuild).
-        std::size_t replaceFrom = 0;
+        std::size_t replaceFrom = 0; // 0 for a rebuild
         TranscriptText text;
-        // Rebuild only: the focused line, in offsets of the whole text.
+        bool rehighlight = false; // the query changed (a rebuild highlights anyway)
+        // Rebuild or restyle: the newly focused line, in offsets of the whole text.
         std::optional<TranscriptText::Range> focus;
         Scroll scroll = Scroll::keep;
     };
@@ -123,11 +134,14 @@ public:
 
 private:
     bool canAppend(const Values& values, const Signature& next, std::size_t textLength) const;
+    bool holdsSameText(const Signature& next, std::size_t textLength) const;
+    static std::optional<TranscriptText::Range> locate(std::span<const HistoryLine> lines, std::int64_t seq);
 
     std::optional<Signature> signature_;
     std::optional<std::int64_t> firstID_;
     std::size_t renderedCount_ = 0;
     std::size_t tailStart_ = 0;
+    std::size_t length_ = 0; // of the whole text after the last update
 };
 
 } // namespace corvane

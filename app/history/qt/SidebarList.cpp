@@ -151,7 +151,7 @@ void SidebarModel::setRows(std::vector<SidebarRow> rows) {
         if (rows[i] == rows_[i]) continue;
         rows_[i] = std::move(rows[i]);
         const QModelIndex changed = index(static_cast<int>(i));
-        emit dataChanged(changed, changed);
+        Q_EMIT dataChanged(changed, changed);
     }
 }
 

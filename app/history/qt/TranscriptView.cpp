@@ -3,6 +3,7 @@
 #include "app/history/qt/HistoryStyle.hpp"
 
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -25,6 +27,16 @@ constexpr double markerPixels = 11;
 constexpr int insetHorizontal = 14;
 constexpr int insetVertical = 12;
 constexpr int indicatorMilliseconds = 1200;
+// How long one turn of the background highlighting may take.
+constexpr qint64 rehighlightSliceNanoseconds = 8'000'000;
+
+// The text with room around it, as the transcript is inset from its edges.
+class InsetTextEdit final : public QPlainTextEdit {
+public:
+    explicit InsetTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+        setViewportMargins(insetHorizontal, insetVertical, insetHorizontal, insetVertical);
+    }
+};
 
 QString qstring(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -99,18 +111,23 @@ void FindIndicator::paintEvent(QPaintEvent*) {
 // ---- Transcript ----
 
 TranscriptView::TranscriptView(QWidget* parent)
-    : QWidget(parent), text_(new QPlainTextEdit(this)), findBar_(new QWidget(this)),
+    : QWidget(parent), text_(new InsetTextEdit(this)), findBar_(new QWidget(this)),
       findField_(new QLineEdit(findBar_)), findStatus_(new QLabel(findBar_)) {
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setUndoRedoEnabled(false);
+    // Wrapped as the terminal wrapped it, at any character: this also keeps
+    // laying out a long line without spaces linear in its length.
+    text_->setWordWrapMode(QTextOption::WrapAnywhere);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setFont(HistoryStyle::monospaced(textPixels));
     text_->document()->setDocumentMargin(0);
-    text_->setViewportMargins(insetHorizontal, insetVertical, insetHorizontal, insetVertical);
     text_->setStyleSheet("QPlainTextEdit { background: palette(base); }");
     highlighter_ = new TranscriptHighlighter(text_->document());
     indicator_ = new FindIndicator(*text_);
+    rehighlighter_ = new QTimer(this);
+    rehighlighter_->setInterval(0);
+    connect(rehighlighter_, &QTimer::timeout, this, [this] { rehighlightSome(); });
 
     formats_[static_cast<int>(Style::normal)].setFont(HistoryStyle::monospaced(textPixels));
     formats_[static_cast<int>(Style::normal)].setForeground(palette().color(QPalette::Text));
@@ -231,24 +248,91 @@ void TranscriptView::update(const HistoryView::Transcript& transcript) {
                                            transcript.highlight, transcript.focusSeq};
     const int position = text_->verticalScrollBar()->value();
     const TranscriptPlanner::Update update = planner_.update(values, measure());
-    if (update.kind == TranscriptPlanner::Update::Kind::none) return;
-    if (update.kind == TranscriptPlanner::Update::Kind::rebuild && query_ != transcript.highlight) {
+    using Kind = TranscriptPlanner::Update::Kind;
+    switch (update.kind) {
+    case Kind::none: return;
+    case Kind::rebuild:
         query_ = transcript.highlight;
-        highlighter_->setQuery(query_); // the whole text is replaced next, and highlighted with it
+        rebuild(update);
+        break;
+    case Kind::append: append(update); break;
+    case Kind::restyle:
+        if (update.rehighlight) setQuery(transcript.highlight);
+        break;
     }
-    apply(update);
     scroll(update, position);
+    // After scrolling, so that what comes into view is highlighted first.
+    const bool rebuilt = update.kind == Kind::rebuild && !TranscriptHighlight(query_).isEmpty();
+    if (rebuilt || (update.kind == Kind::restyle && update.rehighlight)) rehighlightLazily();
 }
 
-void TranscriptView::apply(const TranscriptPlanner::Update& update) {
+void TranscriptView::setQuery(const std::string& query) {
+    if (query_ == query) return;
+    query_ = query;
+    highlighter_->setQuery(query_);
+}
+
+bool TranscriptView::isRehighlighting() const {
+    return nextBlock_ >= 0;
+}
+
+// A new query or a new text: the visible blocks at once, the rest a slice per
+// turn of the event loop, so neither typing into the search field nor
+// opening a long transcript waits for the highlight of lines out of sight.
+void TranscriptView::rehighlightLazily() {
+    const QTextBlock last = text_->cursorForPosition(QPoint(0, text_->viewport()->height())).block();
+    for (QTextBlock block = text_->cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+        highlighter_->rehighlightBlock(block);
+        if (block == last) break;
+    }
+    nextBlock_ = 0;
+    rehighlighter_->start();
+}
+
+void TranscriptView::rehighlightSome() {
+    QElapsedTimer slice;
+    slice.start();
+    QTextBlock block = text_->document()->findBlockByNumber(nextBlock_);
+    while (block.isValid() && slice.nsecsElapsed() < rehighlightSliceNanoseconds) {
+        highlighter_->rehighlightBlock(block);
+        block = block.next();
+    }
+    if (block.isValid()) {
+        nextBlock_ = block.blockNumber();
+    } else {
+        nextBlock_ = -1;
+        rehighlighter_->stop();
+    }
+}
+
+// The whole text at once, the fastest way in; then the styles of the
+// segments that are not plain, and the highlight: the visible part at once,
+// the rest in the background.
+void TranscriptView::rebuild(const TranscriptPlanner::Update& update) {
+    nextBlock_ = -1;
+    rehighlighter_->stop();
+    highlighter_->setQuery("");
+    text_->setPlainText(qstring(update.text.plainText()));
     QTextCursor cursor(text_->document());
     cursor.beginEditBlock();
-    if (update.kind == TranscriptPlanner::Update::Kind::rebuild) {
-        cursor.select(QTextCursor::Document);
-    } else {
-        cursor.setPosition(static_cast<int>(update.replaceFrom));
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    std::size_t offset = 0;
+    for (const TranscriptText::Segment& segment : update.text.segments) {
+        if (segment.style != Style::normal) {
+            cursor.setPosition(static_cast<int>(offset));
+            cursor.setPosition(static_cast<int>(offset + segment.text.size()), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(formats_[static_cast<int>(segment.style)]);
+        }
+        offset += segment.text.size();
     }
+    cursor.endEditBlock();
+    highlighter_->setQuery(query_);
+}
+
+void TranscriptView::append(const TranscriptPlanner::Update& update) {
+    QTextCursor cursor(text_->document());
+    cursor.beginEditBlock();
+    cursor.setPosition(static_cast<int>(update.replaceFrom));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     for (const TranscriptText::Segment& segment : update.text.segments) {
         cursor.insertText(qstring(segment.text), formats_[static_cast<int>(segment.style)]);

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QLineEdit;
+class QTimer;
 class QLabel;
 class QVariantAnimation;
 
@@ -72,9 +73,16 @@ public:
     // selection, wrapping around; false when there is none.
     bool findNext(const QString& text, bool backwards = false);
 
+    // Blocks still waiting to be highlighted for a new query.
+    bool isRehighlighting() const;
+
 private:
     TranscriptPlanner::Measurements measure() const;
-    void apply(const TranscriptPlanner::Update& update);
+    void setQuery(const std::string& query);
+    void rehighlightLazily();
+    void rehighlightSome();
+    void rebuild(const TranscriptPlanner::Update& update);
+    void append(const TranscriptPlanner::Update& update);
     void scroll(const TranscriptPlanner::Update& update, int previousPosition);
     void openFindBar();
     void closeFindBar();
@@ -85,6 +93,8 @@ private:
     QWidget* findBar_;
     QLineEdit* findField_;
     QLabel* findStatus_;
+    QTimer* rehighlighter_;
+    int nextBlock_ = -1; // the next block the background pass highlights; -1 when none is running
     TranscriptPlanner planner_;
     std::string query_;
     QTextCharFormat formats_[3];

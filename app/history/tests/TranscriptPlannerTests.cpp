@@ -39,7 +39,7 @@ std::u16string u16(std::string_view utf8) {
 struct Storage {
     std::u16string text;
     void apply(const Update& update) {
-        if (update.kind == Update::Kind::none) return;
+        if (update.kind == Update::Kind::none || update.kind == Update::Kind::restyle) return;
         text.erase(update.replaceFrom);
         text += update.text.plainText();
     }
@@ -141,29 +141,60 @@ TEST_F(TranscriptPlannerTest, AGrowingLiveTranscriptAppendsAndReplacesItsTail) {
     EXPECT_EQ(storage.text, u"one\ntwo\nthree\nfour\n");
 }
 
-TEST_F(TranscriptPlannerTest, AnythingButGrowthRebuilds) {
-    const auto lines = makeLines(1, {"alpha beta", "gamma"});
+TEST_F(TranscriptPlannerTest, AQueryOrAFocusRestylesTheTextItHolds) {
+    auto lines = makeLines(1, {"alpha beta", "gamma", "delta"});
+    lines[1].kind = Kind::marker;
     show(lines);
+    const std::u16string before = storage.text;
+    struct Case {
+        std::string name;
+        std::string highlight;
+        std::optional<std::int64_t> focus;
+        bool rehighlight;
+        std::optional<TranscriptText::Range> range;
+        Scroll scroll;
+    };
+    const std::vector<Case> cases{
+        {"a query highlights in place", "beta", std::nullopt, true, std::nullopt, Scroll::keep},
+        {"a focus scrolls to its line", "beta", 1, false, TranscriptText::Range{11, 5}, Scroll::toFocus},
+        {"a focus on no line only keeps the position", "beta", 42, false, std::nullopt, Scroll::keep},
+        {"both at once", "gamma", 2, true, TranscriptText::Range{21, 5}, Scroll::toFocus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Update update = show(lines, std::nullopt, c.highlight, c.focus);
+        EXPECT_EQ(update.kind, Update::Kind::restyle);
+        EXPECT_EQ(update.rehighlight, c.rehighlight);
+        EXPECT_EQ(update.focus, c.range);
+        EXPECT_EQ(update.scroll, c.scroll);
+        EXPECT_EQ(storage.text, before);
+    }
+    // The same focus located by a rebuild is the same range.
+    TranscriptPlanner fresh;
+    const Update rebuilt = fresh.update({lines, std::nullopt, "", 2}, {});
+    EXPECT_EQ(rebuilt.focus, (TranscriptText::Range{21, 5}));
+
+    // A live view reading the end stays there when only the query changes.
+    show(lines, "tail", "gamma", 2);
+    EXPECT_EQ(show(lines, "tail", "delta", 2).scroll, Scroll::toEnd);
+}
+
+TEST_F(TranscriptPlannerTest, AnotherFirstLineOrAChangedLastLineRebuilds) {
+    show(makeLines(1, {"alpha beta", "gamma"}));
     struct Case {
         std::string name;
         std::vector<HistoryLine> lines;
-        std::string highlight;
-        std::optional<std::int64_t> focus;
         Scroll scroll;
     };
     std::vector<Case> cases{
-        {"a query highlights in place", lines, "beta", std::nullopt, Scroll::keep},
-        {"a focus scrolls to its line", lines, "beta", 1, Scroll::toFocus},
-        {"a focus on no line rebuilds only", lines, "beta", 42, Scroll::keep},
-        {"another session opens at its top", makeLines(10, {"other"}), "beta", 42, Scroll::toBeginning},
-        {"a first line replaced counts as another session", makeLines(11, {"other", "more"}), "beta", 42,
-         Scroll::toBeginning},
-        {"a last line that changed is not growth", makeLines(11, {"x", "y"}), "beta", 42, Scroll::keep},
+        {"another session opens at its top", makeLines(10, {"other"}), Scroll::toBeginning},
+        {"a first line replaced counts as another session", makeLines(11, {"other", "more"}), Scroll::toBeginning},
+        {"a last line that changed is not growth", makeLines(11, {"x", "y"}), Scroll::keep},
     };
     cases.back().lines[1].id = 14;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Update update = show(c.lines, std::nullopt, c.highlight, c.focus);
+        const Update update = show(c.lines);
         EXPECT_EQ(update.kind, Update::Kind::rebuild);
         EXPECT_EQ(update.replaceFrom, 0u);
         EXPECT_EQ(update.scroll, c.scroll);
@@ -174,6 +205,7 @@ TEST_F(TranscriptPlannerTest, AnythingButGrowthRebuilds) {
 TEST_F(TranscriptPlannerTest, AFocusedRebuildReportsTheLineAndSkipsTheAutomaticScroll) {
     const auto lines = makeLines(1, {"first", "second"}, 10);
     const Update update = show(lines, "live", "", 11);
+    EXPECT_EQ(update.kind, Update::Kind::rebuild);
     EXPECT_EQ(update.focus, (TranscriptText::Range{6, 6}));
     EXPECT_EQ(update.scroll, Scroll::toFocus);
 }
@@ -194,8 +226,10 @@ TEST_F(TranscriptPlannerTest, TextChangedBehindItsBackIsRebuilt) {
     auto lines = makeLines(1, {"one", "two"});
     show(lines, "tail");
     storage.text.resize(3);
+    EXPECT_EQ(show(lines, "tail", "query").kind, Update::Kind::rebuild) << "not restyled";
+    storage.text.resize(3);
     lines.push_back(makeLines(3, {"three"}, 2)[0]);
-    EXPECT_EQ(show(lines, "tail").kind, Update::Kind::rebuild);
+    EXPECT_EQ(show(lines, "tail", "query").kind, Update::Kind::rebuild) << "not appended to";
 }
 
 TEST(TranscriptHighlightTest, TermsAreTheWordsLongerThanOneCharacter) {
