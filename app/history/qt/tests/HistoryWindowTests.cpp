@@ -53,7 +53,7 @@ protected:
             view_ = std::make_unique<HistoryView>(
                 *viewModel, *history, alerts,
                 HistoryView::Environment{home.home(), HistoryFormats("en_US", "UTC"),
-                                         [] { return Date::fromUnixTime(browserNow); }});
+                                         [this] { return Date::fromUnixTime(clock); }});
             window_ = std::make_unique<HistoryWindow>(*view_);
             window_->resize(980, 640);
             window_->show();
@@ -87,6 +87,7 @@ protected:
     }
     QString transcriptText() { return window().transcript().text().toPlainText(); }
 
+    double clock = browserNow;
     std::unique_ptr<HistoryView> view_;
     std::unique_ptr<HistoryWindow> window_; // last: goes first
 };
@@ -243,18 +244,24 @@ TEST_F(HistoryWindowTest, PictureOfTheWindowWithARecordedSession) {
         project);
     ASSERT_TRUE(terminal.waitForText("$ ")) << terminal.shown();
     for (const char* command : {"echo 'Building the release'\r", "ls -l\r", "cat notes.txt\r",
-                                "printf 'checking %s ... ok\\n' parser store window\r", "exit\r"}) {
+                                "printf 'checking %s ... ok\\n' parser store window\r"}) {
+        terminal.forget();
         terminal.type(command);
-        terminal.drainFor(300);
+        ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+            return shown.find("\n") != std::string::npos && shown.find("$ ", shown.find("\n")) != std::string::npos;
+        })) << terminal.shown();
     }
+    terminal.type("exit\r");
     ASSERT_TRUE(terminal.waitForClose()) << terminal.shown();
     ::waitpid(pid, nullptr, 0);
 
-    add(SessionSpec().at(browserNow - 300).recording().in(home.home() + "/src/api").on("Ghostty").running({"claude"})
+    // The other sessions date from the recorded one's day.
+    clock = Date::now().unixTime();
+    add(SessionSpec().at(clock - 300).recording().in(home.home() + "/src/api").on("Ghostty").running({"claude"})
             .with({line("Reading the failing test"), line("Edited store.cpp")}).showing("> fix the flaky test"));
-    add(SessionSpec().at(browserNow - 86400 - 4000).in(home.home()).running({"codex", "git"})
+    add(SessionSpec().at(clock - 86400 - 4000).in(home.home()).running({"codex", "git"})
             .with({line("git log --oneline")}));
-    add(SessionSpec().at(browserNow - 3 * 86400).in("/var/log").with({line("tail -f syslog")}));
+    add(SessionSpec().at(clock - 3 * 86400).in("/var/log").with({line("tail -f syslog")}));
 
     openWindow();
     std::optional<std::int64_t> recorded;
