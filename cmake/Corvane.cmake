@@ -14,6 +14,22 @@ function(corvane_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# _corvane_test_executable(<name> <dir>): the test executable from
+# <dir>/tests/*.cpp with the folders tests look for; none while the folder
+# holds no tests yet. The caller tells by `if(TARGET <name>)`.
+function(_corvane_test_executable name dir)
+  file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp")
+  if(NOT files)
+    return()
+  endif()
+  add_executable(${name} ${files})
+  target_compile_definitions(${name} PRIVATE
+    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CORVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
+    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    CORVANE_BIN_DIR="${CORVANE_BIN_DIR}")
+endfunction()
+
 # corvane_add_tests(<name> <dir> <libs>...): one GoogleTest executable from
 # <dir>/tests/*.cpp, registered with CTest. Nothing happens while the folder
 # holds no tests yet.
@@ -21,17 +37,11 @@ function(corvane_add_tests name dir)
   if(NOT CORVANE_BUILD_TESTS)
     return()
   endif()
-  file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp")
-  if(NOT files)
+  _corvane_test_executable(${name} ${dir})
+  if(NOT TARGET ${name})
     return()
   endif()
-  add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    CORVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
-    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    CORVANE_BIN_DIR="${CORVANE_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
 
@@ -43,17 +53,11 @@ function(corvane_add_qt_tests name dir)
   if(NOT CORVANE_BUILD_TESTS)
     return()
   endif()
-  file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp")
-  if(NOT files)
+  _corvane_test_executable(${name} ${dir})
+  if(NOT TARGET ${name})
     return()
   endif()
-  add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE ${ARGN} CorvaneQtTestMain GTest::gtest GTest::gmock Qt6::Test)
-  target_compile_definitions(${name} PRIVATE
-    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    CORVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
-    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    CORVANE_BIN_DIR="${CORVANE_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

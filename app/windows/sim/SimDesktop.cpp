@@ -260,6 +260,7 @@ Pid SimDesktop::startApplication(SimAppSetup setup, std::vector<SimWindowSetup> 
         createWindow(pid, std::move(window));
     }
     postWorkspace(WorkspaceNotification::didLaunchApplication);
+    changed();
     return pid;
 }
 
@@ -281,6 +282,7 @@ void SimDesktop::quitApplication(Pid pid, bool stayListed) {
         frontmost_.reset();
     }
     postWorkspace(WorkspaceNotification::didTerminateApplication);
+    changed();
 }
 
 WindowNumber SimDesktop::openWindow(Pid pid, SimWindowSetup setup) {
@@ -348,6 +350,7 @@ void SimDesktop::userFocus(WindowNumber number) {
     order_.insert(order_.begin(), number);
     frontmost_ = window->pid;
     setMainWindow(window->pid, number);
+    changed();
 }
 
 void SimDesktop::setMainWindow(Pid pid, std::optional<WindowNumber> window) {
@@ -512,7 +515,12 @@ void SimDesktop::fire(std::vector<std::shared_ptr<Subscription>>& list) {
     }
 }
 
+void SimDesktop::changed() {
+    if (onChange) onChange();
+}
+
 void SimDesktop::notify(Pid pid, WindowNumber number, const std::string& name) {
+    changed();
     AXElement element = elementFor(pid, number);
     for (const auto& state : observers_) {
         if (state->pid != pid) {
@@ -890,6 +898,7 @@ AXError SimDesktop::perform(const Element& element, std::string_view action) {
     if (element.target == SimCall::Target::window && action == "AXRaise") {
         std::erase(order_, element.window);
         order_.insert(order_.begin(), element.window);
+        changed();
         return AXError::success;
     }
     if (element.target == SimCall::Target::closeButton && action == "AXPress") {

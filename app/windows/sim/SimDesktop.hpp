@@ -207,6 +207,9 @@ public:
     // Told, in words, of each request that shows outside the windows: a beep,
     // a link opened, an application launched, this application activated.
     std::function<void(const std::string& request)> onRequest;
+    // Told, at once, whenever windows, applications or the stacking order
+    // change (for a view of the desktop to redraw).
+    std::function<void()> onChange;
 
     // ---- looking at the scene ----
     struct Window {
@@ -349,6 +352,7 @@ private:
     Token subscription(std::vector<std::shared_ptr<Subscription>>& list, std::function<void()> handler);
     void elapse(double seconds);
     void request(const std::string& text);
+    void changed();
     void requestNewWindow(Pid pid);
     Size sizeFor(const Window& window, Size requested) const;
     void log(SimCall call);

@@ -1,0 +1,60 @@
+#include "app/model/AppModel.hpp"
+
+#include <exception>
+#include <string>
+
+namespace corvane {
+
+namespace {
+
+// The document, or none when there is no file; a file that cannot be read or
+// decoded is logged with `failure` (when given) and also gives none.
+template <class T>
+std::optional<T> load(JSONFile<T>& file, const Log& log, const char* failure) {
+    try {
+        return file.load();
+    } catch (const std::exception& e) {
+        if (failure) log.error(std::string(failure) + e.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+AppModel::AppModel(AppContext context)
+    : platform_(context.platform),
+      permission_(context.platform),
+      sessionHistory_(context.platform.loop, context.defaults, context.alerts, std::move(context.history)),
+      historyFile_(context.documentsFolder / "history.json"),
+      presenter_(context.platform, context.presenterWindows),
+      animator_(context.platform),
+      observer_(context.platform),
+      settingsFile_(context.documentsFolder / "settings.json"),
+      layoutsFile_(context.documentsFolder / "layouts.json"),
+      projectsFile_(context.documentsFolder / "projects.json"),
+      closedFile_(context.documentsFolder / "closed.json"),
+      namesFile_(context.documentsFolder / "names.json") {
+    historySaver_ = history_.observe([this](const ArrangementHistory&) { saveHistory(); });
+    loadDocuments();
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::loadDocuments() {
+    settings_.set(load(settingsFile_, log_, "Couldn't read settings, using defaults: ").value_or(AppSettings{}));
+    if (auto layouts = load(layoutsFile_, log_, "Couldn't read layouts: ")) library_.set(std::move(*layouts));
+    if (auto projects = load(projectsFile_, log_, "Couldn't read projects: "))
+        projectLibrary_.set(std::move(*projects));
+    recentlyClosed_.set(load(closedFile_, log_, nullptr).value_or(RecentlyClosedWindows{}));
+    windowNames_.set(load(namesFile_, log_, nullptr).value_or(WindowNames{}));
+    // A history that differs from the empty one is written back at once, in
+    // the encoder's form, because the history saves itself on every change.
+    history_.set(
+        load(historyFile_, log_, nullptr).value_or(ArrangementHistory(ArrangementHistory::defaultCapacity)));
+}
+
+void AppModel::saveHistory() {
+    save(historyFile_, history_.get(), "Couldn't save undo history: ");
+}
+
+} // namespace corvane

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the application delegate builds on when launching has finished: the
+// main menu (as shortcuts on each of the application's own windows, since
+// there is no global menu bar: Ctrl stands for command) and the panel's
+// window system.
+
+#include "app/model/AppDelegate.hpp"
+#include "app/panel/qt/QtPanelPlatform.hpp"
+
+#include <vector>
+
+class QWidget;
+
+namespace corvane {
+
+class StatusItemButton;
+
+class QtAppShell final : public AppShell {
+public:
+    explicit QtAppShell(StatusItemButton& statusButton);
+
+    void installMainMenu(const std::vector<MainMenu::Item>& items) override;
+    PanelPlatform& panelPlatform() override { return panelPlatform_; }
+
+    // Gives the window the main menu's shortcuts; windows made before the
+    // menu is installed get them when it is.
+    void addMainMenu(QWidget& window);
+
+    QtPanelPlatform& qtPanelPlatform() { return panelPlatform_; }
+
+private:
+    void addActions(QWidget& window) const;
+
+    QtPanelPlatform panelPlatform_;
+    std::vector<MainMenu::Item> items_;
+    std::vector<QWidget*> pending_;
+};
+
+} // namespace corvane

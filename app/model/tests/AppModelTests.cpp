@@ -1,0 +1,280 @@
+#include "app/model/AppModel.hpp"
+
+#include "app/model/tests/ModelTestSupport.hpp"
+#include "core/base/Files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using testing::ModelWorld;
+
+ArrangementHistory historyWithOneStep() {
+    ArrangementSnapshot step;
+    step.windows[7] = WindowState{Rect(10, 20, 300, 200), false};
+    ArrangementHistory history(ArrangementHistory::defaultCapacity);
+    history.record(step);
+    return history;
+}
+
+TEST(AppModelDocuments, WithoutDocumentsTheModelHasTheDefaultsAndWritesNothing) {
+    ModelWorld world;
+    Log::Capture log;
+    auto model = world.makeModel();
+    EXPECT_EQ(model->settings().get(), AppSettings{});
+    EXPECT_EQ(model->settings().get().enabledAppIDs, TerminalApp::allIDs());
+    EXPECT_EQ(model->library().get(), LayoutLibrary{});
+    EXPECT_EQ(model->projectLibrary().get(), ProjectLibrary{});
+    EXPECT_TRUE(model->recentlyClosed().get().entries.empty());
+    EXPECT_EQ(model->history().get(), ArrangementHistory(50));
+    EXPECT_TRUE(model->windows().get().empty());
+    EXPECT_TRUE(world.documentFiles().empty());
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST(AppModelDocuments, ValidDocumentsAreLoadedAndOnlyAHistoryWithStepsIsWrittenBack) {
+    ModelWorld world;
+    AppSettings settings;
+    settings.layout.gap = 12;
+    LayoutLibrary layouts;
+    layouts.layouts.push_back(SavedLayout{.id = Uuid::random(), .name = "Desk"});
+    ProjectLibrary projects;
+    projects.projects.push_back(Project{.id = Uuid::random(), .name = "api"});
+    projects.activeProjectID = projects.projects[0].id;
+    WindowNames names;
+    names.set("build", 42, {});
+    JSONFile<AppSettings>(world.documents() / "settings.json").save(settings);
+    JSONFile<LayoutLibrary>(world.documents() / "layouts.json").save(layouts);
+    JSONFile<ProjectLibrary>(world.documents() / "projects.json").save(projects);
+    JSONFile<WindowNames>(world.documents() / "names.json").save(names);
+    // Compact text: the encoder writes it differently, which shows a rewrite.
+    world.writeDocument("history.json", writeJSON(toJSON(historyWithOneStep())) + "\n\n");
+    const std::string written = readFile(world.documents() / "history.json");
+
+    auto model = world.makeModel();
+    EXPECT_EQ(model->settings().get(), settings);
+    EXPECT_EQ(model->library().get(), layouts);
+    EXPECT_EQ(model->projectLibrary().get(), projects);
+    EXPECT_EQ(model->windowNames().get(), names);
+    EXPECT_EQ(model->history().get(), historyWithOneStep());
+    EXPECT_NE(readFile(world.documents() / "history.json"), written) << "rewritten in the encoder's form";
+
+    // An empty history of capacity 50 equals the initial one: not written.
+    ModelWorld other;
+    JSONFile<ArrangementHistory>(other.documents() / "history.json").save(ArrangementHistory(50));
+    other.writeDocument("history.json", readFile(other.documents() / "history.json") + "\n");
+    const std::string empty = readFile(other.documents() / "history.json");
+    auto second = other.makeModel();
+    EXPECT_EQ(readFile(other.documents() / "history.json"), empty);
+}
+
+TEST(AppModelDocuments, UnreadableDocumentsFallBackAndOnlyThreeAreLogged) {
+    struct Case {
+        std::string file;
+        std::string logged; // empty: nothing logged
+    };
+    const std::vector<Case> cases{
+        {"settings.json", "Couldn't read settings, using defaults: "},
+        {"layouts.json", "Couldn't read layouts: "},
+        {"projects.json", "Couldn't read projects: "},
+        {"closed.json", ""},
+        {"names.json", ""},
+        {"history.json", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ModelWorld world;
+        world.writeDocument(c.file, "{ not json");
+        Log::Capture log;
+        auto model = world.makeModel();
+        const auto entries = log.entries();
+        if (c.logged.empty()) {
+            EXPECT_TRUE(entries.empty());
+        } else {
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].level, Log::Level::error);
+            EXPECT_EQ(entries[0].category, "app");
+            EXPECT_EQ(entries[0].message.rfind(c.logged, 0), 0u) << entries[0].message;
+        }
+        EXPECT_EQ(model->settings().get(), AppSettings{});
+        EXPECT_TRUE(model->library().get().layouts.empty());
+        EXPECT_TRUE(model->projectLibrary().get().projects.empty());
+        EXPECT_TRUE(model->recentlyClosed().get().entries.empty());
+        EXPECT_TRUE(model->windowNames().get().names.empty());
+        EXPECT_EQ(model->history().get(), ArrangementHistory(50));
+        EXPECT_EQ(world.documentFiles(), std::vector<std::string>{c.file}) << "nothing written, nothing moved";
+    }
+}
+
+TEST(AppModelDocuments, ADamagedDocumentIsKeptAsideByTheNextSaveAndASaveFailureIsLogged) {
+    ModelWorld world;
+    world.writeDocument("settings.json", "{ damaged");
+    auto model = world.makeModel();
+    model->updateSettings([](AppSettings& s) { s.gatherFromAllDisplays = true; });
+    EXPECT_EQ(readFile(world.documents() / "settings.json.unreadable"), "{ damaged");
+    EXPECT_TRUE(JSONFile<AppSettings>(world.documents() / "settings.json").load()->gatherFromAllDisplays);
+
+    // A folder in the way of the document: the save fails, the change stays.
+    std::filesystem::remove(world.documents() / "settings.json");
+    std::filesystem::create_directory(world.documents() / "settings.json");
+    Log::Capture log;
+    model->updateSettings([](AppSettings& s) { s.reopenClosedWindows = false; });
+    EXPECT_FALSE(model->settings().get().reopenClosedWindows);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].message.rfind("Couldn't save settings: ", 0), 0u);
+}
+
+TEST(AppModelStart, UntrustedStartOpensOnboardingAndAGrantStartsObservationOnce) {
+    ModelWorld world;
+    world.addTerminal({{"zsh"}});
+    world.desktop.setTrusted(false);
+    auto model = world.makeModel();
+    model->start();
+    ASSERT_NE(world.windows.onboarding, nullptr);
+    EXPECT_TRUE(world.windows.onboarding->visible);
+    EXPECT_EQ(world.desktop.activationCount(), 1u);
+    EXPECT_TRUE(model->observer().observedProcesses().empty());
+    EXPECT_EQ(world.desktop.subscriptionCount(WorkspaceNotification::didWake), 0u);
+    EXPECT_FALSE(model->frontmostTerminalWindow()) << "no windows while untrusted";
+
+    // A refresh that finds trust granted runs the grant inside it.
+    world.desktop.setTrusted(true);
+    EXPECT_EQ(model->refreshWindows().size(), 1u);
+    EXPECT_EQ(model->observer().observedProcesses().size(), 1u);
+    EXPECT_EQ(world.windows.onboarding->madeKey, 2) << "the visible onboarding window comes forward again";
+    EXPECT_EQ(world.desktop.activationCount(), 2u);
+
+    // Trust withdrawn and granted again: observation restarts, the system
+    // changes stay subscribed once.
+    world.desktop.setTrusted(false);
+    world.loop.advance(6);
+    EXPECT_EQ(model->windows().get().size(), 1u) << "nothing stops when trust goes";
+    EXPECT_TRUE(model->refreshWindows().empty());
+    world.desktop.setTrusted(true);
+    world.loop.advance(1);
+    EXPECT_EQ(model->windows().get().size(), 1u);
+    for (auto notification : {WorkspaceNotification::didWake, WorkspaceNotification::screensDidWake,
+                              WorkspaceNotification::sessionDidBecomeActive,
+                              WorkspaceNotification::screenParametersChanged})
+        EXPECT_EQ(world.desktop.subscriptionCount(notification), 1u);
+}
+
+TEST(AppModelStart, TrustedStartObservesAndSystemChangesRescanOneAndAHalfSecondsLater) {
+    ModelWorld world;
+    const Pid terminal = world.addTerminal({{"zsh"}, {"make"}});
+    // History on, its recorder missing: starting session history says so.
+    world.defaults.set(SessionHistory::enabledKey, true);
+    world.history.recorderPath = (world.folder.path() / "no-recorder").string();
+    auto model = world.makeModel();
+    int refreshes = 0;
+    Token watching = model->windows().observe([&](const auto&) { ++refreshes; });
+    EXPECT_FALSE(model->sessionHistory().lastError().get());
+    model->start();
+    ASSERT_TRUE(model->sessionHistory().lastError().get());
+    EXPECT_EQ(model->sessionHistory().lastError().get()->rfind("Couldn't update the shell integration: ", 0), 0u);
+    EXPECT_EQ(world.windows.made, 0) << "no onboarding when trusted";
+    EXPECT_EQ(model->windows().get().size(), 2u);
+    EXPECT_EQ(model->observer().observedProcesses(), (std::set<Pid>{terminal}));
+    EXPECT_EQ(refreshes, 1);
+
+    for (auto notification : {WorkspaceNotification::didWake, WorkspaceNotification::screensDidWake,
+                              WorkspaceNotification::sessionDidBecomeActive,
+                              WorkspaceNotification::screenParametersChanged}) {
+        refreshes = 0;
+        world.desktop.postWorkspace(notification);
+        world.loop.advance(1.4);
+        EXPECT_EQ(refreshes, 0);
+        world.loop.advance(0.2);
+        EXPECT_EQ(refreshes, 1) << "every notification gives one rescan";
+    }
+}
+
+TEST(AppModelStart, AWindowEventRefreshesTheWindowList) {
+    ModelWorld world;
+    world.addTerminal({{"zsh"}});
+    auto model = world.makeModel();
+    model->start();
+    const WindowNumber window = model->windows().get().at(0).windowID;
+    world.desktop.userSetTitle(window, "vim");
+    world.loop.runPending();
+    EXPECT_EQ(model->windows().get().at(0).title, "vim");
+    world.desktop.userClose(window);
+    world.loop.runPending();
+    EXPECT_TRUE(model->windows().get().empty());
+}
+
+TEST(AppModelSettings, OnlyARealChangeIsSavedAndEnabledApplicationsRestartObservation) {
+    ModelWorld world;
+    world.addTerminal({{"zsh"}});
+    const Pid iterm = world.addApplication("com.googlecode.iterm2", {{"vim"}});
+    auto model = world.makeModel();
+    model->start();
+    ASSERT_EQ(model->windows().get().size(), 2u);
+    int changes = 0;
+    Token watching = model->settings().observe([&](const AppSettings&) { ++changes; });
+
+    model->updateSettings([](AppSettings&) {});
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(world.documentFiles().empty());
+
+    model->updateSettings([](AppSettings& s) { s.enabledAppIDs.erase("iterm2"); });
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(world.documentFiles(), std::vector<std::string>{"settings.json"});
+    ASSERT_EQ(model->windows().get().size(), 1u) << "refreshed at once";
+    EXPECT_EQ(model->windows().get()[0].title, "zsh");
+    EXPECT_FALSE(model->observer().observedProcesses().contains(iterm));
+
+    // Untrusted: saved, observation left alone.
+    world.desktop.setTrusted(false);
+    model->refreshWindows();
+    model->updateSettings([](AppSettings& s) { s.enabledAppIDs.insert("iterm2"); });
+    EXPECT_TRUE(JSONFile<AppSettings>(world.documents() / "settings.json").load()->enabledAppIDs.contains("iterm2"));
+    EXPECT_FALSE(model->observer().observedProcesses().contains(iterm));
+}
+
+TEST(AppModel, TheFrontmostTerminalWindowIsTheFocusedOneAfterARefresh) {
+    ModelWorld world;
+    world.addTerminal({{"zsh"}, {"make"}});
+    auto model = world.makeModel();
+    model->start();
+    const auto windows = model->windows().get();
+    world.desktop.userFocus(windows[1].windowID);
+    const auto front = model->frontmostTerminalWindow();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->title, "make");
+    world.desktop.activateThisApplication();
+    EXPECT_FALSE(model->frontmostTerminalWindow()) << "this application is frontmost";
+}
+
+TEST(AppModelSnapshots, ASnapshotKeepsNonFullScreenWindowsInFrontToBackOrder) {
+    ModelWorld world;
+    ProjectLibrary projects;
+    projects.activeProjectID = Uuid::random();
+    JSONFile<ProjectLibrary>(world.documents() / "projects.json").save(projects);
+    world.addTerminal({{"a", {0, 0, 400, 300}}, {"b", {10, 10, 400, 300}, true}, {"c"}});
+    auto model = world.makeModel();
+    model->start();
+    auto windows = model->windows().get();
+    ASSERT_EQ(windows.size(), 3u);
+    windows[2].isFullscreen = true;
+    TerminalWindow repeated = windows[0];
+    repeated.frame = Rect(1, 1, 1, 1);
+    windows.push_back(repeated);
+
+    const ArrangementSnapshot snapshot = model->snapshot(windows, true);
+    ASSERT_EQ(snapshot.windows.size(), 2u);
+    EXPECT_EQ(snapshot.windows.at(windows[0].windowID), (WindowState{Rect(0, 0, 400, 300), false}))
+        << "the first of a repeated number wins";
+    EXPECT_TRUE(snapshot.windows.at(windows[1].windowID).isMinimized);
+    EXPECT_EQ(snapshot.order, std::vector<std::uint32_t>{windows[0].windowID}) << "on-screen windows only";
+    EXPECT_EQ(snapshot.activeProject, projects.activeProjectID);
+    EXPECT_TRUE(snapshot.restoresOrder);
+    EXPECT_TRUE(snapshot.opened.empty());
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,79 @@
+#pragma once
+
+// Owns the status item and the drop-down panel under it: builds the panel
+// window once, shows it under the status item with a short fade and closes
+// it, keeps its top edge fixed while its content grows and shrinks, and
+// watches the keyboard and the mouse while it is open: keys go to the
+// panel's key handler, and a click into another application or the loss of
+// key status closes it (unless the key window is the panel's own child, a
+// popover from it, or the colour panel is open).
+//
+// Opening while a fade-out still runs reverses the fade: the panel comes
+// back at once with its monitors, rather than being ordered out by the
+// finishing fade just after it was asked for.
+
+#include "app/panel/FloatingPanel.hpp"
+#include "app/panel/PanelState.hpp"
+#include "app/support/Task.hpp"
+#include "app/support/Token.hpp"
+
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+class AppModel;
+
+class PanelController {
+public:
+    static constexpr double fadeInDuration = 0.12;
+    static constexpr double fadeOutDuration = 0.1;
+    static constexpr double resizeDuration = 0.25;
+    static constexpr std::uint16_t escapeKey = 53;
+
+    // Creates the state, the status item and the panel window.
+    PanelController(AppModel& model, PanelPlatform& platform);
+    ~PanelController();
+    PanelController(const PanelController&) = delete;
+    PanelController& operator=(const PanelController&) = delete;
+
+    AppModel& model() { return model_; }
+    PanelState& state() { return state_; }
+    FloatingPanel& panel() { return *panel_; }
+
+    // Opens the panel with the inline editor (none: the plain panel), or
+    // makes an open one key with that editor.
+    void show(std::optional<PanelState::Editor> editor = std::nullopt);
+    // Closes the panel when it is shown.
+    void close();
+    // The status button was pressed, left or right.
+    void statusItemClicked();
+    // The panel window lost key status.
+    void windowDidResignKey();
+    // How tall the panel's scrolling sections may grow.
+    double maxSectionsHeight() const;
+    // The panel's content measured this size.
+    void resize(Size content);
+    // A key-down while the panel is key; true when the panel took it.
+    bool handleKey(const KeyPress& key);
+
+private:
+    void installMonitors();
+    void removeMonitors();
+    void place();
+    bool handleEscape();
+
+    AppModel& model_;
+    PanelPlatform& platform_;
+    PanelState state_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<FloatingPanel> panel_;
+    Token keyMonitor_;
+    Token clickMonitor_;
+    Point topLeft_{0, 0};
+    bool fadingOut_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for deferred work and fade completions
+    TaskScope tasks_; // last: its tasks end before anything they use
+};
+
+} // namespace corvane

@@ -1,0 +1,148 @@
+#include "app/panel/qt/QtPanelPlatform.hpp"
+
+#include "app/model/qt/BrandPainter.hpp"
+#include "app/panel/PanelController.hpp"
+#include "app/panel/qt/PanelWindow.hpp"
+#include "app/panel/qt/StatusItemButton.hpp"
+#include "app/support/qt/QtKeys.hpp"
+#include "app/support/qt/ScreenCoordinates.hpp"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+class QtStatusItem final : public StatusItem {
+public:
+    QtStatusItem(StatusItemButton& button, std::function<void()> pressed) : button_(&button) {
+        button.onPress = [this, pressed] {
+            fromTray_ = false;
+            pressed();
+        };
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray_ = std::make_unique<QSystemTrayIcon>(
+                QIcon(BrandPainter::menuBarImage(QGuiApplication::palette().color(QPalette::WindowText))));
+            tray_->setToolTip("Corvane");
+            QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
+                             [this, pressed](QSystemTrayIcon::ActivationReason reason) {
+                                 if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
+                                     return;
+                                 fromTray_ = true;
+                                 pressed();
+                             });
+            tray_->show();
+        }
+    }
+    ~QtStatusItem() override {
+        if (button_) button_->onPress = nullptr;
+    }
+
+    std::optional<Rect> buttonFrame() const override {
+        if (fromTray_ && tray_) {
+            const QRect g = tray_->geometry();
+            // A tray that gives no geometry: under the pointer.
+            return ScreenCoordinates::fromQt(g.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : g);
+        }
+        if (!button_ || !button_->window()->isVisible()) return std::nullopt;
+        return ScreenCoordinates::fromQt(QRect(button_->mapToGlobal(QPoint(0, 0)), button_->size()));
+    }
+
+    std::optional<Rect> screenVisibleFrame() const override {
+        QScreen* screen = button_ && button_->window()->isVisible() ? button_->screen() : nullptr;
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return std::nullopt;
+        return ScreenCoordinates::fromQt(screen->availableGeometry());
+    }
+
+    void setHighlighted(bool highlighted) override {
+        if (button_) button_->setHighlighted(highlighted);
+    }
+
+private:
+    QPointer<StatusItemButton> button_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    bool fromTray_ = false;
+};
+
+// Sees every key press of the application first while installed.
+class KeyMonitor final : public QObject {
+public:
+    explicit KeyMonitor(std::function<bool(const KeyPress&)> handler) : handler_(std::move(handler)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A key event goes to the focus widget (the window when nothing has
+        // the focus) and, while unaccepted, on to each of its parents: the
+        // handler sees it once, at the first.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus ? watched != focus : !static_cast<QWidget*>(watched)->isWindow()) return false;
+        return handler_(QtKeys::keyPress(*static_cast<QKeyEvent*>(event)));
+    }
+
+private:
+    std::function<bool(const KeyPress&)> handler_;
+};
+
+} // namespace
+
+QtPanelPlatform::QtPanelPlatform(StatusItemButton& button) : button_(button) {}
+
+QtPanelPlatform::~QtPanelPlatform() = default;
+
+std::unique_ptr<StatusItem> QtPanelPlatform::makeStatusItem(std::function<void()> pressed) {
+    return std::make_unique<QtStatusItem>(button_, std::move(pressed));
+}
+
+std::unique_ptr<FloatingPanel> QtPanelPlatform::makePanel(PanelController& controller) {
+    auto panel = std::make_unique<PanelWindow>([&controller] { controller.windowDidResignKey(); },
+                                               [&controller](Size size) { controller.resize(size); });
+    panel_ = panel.get();
+    return panel;
+}
+
+Token QtPanelPlatform::addLocalKeyMonitor(std::function<bool(const KeyPress&)> handler) {
+    auto* monitor = new KeyMonitor(std::move(handler));
+    QPointer<KeyMonitor> guard(monitor);
+    return Token([guard] {
+        // Removal may come from inside the monitor's own handler.
+        if (guard) guard->deleteLater();
+        if (guard) qApp->removeEventFilter(guard);
+    });
+}
+
+KeyWindowKind QtPanelPlatform::keyWindow() const {
+    QWidget* key = QApplication::activeWindow();
+    if (!key) return KeyWindowKind::none;
+    for (QWidget* w = key; w; w = w->parentWidget())
+        if (w == panel_) return KeyWindowKind::panelOrChild;
+    if (QString(key->metaObject()->className()).contains("Popover")) return KeyWindowKind::popover;
+    return KeyWindowKind::other;
+}
+
+bool QtPanelPlatform::isColorPanelVisible() const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QColorDialog*>(w) && w->isVisible()) return true;
+    return false;
+}
+
+void QtPanelPlatform::terminate() {
+    QCoreApplication::quit();
+}
+
+PanelWindow* QtPanelPlatform::panelWindow() const {
+    return static_cast<PanelWindow*>(panel_.data());
+}
+
+} // namespace corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+// The application's user defaults in an INI file (by default
+// $XDG_CONFIG_HOME/Corvane/Corvane.ini, else ~/.config/...). Each value is
+// stored with its type ("bool:true", "int:90", "double:0.5", "string:...")
+// so it reads back as the type it was stored with; a value in another form
+// (edited by hand) reads as text. Every change is written at once.
+
+#include "app/support/UserDefaults.hpp"
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace corvane {
+
+class QSettingsUserDefaults final : public UserDefaults {
+public:
+    explicit QSettingsUserDefaults(const QString& file = defaultFile());
+    ~QSettingsUserDefaults() override;
+
+    static QString defaultFile();
+
+    std::optional<Value> value(std::string_view key) const override;
+    void set(std::string_view key, Value value) override;
+    void remove(std::string_view key) override;
+    void registerDefaults(const Values& defaults) override;
+
+private:
+    std::unique_ptr<QSettings> settings_;
+    Values registered_;
+};
+
+} // namespace corvane
