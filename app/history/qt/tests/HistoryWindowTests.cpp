@@ -8,6 +8,8 @@
 #include "app/history/qt/SidebarList.hpp"
 #include "app/history/qt/TranscriptView.hpp"
 #include "app/history/tests/BrowserTestSupport.hpp"
+#include "app/model/qt/QtPresenterWindows.hpp"
+#include "app/model/tests/ModelTestSupport.hpp"
 #include "app/support/qt/QtClipboard.hpp"
 #include "app/support/qt/QtSavePanel.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
@@ -226,6 +228,45 @@ TEST(QtPortsTest, TheClipboardAndTheSavePanelAnswerOnTheEventLoop) {
     cancelled.cancel();
     QCoreApplication::processEvents();
     EXPECT_FALSE(answer) << "closed by its owner: no answer";
+}
+
+TEST(HistoryPresenterTest, TheOneWindowOpensFromTheApplicationAndRemembersItsFrame) {
+    testing::ModelWorld world;
+    const testing::TempFolder settings;
+    const QString frames = QString::fromStdString(settings / "frames.ini");
+    const auto windowTitled = [](const QString& title) -> QWidget* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == title && widget->isVisible()) return widget;
+        }
+        return nullptr;
+    };
+    {
+        QtPresenterWindows windows({}, frames);
+        AppModel model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults, world.alerts,
+                                  world.history});
+        model.presenter().showHistory(model);
+        QWidget* window = windowTitled("Corvane Session History");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->size(), QSize(980, 640));
+        EXPECT_EQ(window->minimumSize(), QSize(720, 420));
+        EXPECT_NE(window->findChild<HistoryWindow*>(), nullptr);
+        EXPECT_EQ(world.loop.repeatingTimerCount(), 1u) << "the live refresh runs while it is open";
+
+        window->resize(800, 500);
+        window->close();
+        EXPECT_FALSE(window->isVisible()) << "hidden, not destroyed";
+        EXPECT_EQ(world.loop.repeatingTimerCount(), 0u);
+        model.presenter().showHistory(model);
+        EXPECT_EQ(windowTitled("Corvane Session History"), window) << "the same window again";
+        window->close();
+    }
+    QtPresenterWindows windows({}, frames);
+    AppModel model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults, world.alerts,
+                              world.history});
+    model.presenter().showHistory(model);
+    QWidget* window = windowTitled("Corvane Session History");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(800, 500)) << "the next launch opens with the remembered frame";
 }
 
 // A session recorded by the real recorder, beside a few written directly.
