@@ -13,6 +13,7 @@
 #include "app/support/qt/QtMainLoop.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
 #include "app/windows/sim/SimScene.hpp"
+#include "app/windows/sim/qt/HotKeyFilter.hpp"
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
 #include "core/base/DataFolder.hpp"
 
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
     desktop.recordsCalls = false;
     scene.applyTo(desktop);
 
+    // Keys pressed in any window reach the simulated hot-key registry first.
+    corvane::HotKeyFilter hotKeyFilter(desktop.hotKeys());
+    app.installEventFilter(&hotKeyFilter);
     corvane::SimDesktopWindow desktopWindow(desktop);
     corvane::QtAppShell shell(desktopWindow.statusButton());
     corvane::QtPresenterWindows presenterWindows([&shell](QWidget& window) { shell.addMainMenu(window); });

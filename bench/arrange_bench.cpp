@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,16 +40,24 @@ void planPreset(benchmark::State& state, LayoutPreset preset) {
     const std::vector<TerminalWindow> windows = scatteredWindows(static_cast<int>(state.range(0)));
     const auto pointer = [] { return Point{1280, 720}; };
     for (auto _ : state) {
-        auto moves = Arranging::planPreset(windows, desktop, pointer, preset, LayoutOptions::default_(), false);
+        auto moves =
+            Arranging::planPreset(windows, desktop, pointer, preset, LayoutOptions::default_(), false);
         benchmark::DoNotOptimize(moves);
     }
 }
 
-BENCHMARK_CAPTURE(planPreset, autoGrid, LayoutPreset::autoGrid)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, columns, LayoutPreset::columns)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, rows, LayoutPreset::rows)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planPreset, mainStack, LayoutPreset::mainStack)->Arg(50)->Repetitions(9)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (LayoutPreset preset : LayoutPreset::allCases()) {
+        benchmark::RegisterBenchmark(("planPreset/" + std::string(preset.rawValue())).c_str(),
+                                     [preset](benchmark::State& state) { planPreset(state, preset); })
+            ->Arg(50)
+            ->Repetitions(9)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -34,7 +34,8 @@ AppModel::AppModel(AppContext context)
       layoutsFile_(context.documentsFolder / "layouts.json"),
       projectsFile_(context.documentsFolder / "projects.json"),
       closedFile_(context.documentsFolder / "closed.json"),
-      namesFile_(context.documentsFolder / "names.json") {
+      namesFile_(context.documentsFolder / "names.json"),
+      hotkeyCenter_(context.platform.hotKeys) {
     historySaver_ = history_.observe([this](const ArrangementHistory&) { saveHistory(); });
     loadDocuments();
 }

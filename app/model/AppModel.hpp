@@ -12,6 +12,9 @@
 //   AppModelStart.cpp     start-up, observation, system changes, the window
 //                         refresh, the frontmost window, settings changes
 //   AppModelSnapshots.cpp arrangement snapshots of the live windows
+//   AppModelHotkeys.cpp   the global hotkeys and what each one does
+//   AppModelArranging.cpp arranging by preset and by saved layout
+//   AppModelUndo.cpp      own changes, manual-change tracking, undo and redo
 // A further concern (arranging, undo, saved layouts, projects, names,
 // closed windows, reopening, drops) adds its operations in a section of its
 // own below and its own AppModel<Concern>.cpp; the state it maintains is
@@ -24,6 +27,7 @@
 // next save.
 
 #include "app/history/SessionHistory.hpp"
+#include "app/model/HotkeyCenter.hpp"
 #include "app/model/PresenterWindows.hpp"
 #include "app/model/WindowPresenter.hpp"
 #include "app/support/Alerts.hpp"
@@ -33,19 +37,24 @@
 #include "app/windows/AccessibilityPermission.hpp"
 #include "app/windows/TerminalWindow.hpp"
 #include "app/windows/WindowAnimator.hpp"
+#include "app/windows/WindowMover.hpp"
 #include "app/windows/WindowObserver.hpp"
 #include "app/windows/platform/Platform.hpp"
 #include "core/arrange/ArrangementHistory.hpp"
 #include "core/arrange/ArrangementSnapshot.hpp"
+#include "core/arrange/Desktop.hpp"
+#include "core/arrange/LayoutPreset.hpp"
 #include "core/arrange/ManualChangeTracker.hpp"
 #include "core/arrange/MatchWindow.hpp"
 #include "core/arrange/RecentlyClosedWindows.hpp"
 #include "core/base/JSONFile.hpp"
 #include "core/base/Log.hpp"
 #include "core/model/AppSettings.hpp"
+#include "core/model/HotkeyAction.hpp"
 #include "core/model/LayoutLibrary.hpp"
 #include "core/model/ProjectBindings.hpp"
 #include "core/model/ProjectLibrary.hpp"
+#include "core/model/SavedLayout.hpp"
 #include "core/model/WindowNames.hpp"
 
 #include <exception>
@@ -77,6 +86,8 @@ class AppModel {
 public:
     static constexpr double quietInterval = 0.6;        // manual-change bursts
     static constexpr double systemChangeDelay = 1.5;    // wake, screens, session, displays
+    static constexpr double windowListDelay = 0.25;     // a burst of window-list events, one rescan
+    static constexpr double trackingResumeDelay = 0.4;  // after an own change, before moves count as manual
 
     // Builds the parts and loads the documents.
     explicit AppModel(AppContext context);
@@ -109,6 +120,68 @@ public:
     // front-to-back order; nothing marked as opened.
     ArrangementSnapshot snapshot(const std::vector<TerminalWindow>& windows, bool restoresOrder) const;
 
+    // ---- hotkeys ----
+
+    // Hands every hotkey action and saved-layout hotkey to the registry, in
+    // place of the previous ones, and publishes (and logs) those it refused
+    // as hotkeyConflicts().
+    void registerHotkeys();
+    HotkeyCenter& hotkeyCenter() { return hotkeyCenter_; }
+
+    // ---- arranging ----
+    // Each arrangement is one own change (see the undo section): finish a
+    // running animation, re-read trust (untrusted: the onboarding window
+    // opens, nothing else), refresh the windows, record the arrangement
+    // before, animate, and let manual tracking resume afterwards.
+
+    // Lays the terminal windows of the working display into the preset; beeps
+    // when there is none to arrange.
+    void apply(LayoutPreset preset);
+    // Puts the windows that match the layout's slots where it says; beeps
+    // when none matches.
+    void apply(const SavedLayout& layout);
+    // The first saved layout with the id.
+    std::optional<SavedLayout> layout(const Uuid& id) const;
+    // The moves that lay the windows into the preset inside the area
+    // (Accessibility coordinates) with the settings' layout options.
+    std::vector<WindowMover::Move> arrange(const std::vector<TerminalWindow>& windows, LayoutPreset preset,
+                                           const Rect& area) const;
+    // The display to arrange on: the focused terminal window's, else the
+    // one under the pointer, else the first.
+    std::optional<DisplayInfo> currentDisplay(const Desktop& desktop, const std::vector<TerminalWindow>& windows) const;
+    // How long the model's window moves take: none (at once) while animation
+    // is off or the system asks for reduced motion.
+    std::optional<double> animationDuration() const;
+
+    // ---- own changes, undo and redo ----
+
+    // Records the arrangement before an own change (the recorded snapshot, or
+    // one of the windows), after a manual burst still pending, and stops
+    // taking window events for manual moves.
+    void beginOwnChange(const std::vector<TerminalWindow>& windows, const std::optional<ArrangementSnapshot>& recorded);
+    // The whole own change: begin, the before step, the animated moves, and
+    // at their end the after step (even when the model is gone) and
+    // endOwnChange().
+    void perform(const std::vector<WindowMover::Move>& moves, const std::vector<TerminalWindow>& windows,
+                 const std::optional<ArrangementSnapshot>& recorded, std::function<void()> before = {},
+                 std::function<void()> after = {});
+    // Manual tracking resumes a little later, from the arrangement reached.
+    void endOwnChange();
+    // Undo (false) or redo (true); beeps when there is nothing to restore.
+    void restore(bool redo);
+    // The windows still alive: the current ones and those the window server
+    // still lists on another space.
+    std::set<WindowNumber> liveWindowIDs() const;
+    // The bundle identifiers of the enabled terminal applications, every
+    // variant of each.
+    std::set<std::string> terminalBundleIDs() const;
+    // Brings the windows to the snapshot: frames, minimised state, windows
+    // its change opened minimised, the active project and, when it asks for
+    // it, the stacking order.
+    void move(const std::vector<TerminalWindow>& windows, const ArrangementSnapshot& target);
+    // Goes back to the snapshot as an own change that can itself be undone.
+    void restoreArrangement(const ArrangementSnapshot& snapshot);
+
     // ---- observed state ----
     const Observable<AppSettings>& settings() const { return settings_; }
     const Observable<std::vector<TerminalWindow>>& windows() const { return windows_; }
@@ -138,8 +211,22 @@ private:
     void loadDocuments();
     void startObserving();
     void watchSystemChanges();
-    // A window event: the window list is rescanned at once.
+    // A window event: a geometry event counts toward a manual burst, a
+    // window-list event leads to one rescan after a short quiet time.
     void handle(WindowObserver::Event event);
+    // The action of a hotkey.
+    std::function<void()> handler(const HotkeyAction& action);
+    // Finishes a running animation and re-reads trust; while untrusted the
+    // onboarding window opens and the answer is false.
+    bool readyForOwnChange();
+    // Records the snapshot as an undo step (history.json follows).
+    void recordStep(const ArrangementSnapshot& snapshot);
+    void scheduleSettle();
+    void settle();
+    void windowListChanged();
+    // Raises the windows the snapshot's order needs, leaving them stacked as
+    // recorded.
+    void restack(const std::vector<TerminalWindow>& windows, const ArrangementSnapshot& target);
     // Writes the document; a failure is logged after `failure`, and what is
     // in memory stays in effect.
     template <class T>
@@ -183,6 +270,7 @@ private:
     Document<RecentlyClosedWindows> closedFile_;
     Document<WindowNames> namesFile_;
     Observable<WindowNames> windowNames_{WindowNames{}};
+    HotkeyCenter hotkeyCenter_;
     Log log_{"Corvane", "app"};
 };
 

@@ -13,6 +13,8 @@ void AppModel::start() {
         if (presenter_.isOnboardingVisible()) presenter_.bringOnboardingForward();
     };
     permission_.startMonitoring();
+    // Hotkeys work whether or not the windows can be reached yet.
+    registerHotkeys();
     if (permission_.isTrusted.get()) {
         startObserving();
     } else {
@@ -43,10 +45,6 @@ void AppModel::watchSystemChanges() {
     }
 }
 
-void AppModel::handle(WindowObserver::Event) {
-    refreshWindows();
-}
-
 std::vector<TerminalWindow> AppModel::refreshWindows() {
     permission_.refresh();
     windows_.assign(permission_.isTrusted.get()
@@ -69,6 +67,8 @@ void AppModel::updateSettings(const std::function<void(AppSettings&)>& change) {
     const bool appsChanged = changed.enabledAppIDs != settings_.get().enabledAppIDs;
     settings_.set(changed);
     save(settingsFile_, settings_.get(), "Couldn't save settings: ");
+    // Whatever changed: the hotkey overrides live in the settings.
+    registerHotkeys();
     if (appsChanged && permission_.isTrusted.get()) {
         observer_.start(settings_.get().enabledAppIDs);
         refreshWindows();

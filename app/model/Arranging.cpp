@@ -68,20 +68,22 @@ std::vector<WindowMover::Move> arrange(const std::vector<TerminalWindow>& window
     return moves;
 }
 
-std::optional<std::vector<WindowMover::Move>> planPreset(const std::vector<TerminalWindow>& windows,
-                                                         const Desktop& desktop,
-                                                         const std::function<Point()>& mouseLocation,
-                                                         LayoutPreset preset, const LayoutOptions& options,
-                                                         bool gatherFromAllDisplays) {
-    const std::optional<DisplayInfo> display = currentDisplay(desktop, windows, mouseLocation);
+std::optional<PresetPlan> planPreset(const std::vector<TerminalWindow>& windows, const Desktop& desktop,
+                                     const std::function<Point()>& mouseLocation, LayoutPreset preset,
+                                     const LayoutOptions& options, bool gatherFromAllDisplays) {
+    std::optional<DisplayInfo> display = currentDisplay(desktop, windows, mouseLocation);
     if (!display) {
         return std::nullopt;
     }
-    const std::vector<TerminalWindow> targets = presetTargets(windows, desktop, *display, gatherFromAllDisplays);
-    return arrange(targets, preset, desktop.axVisibleFrame(*display), options);
+    const std::vector<TerminalWindow> targets =
+        presetTargets(windows, desktop, *display, gatherFromAllDisplays);
+    std::vector<WindowMover::Move> moves =
+        arrange(targets, preset, desktop.axVisibleFrame(*display), options);
+    return PresetPlan{std::move(*display), targets.size(), std::move(moves)};
 }
 
-std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout, const std::vector<TerminalWindow>& windows,
+std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout,
+                                                const std::vector<TerminalWindow>& windows,
                                                 const Desktop& desktop, const DisplayInfo& fallback) {
     std::vector<const TerminalWindow*> candidates;
     std::vector<MatchWindow> matchWindows;
@@ -102,7 +104,8 @@ std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout, const
 }
 
 MatchWindow matchWindow(const TerminalWindow& window) {
-    return MatchWindow{.id = window.windowID, .bundleID = window.bundleID, .title = window.title, .frame = window.frame};
+    return MatchWindow{
+        .id = window.windowID, .bundleID = window.bundleID, .title = window.title, .frame = window.frame};
 }
 
 } // namespace corvane::Arranging

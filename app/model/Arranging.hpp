@@ -38,20 +38,24 @@ std::vector<TerminalWindow> presetTargets(const std::vector<TerminalWindow>& win
 std::vector<WindowMover::Move> arrange(const std::vector<TerminalWindow>& windows, LayoutPreset preset,
                                        const Rect& area, const LayoutOptions& options);
 
+struct PresetPlan {
+    DisplayInfo display;
+    std::size_t targetCount = 0; // 0: nothing to arrange
+    std::vector<WindowMover::Move> moves;
+};
+
 // The whole plan of arranging by a preset: the working display, the windows
 // on it (or on all displays, gathered), their frames inside the display's
-// visible area and which window takes which. None without a display; no
-// moves when there is nothing to arrange.
-std::optional<std::vector<WindowMover::Move>> planPreset(const std::vector<TerminalWindow>& windows,
-                                                         const Desktop& desktop,
-                                                         const std::function<Point()>& mouseLocation,
-                                                         LayoutPreset preset, const LayoutOptions& options,
-                                                         bool gatherFromAllDisplays);
+// visible area and which window takes which. None without a display.
+std::optional<PresetPlan> planPreset(const std::vector<TerminalWindow>& windows, const Desktop& desktop,
+                                     const std::function<Point()>& mouseLocation, LayoutPreset preset,
+                                     const LayoutOptions& options, bool gatherFromAllDisplays);
 
 // The moves that put the windows matching a saved layout's slots back, in
 // window order; slots of a display that is gone go to the fallback display.
 // Minimised and full-screen windows are left out; empty when nothing matches.
-std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout, const std::vector<TerminalWindow>& windows,
+std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout,
+                                                const std::vector<TerminalWindow>& windows,
                                                 const Desktop& desktop, const DisplayInfo& fallback);
 
 MatchWindow matchWindow(const TerminalWindow& window);

@@ -6,9 +6,10 @@ std::string layoutKey(const Uuid& layoutID) {
     return "layout." + layoutID.uuidString();
 }
 
-std::vector<HotkeyCenter::Binding> make(const AppSettings& settings, const std::vector<SavedLayout>& layouts,
-                                        const std::function<std::function<void()>(const HotkeyAction&)>& actionFor,
-                                        const std::function<std::function<void()>(const Uuid&)>& layoutActionFor) {
+std::vector<HotkeyCenter::Binding>
+make(const AppSettings& settings, const std::vector<SavedLayout>& layouts,
+     const std::function<std::function<void()>(const HotkeyAction&)>& actionFor,
+     const std::function<std::function<void()>(const Uuid&)>& layoutActionFor) {
     std::vector<HotkeyCenter::Binding> bindings;
     for (const HotkeyAction& action : HotkeyAction::all()) {
         if (std::optional<Hotkey> hotkey = settings.hotkey(action)) {

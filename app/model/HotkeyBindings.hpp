@@ -22,9 +22,10 @@ namespace corvane::HotkeyBindings {
 std::string layoutKey(const Uuid& layoutID);
 
 // The bindings; each action comes from the matching function.
-std::vector<HotkeyCenter::Binding> make(const AppSettings& settings, const std::vector<SavedLayout>& layouts,
-                                        const std::function<std::function<void()>(const HotkeyAction&)>& actionFor,
-                                        const std::function<std::function<void()>(const Uuid&)>& layoutActionFor);
+std::vector<HotkeyCenter::Binding>
+make(const AppSettings& settings, const std::vector<SavedLayout>& layouts,
+     const std::function<std::function<void()>(const HotkeyAction&)>& actionFor,
+     const std::function<std::function<void()>(const Uuid&)>& layoutActionFor);
 
 // The log line for refused bindings: "Hotkeys not registered: " and the keys
 // in ascending order as a bracketed list of quoted strings.

@@ -82,6 +82,10 @@ void WindowPresenter::bringOnboardingForward() {
     onboardingWindow_->makeKeyAndOrderFront();
 }
 
+void WindowPresenter::closeOnboarding() {
+    if (isOnboardingVisible()) onboardingWindow_->close();
+}
+
 void WindowPresenter::closePanel() {
     if (panel_) panel_->close();
 }

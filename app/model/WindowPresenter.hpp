@@ -40,6 +40,9 @@ public:
     // Activates the application and brings the onboarding window forward, if
     // it exists.
     void bringOnboardingForward();
+    // Closes the onboarding window when it is on screen (an arrangement just
+    // worked, so it is not needed).
+    void closeOnboarding();
 
     // The panel to close first; set once launching has finished, cleared by
     // its owner before the panel goes away.

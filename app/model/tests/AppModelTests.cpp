@@ -163,7 +163,7 @@ TEST(AppModelStart, UntrustedStartOpensOnboardingAndAGrantStartsObservationOnce)
         EXPECT_EQ(world.desktop.subscriptionCount(notification), 1u);
 }
 
-TEST(AppModelStart, TrustedStartObservesAndSystemChangesRescanOneAndAHalfSecondsLater) {
+TEST(AppModelStart, TrustedStartObservesAndSystemChangesRescanAboutOneAndThreeQuarterSecondsLater) {
     ModelWorld world;
     const Pid terminal = world.addTerminal({{"zsh"}, {"make"}});
     // History on, its recorder missing: starting session history says so.
@@ -189,22 +189,29 @@ TEST(AppModelStart, TrustedStartObservesAndSystemChangesRescanOneAndAHalfSeconds
         world.loop.advance(1.4);
         EXPECT_EQ(refreshes, 0);
         world.loop.advance(0.2);
+        EXPECT_EQ(refreshes, 0) << "then the window-list quiet time";
+        world.loop.advance(0.25);
         EXPECT_EQ(refreshes, 1) << "every notification gives one rescan";
     }
 }
 
-TEST(AppModelStart, AWindowEventRefreshesTheWindowList) {
+TEST(AppModelStart, WindowListEventsRefreshTheWindowListOnceAQuarterSecondAfterTheLast) {
     ModelWorld world;
-    world.addTerminal({{"zsh"}});
+    world.addTerminal({{"zsh"}, {"make"}});
     auto model = world.makeModel();
     model->start();
+    int refreshes = 0;
+    Token watching = model->windows().observe([&](const auto&) { ++refreshes; });
     const WindowNumber window = model->windows().get().at(0).windowID;
     world.desktop.userSetTitle(window, "vim");
-    world.loop.runPending();
+    world.loop.advance(0.2);
+    world.desktop.userClose(model->windows().get().at(1).windowID);
+    world.loop.advance(0.2);
+    EXPECT_EQ(refreshes, 0) << "the second event restarted the wait";
+    world.loop.advance(0.05);
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_EQ(model->windows().get().size(), 1u);
     EXPECT_EQ(model->windows().get().at(0).title, "vim");
-    world.desktop.userClose(window);
-    world.loop.runPending();
-    EXPECT_TRUE(model->windows().get().empty());
 }
 
 TEST(AppModelSettings, OnlyARealChangeIsSavedAndEnabledApplicationsRestartObservation) {

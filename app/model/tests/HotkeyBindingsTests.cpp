@@ -10,15 +10,20 @@ namespace {
 
 std::vector<std::string> keysOf(const std::vector<HotkeyCenter::Binding>& bindings) {
     std::vector<std::string> keys;
-    for (const auto& b : bindings) keys.push_back(b.key);
+    for (const auto& b : bindings)
+        keys.push_back(b.key);
     return keys;
 }
 
 TEST(HotkeyBindingsTest, ActionsInTheirOrderThenLayoutsWithAHotkey) {
     AppSettings settings;
     std::vector<std::string> ran;
-    auto actionFor = [&](const HotkeyAction& action) { return [&ran, id = action.id()] { ran.push_back(id); }; };
-    auto layoutFor = [&](const Uuid& id) { return [&ran, id] { ran.push_back("layout " + id.uuidString()); }; };
+    auto actionFor = [&](const HotkeyAction& action) {
+        return [&ran, id = action.id()] { ran.push_back(id); };
+    };
+    auto layoutFor = [&](const Uuid& id) {
+        return [&ran, id] { ran.push_back("layout " + id.uuidString()); };
+    };
 
     auto defaults = HotkeyBindings::make(settings, {}, actionFor, layoutFor);
     ASSERT_EQ(defaults.size(), 17u);

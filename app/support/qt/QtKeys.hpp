@@ -4,10 +4,12 @@
 // every key handler and hotkey recorder of the application. Keys get the
 // keyboard's virtual key codes by US ANSI position (A 0, S 1, ..., the
 // digits 1-9 as 18, 19, 20, 21, 23, 22, 26, 28, 25), shifted symbols the
-// code of their key; Return, Tab, Space, Backspace, Escape, keypad Enter,
-// the arrows, Home, End, the page keys, keypad Clear, Forward Delete and
-// F1-F20 their own. A key without an entry has no code. Modifiers follow
-// Qt's convention: Ctrl is command, Meta control, Alt option.
+// code of their key, keypad digits and operators the keypad's codes (one
+// table, KeyCodes, for the whole application); Return, Tab, Space,
+// Backspace, Escape, keypad Enter, the arrows, Home, End, the page keys,
+// keypad Clear, Forward Delete and F1-F20 their own. A key without an entry
+// has no code. Modifiers follow Qt's convention: Ctrl is command, Meta
+// control, Alt option.
 //
 // The characters ignoring modifiers come from the same table (shift
 // applied), because a key event's own text holds control characters while

@@ -51,7 +51,7 @@ inline constexpr std::uint16_t upArrow = 126;
 inline constexpr std::uint16_t keypadEnter = 76;
 inline constexpr std::uint16_t keypadClear = 71;
 // F1 to F20, in that order.
-inline constexpr std::uint16_t functionKeys[20] = {122, 120, 99,  118, 96,  97,  98,  100, 101, 109,
-                                                   103, 111, 105, 107, 113, 106, 64,  79,  80,  90};
+inline constexpr std::uint16_t functionKeys[20] = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                   103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
 
 } // namespace corvane::KeyCodes

@@ -29,13 +29,11 @@ std::optional<HotKeys::HandlerRef> SimHotKeys::installHotKeyHandler(Handler hand
 }
 
 HotKeys::Registration SimHotKeys::registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
-                                                  EventHotKeyID id) {
-    const bool held = std::any_of(registered_.begin(), registered_.end(), [&](const Registered& r) {
-        return r.keyCode == keyCode && r.modifiers == modifiers;
-    });
-    if (held || taken_.contains({keyCode, modifiers})) {
+                                                 EventHotKeyID id) {
+    if (isRegistered(keyCode, modifiers) || taken_.contains({keyCode, modifiers})) {
         if (onRequest) {
-            onRequest("hotkey refused: key " + std::to_string(keyCode) + ", modifiers " + std::to_string(modifiers));
+            onRequest("hotkey refused: key " + std::to_string(keyCode) + ", modifiers " +
+                      std::to_string(modifiers));
         }
         return {eventHotKeyExistsErr, std::nullopt};
     }
@@ -47,6 +45,11 @@ HotKeys::Registration SimHotKeys::registerHotKey(std::uint16_t keyCode, std::uin
 OSStatus SimHotKeys::unregisterHotKey(HotKeyRef ref) {
     const auto removed = std::erase_if(registered_, [ref](const Registered& r) { return r.ref == ref; });
     return removed > 0 ? noErr : eventHotKeyInvalidErr;
+}
+
+bool SimHotKeys::isRegistered(std::uint16_t keyCode, std::uint32_t modifiers) const {
+    return std::any_of(registered_.begin(), registered_.end(),
+                       [&](const Registered& r) { return r.keyCode == keyCode && r.modifiers == modifiers; });
 }
 
 bool SimHotKeys::pressKey(std::uint16_t keyCode, std::uint32_t modifiers) {

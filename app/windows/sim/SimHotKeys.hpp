@@ -48,6 +48,8 @@ public:
     // of that combination is registered; its event is queued for the
     // handlers.
     bool pressKey(std::uint16_t keyCode, std::uint32_t modifiers);
+    // Whether a hot key of that combination is registered now.
+    bool isRegistered(std::uint16_t keyCode, std::uint32_t modifiers) const;
     // Queues an event as it is, for events no press makes (a parameter that
     // cannot be read, another signature, an id registered no more).
     void deliver(HotKeyEvent event);

@@ -32,10 +32,12 @@ TEST(SimHotKeysTest, RefusesTakenAndRepeatedCombinationsAndDeliversPressesLater)
     auto first = keys.registerHotKey(6, HotKeys::controlKey, {signature, 2});
     ASSERT_EQ(first.status, HotKeys::noErr);
     ASSERT_TRUE(first.ref);
-    EXPECT_EQ(keys.registerHotKey(6, HotKeys::controlKey, {signature, 3}).status, HotKeys::eventHotKeyExistsErr)
+    EXPECT_EQ(keys.registerHotKey(6, HotKeys::controlKey, {signature, 3}).status,
+              HotKeys::eventHotKeyExistsErr)
         << "a combination registered already is refused";
 
-    EXPECT_FALSE(keys.pressKey(6, HotKeys::controlKey | HotKeys::shiftKey)) << "other modifiers: not a hot key";
+    EXPECT_FALSE(keys.pressKey(6, HotKeys::controlKey | HotKeys::shiftKey))
+        << "other modifiers: not a hot key";
     EXPECT_TRUE(keys.pressKey(6, HotKeys::controlKey));
     EXPECT_TRUE(pressed.empty()) << "delivered on a later turn, not inside the press";
     loop.runPending();

@@ -50,6 +50,8 @@ TEST(QtKeys, KeysMapToVirtualKeyCodesAndModifiersToTheLogicsBits) {
         {Qt::Key_Tab, {}, 48, ""},        {Qt::Key_Space, {}, 49, " "},     {Qt::Key_Backspace, {}, 51, ""},
         {Qt::Key_Escape, {}, 53, ""},     {Qt::Key_Delete, {}, 117, ""},    {Qt::Key_Up, {}, 126, ""},
         {Qt::Key_F1, {}, 122, ""},        {Qt::Key_F20, {}, 90, ""},        {Qt::Key_CapsLock, {}, std::nullopt, ""},
+        {Qt::Key_1, Qt::KeypadModifier, 83, "1"}, {Qt::Key_Plus, Qt::KeypadModifier, 69, "+"},
+        {Qt::Key_Clear, Qt::KeypadModifier, 71, ""},
     };
     for (const auto& c : cases) {
         const KeyPress p = press(c.key, c.modifiers);
