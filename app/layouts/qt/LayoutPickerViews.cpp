@@ -288,7 +288,11 @@ LayoutPickerGlyph::LayoutPickerGlyph(AppModel& model, Uuid project, std::functio
     refresh();
 }
 
-LayoutPickerGlyph::~LayoutPickerGlyph() { delete popover_; }
+LayoutPickerGlyph::~LayoutPickerGlyph() {
+    if (!popover_) return;
+    popover_->disconnect(this);
+    delete popover_;
+}
 
 void LayoutPickerGlyph::refresh() {
     const Project* project = model_.projectLibrary().get().project(project_);
