@@ -24,6 +24,7 @@ std::optional<T> load(JSONFile<T>& file, const Log& log, const char* failure) {
 AppModel::AppModel(AppContext context)
     : platform_(context.platform),
       permission_(context.platform),
+      updater_(context.platform, context.defaults),
       sessionHistory_(context.platform.loop, context.defaults, context.alerts, std::move(context.history)),
       historyFile_(context.documentsFolder / "history.json"),
       presenter_(context.platform, context.presenterWindows),
