@@ -1,19 +1,28 @@
 // Whole-program figures of the session recorder, measured through real
 // pseudo-terminals with this program acting as the user's terminal:
 //
-//   relay throughput  20 MB of terminal text shown by `cat` through
-//                     corvane-rec, against util-linux `script -qfec` in the
-//                     same run (median of alternating runs), and whether all
-//                     of it was recorded;
-//   echo latency      one keystroke echoed by a raw-mode `cat`, through the
-//                     relay and on a bare pseudo-terminal (medians);
-//   peak memory       of the recorder while recording those 20 MB;
-//   idle CPU          of a recorder whose shell sleeps, per thread;
-//   writer rate       the history writer alone, fed as fast as it takes output.
+//   writer and pipeline  the history writer alone (its own threads, fed
+//                        through the output buffer as fast as it takes
+//                        output) and the transcript pipeline alone on the
+//                        same text, alternating; the ratio of each pair;
+//   floods               `cat` of 5, 10 and 20 MB of terminal text through
+//                        corvane-rec: the share recorded, whether the "too
+//                        fast" marker was written, the time until the last
+//                        byte is shown and until the recorder has exited;
+//   relay throughput     the 20 MB floods against util-linux `script -qfec`
+//                        in the same runs;
+//   echo latency         one keystroke echoed by a raw-mode `cat`, through
+//                        the relay and on a bare pseudo-terminal (medians);
+//   peak memory          of the recorder while recording the 20 MB;
+//   idle CPU             of a recorder whose shell sleeps, per thread.
 //
-//   recorder_bench [--runs N] [--megabytes N]
+// Other work on a shared machine slows both sides of a comparison alike, so
+// the comparisons alternate their runs and give the ratio of each pair.
+//
+//   recorder_bench [--runs N]
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +30,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +43,7 @@
 #include "core/history/ShellHook.hpp"
 #include "recorder/HistoryWriter.hpp"
 #include "recorder/OutputBuffer.hpp"
+#include "recorder/TranscriptProcessor.hpp"
 #include "recorder/tests/PtySupport.hpp"
 
 namespace {
@@ -45,6 +53,10 @@ using corvane::HistoryLine;
 using Clock = std::chrono::steady_clock;
 
 const std::string sentinel = "END-OF-BENCH-OUTPUT";
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::string recorderPath() {
     char self[4096];
@@ -79,30 +91,24 @@ void writeText(const std::string& path, std::size_t bytes) {
     out << sentinel << "\n";
 }
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::string> environment(const std::string& home) {
     return {"HOME=" + home, "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8"};
 }
 
-pid_t spawnOn(corvane::testing::Terminal& terminal, std::vector<std::string> argv, std::vector<std::string> env) {
-    std::vector<char*> args, envp;
-    for (auto& s : argv) args.push_back(s.data());
-    args.push_back(nullptr);
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(terminal.slave(), TIOCSCTTY, 0);
-        for (int fd = 0; fd < 3; ++fd) dup2(terminal.slave(), fd);
-        if (terminal.slave() > 2) close(terminal.slave());
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    terminal.closeSlave();
-    return pid;
+std::string historyFolder(const std::filesystem::path& folder, const std::string& name) {
+    const std::string history = (folder / name).string();
+    std::filesystem::create_directories(history);
+    std::ofstream(history + "/enabled").flush();
+    return history;
 }
 
-// Reads the terminal until the sentinel was shown, without keeping what was read.
+// Reads the terminal until the sentinel was shown, without keeping what was
+// read; seconds since `started`, or -1.
 double timeUntilSentinel(int master, Clock::time_point started) {
     std::vector<char> chunk(1 << 16);
     std::string window;
@@ -112,8 +118,7 @@ double timeUntilSentinel(int master, Clock::time_point started) {
         const ssize_t n = read(master, chunk.data(), chunk.size());
         if (n <= 0) return -1;
         window.append(chunk.data(), static_cast<std::size_t>(n));
-        if (window.find(sentinel) != std::string::npos)
-            return std::chrono::duration<double>(Clock::now() - started).count();
+        if (window.find(sentinel) != std::string::npos) return secondsSince(started);
         if (window.size() > sentinel.size()) window.erase(0, window.size() - sentinel.size());
     }
 }
@@ -133,29 +138,57 @@ double median(std::vector<double> values) {
 }
 
 struct RunFigures {
-    double seconds = 0;
+    double shown = 0;  // seconds until the last byte was shown
+    double exited = 0; // seconds until the program had exited
     long peakKiB = 0;
 };
 
 RunFigures runOnce(std::vector<std::string> argv, const std::string& home) {
     corvane::testing::Terminal terminal(120, 40);
     const auto started = Clock::now();
-    const pid_t pid = spawnOn(terminal, std::move(argv), environment(home));
+    const pid_t pid = corvane::testing::spawnOn(terminal, std::move(argv), environment(home), home);
     RunFigures figures;
-    figures.seconds = timeUntilSentinel(terminal.master(), started);
-    drainUntilClosed(terminal.master());
+    figures.shown = timeUntilSentinel(terminal.master(), started);
+    // The terminal is read, as a window would, until the program has ended.
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    bool open = true;
+    while (open && wait4(pid, &status, WNOHANG, &usage) == 0) {
+        pollfd fd{terminal.master(), POLLIN, 0};
+        char chunk[65536];
+        if (poll(&fd, 1, 1) > 0 && read(terminal.master(), chunk, sizeof chunk) < 0 && errno != EAGAIN)
+            open = false; // nothing holds the terminal any more
+    }
+    if (!open) wait4(pid, &status, 0, &usage);
+    figures.exited = secondsSince(started);
     figures.peakKiB = usage.ru_maxrss;
+    drainUntilClosed(terminal.master());
     return figures;
+}
+
+// What one recorded session stored: raw bytes and whether output came too fast.
+struct Recorded {
+    std::int64_t rawBytes = 0;
+    bool tooFast = false;
+};
+
+Recorded recordedIn(const std::string& history) {
+    Recorded recorded;
+    HistoryDatabase db(history + "/History.sqlite", true);
+    for (const auto& session : db.sessions(std::nullopt, std::nullopt, 10)) {
+        recorded.rawBytes += session.rawBytes;
+        for (const auto& line : db.lines(session.id))
+            if (line.kind == HistoryLine::Kind::marker && line.text == corvane::HistoryWriter::tooFastMarker)
+                recorded.tooFast = true;
+    }
+    return recorded;
 }
 
 // Microseconds for one byte to come back from a raw-mode cat.
 std::vector<double> echoTimes(std::vector<std::string> argv, const std::string& home, int count) {
     corvane::testing::Terminal terminal(80, 24);
     terminal.makeRaw();
-    const pid_t pid = spawnOn(terminal, std::move(argv), environment(home));
+    const pid_t pid = corvane::testing::spawnOn(terminal, std::move(argv), environment(home), home);
     terminal.waitForText("ready");
     std::vector<double> times;
     for (int k = 0; k < count; ++k) {
@@ -194,13 +227,30 @@ std::vector<std::pair<std::string, long long>> threadCPU(pid_t pid) {
     return result;
 }
 
-// The writer alone: the same text through HistoryWriter steps, as fast as
-// it can go, into a database in `folder`. Megabytes per second.
+// Pieces of output as the relay reads them from the terminal.
+constexpr std::size_t readSize = 65536;
+
+// The transcript pipeline alone, one thread: MB/s of wall time.
+double pipelineRate(const std::string& text) {
+    corvane::TranscriptProcessor processor(120, 40);
+    std::vector<std::uint8_t> piece;
+    const auto started = Clock::now();
+    double time = 0;
+    for (std::size_t at = 0; at < text.size(); at += readSize) {
+        piece.assign(text.begin() + static_cast<std::ptrdiff_t>(at),
+                     text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), at + readSize)));
+        time += 0.001;
+        processor.consume(piece, time);
+    }
+    processor.assembler.finish(processor.screen);
+    return static_cast<double>(text.size()) / 1e6 / secondsSince(started);
+}
+
+// The writer alone, as the recorder runs it: its threads take the output
+// that a feeder puts into the buffer as fast as the buffer accepts it (the
+// feeder waits instead of losing output); MB/s of wall time until the
+// session is ended.
 double writerRate(const std::string& text, const std::string& folder) {
-    std::ifstream in(text, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/enabled").flush();
     corvane::OutputBuffer buffer(8388608);
     corvane::HistoryDatabase::NewSession session;
     session.uuid = "00000000-0000-4000-8000-000000000000";
@@ -209,34 +259,25 @@ double writerRate(const std::string& text, const std::string& folder) {
     session.rows = 40;
     corvane::HistoryWriter writer({corvane::ShellHook::Paths{"/corvane-rec", folder}, session, -1, session.started},
                                   buffer);
-    if (!writer.open()) return 0;
+    writer.start();
     const auto started = Clock::now();
-    // Output as a terminal delivers it: 4 KiB reads, 1 ms apart on the relay's clock.
-    double time = 0;
-    std::size_t offset = 0;
-    while (offset < all.size()) {
-        while (offset < all.size()) {
-            const std::size_t n = std::min<std::size_t>(4096, all.size() - offset);
-            if (!buffer.append(std::span(reinterpret_cast<const std::uint8_t*>(all.data() + offset), n), time)) break;
-            offset += n;
-            time += 0.001;
-        }
-        writer.step();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = std::min(readSize, text.size() - at);
+        if (buffer.append(std::span(reinterpret_cast<const std::uint8_t*>(text.data() + at), n), secondsSince(started)))
+            at += n;
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    writer.finishSession();
-    return static_cast<double>(all.size()) / 1e6 /
-           std::chrono::duration<double>(Clock::now() - started).count();
+    writer.finish(0, 600);
+    return static_cast<double>(text.size()) / 1e6 / secondsSince(started);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5;
-    std::size_t megabytes = 20;
-    for (int k = 1; k + 1 < argc; ++k) {
+    int runs = 10;
+    for (int k = 1; k + 1 < argc; ++k)
         if (std::strcmp(argv[k], "--runs") == 0) runs = std::max(1, std::atoi(argv[k + 1]));
-        if (std::strcmp(argv[k], "--megabytes") == 0) megabytes = static_cast<std::size_t>(std::max(1, std::atoi(argv[k + 1])));
-    }
     const std::string recorder = recorderPath();
     if (access(recorder.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "recorder_bench: %s is missing\n", recorder.c_str());
@@ -245,45 +286,80 @@ int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "recorder-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
     const std::filesystem::path folder = pattern;
-    const std::string text = (folder / "text").string();
-    writeText(text, megabytes * 1000000);
-    const auto textBytes = std::filesystem::file_size(text);
-
-    // Throughput: alternate the two so that load on the machine hits both alike.
-    std::vector<double> scriptTimes, recorderTimes;
-    long peakKiB = 0;
-    bool allRecorded = true;
-    std::int64_t recordedBytes = 0;
-    for (int run = 0; run < runs; ++run) {
-        scriptTimes.push_back(runOnce({"/usr/bin/script", "-qfec", "/bin/cat " + text, "/dev/null"}, folder).seconds);
-        const std::string history = (folder / ("history-" + std::to_string(run))).string();
-        std::filesystem::create_directories(history);
-        std::ofstream(history + "/enabled").flush();
-        const RunFigures figures = runOnce({recorder, "record", "--history", history, "--", "/bin/cat", text}, folder);
-        recorderTimes.push_back(figures.seconds);
-        peakKiB = std::max(peakKiB, figures.peakKiB);
-        HistoryDatabase db(history + "/History.sqlite", true);
-        for (const auto& session : db.sessions(std::nullopt, std::nullopt, 10)) {
-            recordedBytes = session.rawBytes;
-            for (const auto& line : db.lines(session.id))
-                if (line.kind == HistoryLine::Kind::marker && line.text == "Some output came too fast to record")
-                    allRecorded = false;
-        }
+    const std::vector<int> sizes = {5, 10, 20};
+    std::vector<std::string> texts;
+    for (const int megabytes : sizes) {
+        texts.push_back((folder / ("text-" + std::to_string(megabytes))).string());
+        writeText(texts.back(), static_cast<std::size_t>(megabytes) * 1000000);
     }
-    const double scriptMedian = median(scriptTimes);
-    const double recorderMedian = median(recorderTimes);
-    std::printf("relay of %.1f MB (%d runs, medians)\n", static_cast<double>(textBytes) / 1e6, runs);
-    std::printf("  script -qfec:  %.3f s\n", scriptMedian);
-    std::printf("  corvane-rec:   %.3f s  (%.2f x)\n", recorderMedian, recorderMedian / scriptMedian);
-    std::printf("  recorded raw bytes of the last run: %lld; \"too fast\" marker: %s\n",
-                static_cast<long long>(recordedBytes), allRecorded ? "none" : "present");
-    std::printf("  peak resident memory of the recorder: %.1f MiB\n", static_cast<double>(peakKiB) / 1024);
+
+    // The writer against the pipeline on the 10 MB text, as the terminal shows it.
+    {
+        std::string text;
+        for (const char c : fileText(texts[1])) {
+            if (c == '\n') text += '\r';
+            text += c;
+        }
+        std::vector<double> pipeline, writer, ratios;
+        for (int run = 0; run < runs; ++run) {
+            pipeline.push_back(pipelineRate(text));
+            writer.push_back(writerRate(text, historyFolder(folder, "writer-" + std::to_string(run))));
+            ratios.push_back(writer.back() / pipeline.back());
+        }
+        std::printf("writer alone against the transcript pipeline alone, %.1f MB (%zu pairs, medians)\n",
+                    static_cast<double>(text.size()) / 1e6, ratios.size());
+        std::printf("  pipeline %.1f MB/s, writer %.1f MB/s, writer / pipeline %.2f (pairs:", median(pipeline),
+                    median(writer), median(ratios));
+        for (const double ratio : ratios) std::printf(" %.2f", ratio);
+        std::printf(")\n");
+    }
+
+    // Floods through the recorder; the 20 MB ones alternate with script(1).
+    std::vector<double> scriptTimes;
+    long peakKiB = 0;
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        // The terminal shows every line feed of the text as CR LF.
+        const std::string text = fileText(texts[s]);
+        const auto textBytes = static_cast<double>(text.size());
+        const auto shownBytes = static_cast<std::int64_t>(text.size() + std::count(text.begin(), text.end(), '\n'));
+        std::vector<double> shown, afterLastByte, shares, relayRatios;
+        int whole = 0;
+        int markers = 0;
+        for (int run = 0; run < runs; ++run) {
+            if (sizes[s] == 20)
+                scriptTimes.push_back(runOnce({"/usr/bin/script", "-qfec", "/bin/cat " + texts[s], "/dev/null"},
+                                              folder).shown);
+            const std::string history =
+                historyFolder(folder, "flood-" + std::to_string(sizes[s]) + "-" + std::to_string(run));
+            const RunFigures figures =
+                runOnce({recorder, "record", "--history", history, "--", "/bin/cat", texts[s]}, folder);
+            shown.push_back(figures.shown);
+            afterLastByte.push_back(figures.exited - figures.shown);
+            if (sizes[s] == 20) {
+                peakKiB = std::max(peakKiB, figures.peakKiB);
+                relayRatios.push_back(figures.shown / scriptTimes.back());
+            }
+            const Recorded recorded = recordedIn(history);
+            shares.push_back(static_cast<double>(recorded.rawBytes) / static_cast<double>(shownBytes));
+            if (recorded.rawBytes == shownBytes) ++whole;
+            if (recorded.tooFast) ++markers;
+        }
+        std::printf("flood of %.1f MB through corvane-rec (%d runs)\n", textBytes / 1e6, runs);
+        std::printf("  last byte shown after %.3f s; the recorder exited %.3f s later (medians; exits:",
+                    median(shown), median(afterLastByte));
+        for (const double t : afterLastByte) std::printf(" %.2f", t);
+        std::printf(")\n  recorded: %.1f %% (median; runs:", 100 * median(shares));
+        for (const double share : shares) std::printf(" %.0f", 100 * share);
+        std::printf("); whole in %d of %d runs; \"too fast\" marker in %d\n", whole, runs, markers);
+        if (sizes[s] == 20)
+            std::printf("  script -qfec shows it all after %.3f s; corvane-rec / script %.2f (median of pairs)\n",
+                        median(scriptTimes), median(relayRatios));
+    }
+    std::printf("peak resident memory of the recorder (20 MB floods): %.1f MiB\n", static_cast<double>(peakKiB) / 1024);
 
     // Echo latency.
     const std::string echo = "stty raw -echo; printf ready; exec cat";
-    const std::string history = (folder / "history-echo").string();
-    std::filesystem::create_directories(history);
-    std::ofstream(history + "/enabled").flush();
+    const std::string history = historyFolder(folder, "history-echo");
     const double bare = median(echoTimes({"/bin/sh", "-c", echo}, folder, 2000));
     const double relayed =
         median(echoTimes({recorder, "record", "--history", history, "--", "/bin/sh", "-c", echo}, folder, 2000));
@@ -294,9 +370,9 @@ int main(int argc, char** argv) {
     // Idle CPU of a recorded shell that does nothing, per thread.
     {
         corvane::testing::Terminal terminal(80, 24);
-        const pid_t pid = spawnOn(terminal, {recorder, "record", "--history", history, "--", "/bin/sh", "-c",
-                                             "exec sleep 33"},
-                                  environment(folder));
+        const pid_t pid = corvane::testing::spawnOn(
+            terminal, {recorder, "record", "--history", history, "--", "/bin/sh", "-c", "exec sleep 33"},
+            environment(folder), folder);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const auto before = threadCPU(pid);
         std::this_thread::sleep_for(std::chrono::seconds(30));
@@ -309,9 +385,6 @@ int main(int argc, char** argv) {
         drainUntilClosed(terminal.master());
         waitpid(pid, nullptr, 0);
     }
-
-    std::printf("history writer alone (steps as fast as they go): %.1f MB/s\n",
-                writerRate(text, (folder / "history-writer").string()));
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -76,6 +76,7 @@ bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
         finishRequested = true;
         exitCode = code;
     }
+    buffer.wake();
     if (!done.try_acquire_for(std::chrono::duration<double>(seconds))) {
         if (const std::int64_t unsaved = unsavedBytes(); unsaved > 0)
             log("the history writer did not finish in time; " + std::to_string(unsaved) +
@@ -123,16 +124,38 @@ void HistoryWriter::run() {
         done.release();
         return;
     }
+    saveInTheBackground();
     while (true) {
+        const auto started = std::chrono::steady_clock::now();
         const bool finishing = finishWasRequested();
         step();
         if (finishing) {
             finishSession();
             break;
         }
-        sleepSeconds(stepInterval);
+        // Steps start every 0.1 s, and sooner when half a megabyte of
+        // output waits (a flood), or when the session ends.
+        buffer.waitForOutput(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(stepInterval)),
+                             saveSoonerBytes);
     }
     done.release();
+}
+
+void HistoryWriter::saveInTheBackground() {
+    if (!db || !sessionID || saver_) return;
+    saver_ = std::make_unique<HistorySaver>(
+        *db, *sessionID, static_cast<std::int64_t>(busyKeepBytes), busyLimit,
+        [this](std::int64_t newCols, std::int64_t newRows) { return newSessionRecord(newCols, newRows); }, clock_,
+        [this](const std::string& message) { log(message); }, settled_);
+}
+
+void HistoryWriter::takeOutcome() {
+    if (!saver_) return;
+    const HistorySaver::Outcome outcome = saver_->outcome();
+    if (outcome.dropped) addMarker(notSavedMarker);
+    if (outcome.newSession) continueInNewSession();
+    if (outcome.stopped) storing_ = false;
 }
 
 bool HistoryWriter::open() {
@@ -174,8 +197,15 @@ std::string HistoryWriter::unavailableReason(const std::exception& error) const 
 }
 
 void HistoryWriter::finishSession() {
+    takeOutcome();
     if (keeping()) append(processor.assembler.finish(processor.screen), offsetNow());
     save(true);
+    if (saver_) {
+        sessionID = saver_->finish();
+        takeOutcome();
+        saver_.reset();
+        if (!storing_) db.reset();
+    }
     if (db && sessionID) {
         std::optional<std::int32_t> code;
         {
@@ -191,6 +221,7 @@ void HistoryWriter::finishSession() {
 }
 
 void HistoryWriter::step() {
+    takeOutcome();
     if (since(lastFlagCheck) >= 1) {
         lastFlagCheck = now();
         const pid_t group = tcgetpgrp(config.masterFD);
@@ -288,7 +319,7 @@ void HistoryWriter::clearBatch() {
 
 void HistoryWriter::save(bool force) {
     if (!force && since(lastSave) < saveInterval && raw.size() < saveSoonerBytes) return;
-    if (!db || !sessionID) {
+    if (!db || !sessionID || !storing_) {
         settle(raw.size());
         clearBatch();
         return;
@@ -327,6 +358,16 @@ void HistoryWriter::save(bool force) {
                           ChunkCodec::encodeTiming(split.first, offset)});
     }
 
+    if (saver_) {
+        // Taken as stored now, so that what follows is kept (or not) as if it were.
+        saved(saving, split, tail);
+        HistorySaver::Save job{std::move(chunks), std::move(lines), tail, programs, cols, rows, truncated, now()};
+        lines.clear();
+        checkSizeLimit();
+        saver_->push(std::move(job));
+        return;
+    }
+
     bool rowExists = false;
     try {
         rowExists = db->append(*sessionID, chunks, lines, tail, programs, cols, rows, truncated, now());
@@ -354,16 +395,24 @@ void HistoryWriter::save(bool force) {
         return;
     }
 
-    lastTail = tail;
     busySince.reset();
-    storedRaw += static_cast<std::int64_t>(saving);
-    for (const HistoryDatabase::NewLine& line : lines) storedText += static_cast<std::int64_t>(line.text.size());
     settle(saving);
-    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(saving));
-    timing = std::move(split.rest);
-    rawStart = split.restStart;
+    saved(saving, split, tail);
     lines.clear();
     if (!rowExists) startNewSessionAfterDeletion(*db);
+    checkSizeLimit();
+}
+
+void HistoryWriter::saved(std::size_t bytes, TimingSplit& split, const std::optional<std::string>& tail) {
+    lastTail = tail;
+    storedRaw += static_cast<std::int64_t>(bytes);
+    for (const HistoryDatabase::NewLine& line : lines) storedText += static_cast<std::int64_t>(line.text.size());
+    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(bytes));
+    timing = std::move(split.rest);
+    rawStart = split.restStart;
+}
+
+void HistoryWriter::checkSizeLimit() {
     if (!truncated && (storedRaw >= SessionHistoryPolicy::maxRawBytesPerSession ||
                        storedText >= SessionHistoryPolicy::maxTranscriptBytesPerSession)) {
         truncated = true;
@@ -395,17 +444,25 @@ HistoryWriter::TimingSplit HistoryWriter::splitTiming(std::size_t bytes) const {
     return split;
 }
 
-void HistoryWriter::startNewSessionAfterDeletion(HistoryDatabase& database) {
+HistoryDatabase::NewSession HistoryWriter::newSessionRecord(std::int64_t newCols, std::int64_t newRows) const {
     HistoryDatabase::NewSession session = config.session;
     session.uuid = lowercased(Uuid::random().uuidString());
     session.started = now();
-    session.cols = cols;
-    session.rows = rows;
+    session.cols = newCols;
+    session.rows = newRows;
+    return session;
+}
+
+void HistoryWriter::startNewSessionAfterDeletion(HistoryDatabase& database) {
     try {
-        sessionID = database.createSession(session);
+        sessionID = database.createSession(newSessionRecord(cols, rows));
     } catch (const std::exception&) {
         sessionID.reset();
     }
+    continueInNewSession();
+}
+
+void HistoryWriter::continueInNewSession() {
     processor.assembler.skipToNow(processor.screen);
     storedRaw = 0;
     storedText = 0;

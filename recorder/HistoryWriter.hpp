@@ -20,6 +20,7 @@
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
 #include "recorder/Atomic.hpp"
+#include "recorder/HistorySaver.hpp"
 #include "recorder/OutputBuffer.hpp"
 #include "recorder/TranscriptProcessor.hpp"
 
@@ -125,6 +126,10 @@ public:
 
     // The writer thread's body: open, then steps until the finish request.
     void run();
+    // From here on saves are stored by a second thread while this one goes
+    // on with the output; `start()` does this after opening. What is stored,
+    // and in what order, is the same.
+    void saveInTheBackground();
     // Opens the database and creates the session row; false (logged) when
     // history is unavailable.
     bool open();
@@ -160,12 +165,25 @@ private:
     void append(const std::vector<TranscriptAssembler::Line>& assembled, std::optional<double> at);
     void addMarker(std::string_view text);
     void clearBatch();
+    HistoryDatabase::NewSession newSessionRecord(std::int64_t newCols, std::int64_t newRows) const;
     void startNewSessionAfterDeletion(HistoryDatabase& database);
+    // The writer's side of a new session row: what the deleted one covered
+    // is not saved again, and the new one starts at the current size.
+    void continueInNewSession();
+    // What the database made of saves stored in the background.
+    void takeOutcome();
+    // A save that is taken as stored: its raw bytes and timing leave the
+    // batch, and the size limits count them and its lines.
+    void saved(std::size_t bytes, TimingSplit& split, const std::optional<std::string>& tail);
+    // Reaching a size limit stops recording (not the terminal).
+    void checkSizeLimit();
     void readExcludeFile();
     void log(const std::string& message) const;
 
     Clock clock_;
     std::atomic<std::int64_t> settled_{0};
+    std::unique_ptr<HistorySaver> saver_;
+    bool storing_ = true; // false once the background saver stopped on an error
 };
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "recorder/OutputBuffer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace corvane {
@@ -12,23 +13,43 @@ OutputBuffer::OutputBuffer(std::size_t capacity) : capacity(capacity) {
 }
 
 bool OutputBuffer::append(std::span<const std::uint8_t> bytes, double time) {
-    std::lock_guard guard(lock_);
-    if (front_.bytes.size() + bytes.size() > capacity) {
-        front_.dropped = true;
-        return false;
-    }
-    front_.bytes.insert(front_.bytes.end(), bytes.begin(), bytes.end());
-    const auto length = static_cast<std::int64_t>(bytes.size());
-    accepted_ += length;
-    if (!front_.events.empty()) {
-        if (ChunkEvent::Output* last = front_.events.back().asOutput();
-            last && (front_.events.size() > reservedEvents / 2 - 1 || time - last->time < mergeInterval)) {
-            last->length += length;
-            return true;
+    bool wanted = false;
+    {
+        std::lock_guard guard(lock_);
+        if (front_.bytes.size() + bytes.size() > capacity) {
+            front_.dropped = true;
+            return false;
         }
+        front_.bytes.insert(front_.bytes.end(), bytes.begin(), bytes.end());
+        const auto length = static_cast<std::int64_t>(bytes.size());
+        accepted_ += length;
+        wanted = wakeAt_ > 0 && front_.bytes.size() >= wakeAt_;
+        if (wanted) wakeAt_ = 0;
+        ChunkEvent::Output* last = front_.events.empty() ? nullptr : front_.events.back().asOutput();
+        if (last && (front_.events.size() > reservedEvents / 2 - 1 || time - last->time < mergeInterval))
+            last->length += length;
+        else
+            front_.events.push_back(ChunkEvent::output(time, length));
     }
-    front_.events.push_back(ChunkEvent::output(time, length));
+    // Outside the lock, and only once per wait: the relay never waits here.
+    if (wanted) filled_.notify_one();
     return true;
+}
+
+void OutputBuffer::waitForOutput(std::chrono::steady_clock::time_point deadline, std::size_t bytes) {
+    std::unique_lock lock(lock_);
+    wakeAt_ = std::max<std::size_t>(bytes, 1);
+    filled_.wait_until(lock, deadline, [&] { return front_.bytes.size() >= bytes || woken_; });
+    wakeAt_ = 0;
+    woken_ = false;
+}
+
+void OutputBuffer::wake() {
+    {
+        std::lock_guard guard(lock_);
+        woken_ = true;
+    }
+    filled_.notify_one();
 }
 
 void OutputBuffer::resize(double time, std::int64_t cols, std::int64_t rows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -78,11 +80,20 @@ public:
     // All the bytes ever accepted (refused ones not counted).
     std::int64_t acceptedBytes();
 
+    // Writer: waits until `bytes` wait in the filling batch, `wake()` is
+    // called, or the deadline passes, so that a flood is taken as soon as
+    // there is a good piece of it.
+    void waitForOutput(std::chrono::steady_clock::time_point deadline, std::size_t bytes);
+    void wake();
+
 private:
     std::mutex lock_;
     Batch front_; // being filled by the relay loop
     Batch back_;  // last handed to the writer
     std::int64_t accepted_ = 0;
+    std::condition_variable filled_;
+    std::size_t wakeAt_ = 0; // bytes the waiting writer wants; 0 when none waits
+    bool woken_ = false;
 };
 
 } // namespace corvane

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
@@ -257,6 +258,41 @@ std::int64_t HistoryDatabase::createSession(const NewSession& s) {
     return sqlite3_last_insert_rowid(db);
 }
 
+struct HistoryDatabase::AppendStatements {
+    std::map<std::string, std::unique_ptr<Statement>, std::less<>> bySQL;
+};
+
+Statement& HistoryDatabase::appendStatement(std::string_view sql) {
+    if (!appendStatements_) appendStatements_ = std::make_unique<AppendStatements>();
+    auto& kept = appendStatements_->bySQL;
+    auto found = kept.find(sql);
+    if (found == kept.end()) found = kept.emplace(std::string(sql), std::make_unique<Statement>(db_.get(), sql)).first;
+    return *found->second;
+}
+
+namespace {
+
+// Resets a kept statement however its use ends.
+class InUse {
+public:
+    explicit InUse(Statement& statement) : statement_(statement) {}
+    ~InUse() { statement_.reset(); }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    Statement* operator->() { return &statement_; }
+
+private:
+    Statement& statement_;
+};
+
+std::string lineInsertSQL(std::size_t rows) {
+    std::string sql = "INSERT INTO lines (session_id, seq, t, kind, text) VALUES (?, ?, ?, ?, ?)";
+    for (std::size_t k = 1; k < rows; ++k) sql += ", (?, ?, ?, ?, ?)";
+    return sql;
+}
+
+} // namespace
+
 bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>& chunks,
                              const std::vector<NewLine>& lines, const std::optional<std::string>& tail,
                              const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rows,
@@ -267,77 +303,70 @@ bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>
     std::int64_t nextChunk = 0;
     std::int64_t nextLine = 0;
     {
-        Statement position(
-            db,
+        InUse position(appendStatement(
             "SELECT line_count, (SELECT COALESCE(MAX(seq) + 1, 0) FROM chunks WHERE session_id = ?)"
-            " FROM sessions WHERE id = ?",
-            {Value::int_(sessionID), Value::int_(sessionID)});
-        if (!position.step()) {
+            " FROM sessions WHERE id = ?"));
+        position->rebind({Value::int_(sessionID), Value::int_(sessionID)});
+        if (!position->step()) {
             // Deleted by the application: the recorder starts a new session.
-            position.finalize();
+            position->reset();
             transaction.commit();
             return false;
         }
-        nextLine = position.int64(0);
-        nextChunk = position.int64(1);
+        nextLine = position->int64(0);
+        nextChunk = position->int64(1);
     }
 
     std::int64_t rawAdded = 0;
     std::int64_t storedAdded = 0;
-    if (!chunks.empty()) {
-        Statement insert(db, "INSERT INTO chunks (session_id, seq, t, raw_length, data, timing)"
-                             " VALUES (?, ?, ?, ?, ?, ?)");
-        for (const auto& chunk : chunks) {
-            insert.rebind({Value::int_(sessionID), Value::int_(nextChunk), Value::real(chunk.offset),
-                           Value::int_(chunk.rawLength), Value::blob(chunk.data), Value::blob(chunk.timing)});
-            insert.run();
-            nextChunk += 1;
-            rawAdded += chunk.rawLength;
-            storedAdded += static_cast<std::int64_t>(chunk.data.size() + chunk.timing.size());
-        }
+    for (const auto& chunk : chunks) {
+        InUse insert(appendStatement("INSERT INTO chunks (session_id, seq, t, raw_length, data, timing)"
+                                     " VALUES (?, ?, ?, ?, ?, ?)"));
+        insert->rebind({Value::int_(sessionID), Value::int_(nextChunk), Value::real(chunk.offset),
+                        Value::int_(chunk.rawLength), Value::blob(chunk.data), Value::blob(chunk.timing)});
+        insert->run();
+        nextChunk += 1;
+        rawAdded += chunk.rawLength;
+        storedAdded += static_cast<std::int64_t>(chunk.data.size() + chunk.timing.size());
     }
-    if (!lines.empty()) {
-        // Many rows per statement: the full-text index writes out its pending
-        // terms at every statement's savepoint, which made a statement per
-        // line most of the cost of a save.
-        constexpr std::size_t rowsPerStatement = 500;
-        const auto insertSQL = [](std::size_t rows) {
-            std::string sql = "INSERT INTO lines (session_id, seq, t, kind, text) VALUES (?, ?, ?, ?, ?)";
-            for (std::size_t k = 1; k < rows; ++k) sql += ", (?, ?, ?, ?, ?)";
-            return sql;
-        };
-        std::unique_ptr<Statement> full;
-        std::vector<Value> values;
-        for (std::size_t start = 0; start < lines.size(); start += rowsPerStatement) {
-            const std::size_t count = std::min(rowsPerStatement, lines.size() - start);
-            values.clear();
-            for (std::size_t k = start; k < start + count; ++k) {
-                const NewLine& line = lines[k];
-                values.insert(values.end(), {Value::int_(sessionID), Value::int_(nextLine), Value::real(line.offset),
-                                             Value::int_(static_cast<int>(line.kind)), Value::text(line.text)});
-                nextLine += 1;
-                storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
-            }
-            if (count == rowsPerStatement) {
-                if (!full) full = std::make_unique<Statement>(db, insertSQL(rowsPerStatement));
-                full->rebind(values);
-                full->run();
-            } else {
-                Statement insert(db, insertSQL(count), values);
-                insert.run();
-            }
+    // Many rows per statement: the full-text index writes out its pending
+    // terms at every statement's savepoint, which made a statement per line
+    // most of the cost of a save.
+    constexpr std::size_t rowsPerStatement = 500;
+    std::vector<Value> values;
+    for (std::size_t start = 0; start < lines.size(); start += rowsPerStatement) {
+        const std::size_t count = std::min(rowsPerStatement, lines.size() - start);
+        values.clear();
+        for (std::size_t k = start; k < start + count; ++k) {
+            const NewLine& line = lines[k];
+            // One at a time: an initializer list would copy each text once more.
+            values.push_back(Value::int_(sessionID));
+            values.push_back(Value::int_(nextLine));
+            values.push_back(Value::real(line.offset));
+            values.push_back(Value::int_(static_cast<int>(line.kind)));
+            values.push_back(Value::text(line.text));
+            nextLine += 1;
+            storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
+        }
+        if (count == rowsPerStatement) {
+            InUse insert(appendStatement(lineInsertSQL(count)));
+            insert->rebind(values);
+            insert->run();
+        } else {
+            // The rest's row count varies: not worth keeping a statement for each.
+            Statement insert(db, lineInsertSQL(count), values);
+            insert.run();
         }
     }
 
-    Statement update(
-        db,
+    InUse update(appendStatement(
         "UPDATE sessions SET last_write = ?, raw_bytes = raw_bytes + ?, stored_bytes = stored_bytes + ?,"
-        " line_count = ?, tail = ?, programs = ?, cols = ?, rows = ?, truncated = ? WHERE id = ?",
-        {unixTime(at), Value::int_(rawAdded), Value::int_(storedAdded), Value::int_(nextLine),
-         Value::text(tail), Value::text(joinedPrograms(programs)), Value::int_(cols), Value::int_(rows),
-         Value::int_(truncated ? 1 : 0), Value::int_(sessionID)});
-    update.run();
-    update.finalize();
+        " line_count = ?, tail = ?, programs = ?, cols = ?, rows = ?, truncated = ? WHERE id = ?"));
+    update->rebind({unixTime(at), Value::int_(rawAdded), Value::int_(storedAdded), Value::int_(nextLine),
+                    Value::text(tail), Value::text(joinedPrograms(programs)), Value::int_(cols), Value::int_(rows),
+                    Value::int_(truncated ? 1 : 0), Value::int_(sessionID)});
+    update->run();
+    update->reset();
     transaction.commit();
     return true;
 }
@@ -347,6 +376,23 @@ void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int3
         db_.get(), "UPDATE sessions SET ended = ?, state = 1, exit_code = ?, tail = NULL WHERE id = ?",
         {unixTime(at), exitCode ? Value::int_(*exitCode) : Value::null(), Value::int_(sessionID)});
     update.run();
+}
+
+void HistoryDatabase::deferCheckpoints() {
+    // The hook replaces the automatic checkpoint, which is itself a hook.
+    sqlite3_wal_hook(
+        db_.get(),
+        [](void* self, sqlite3*, const char*, int pages) {
+            static_cast<HistoryDatabase*>(self)->logPages_ = pages;
+            return SQLITE_OK;
+        },
+        this);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void HistoryDatabase::checkpoint() {
+    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    logPages_ = 0;
 }
 
 // ---- Reading ----

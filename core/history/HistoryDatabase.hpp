@@ -19,6 +19,10 @@ struct sqlite3;
 
 namespace corvane {
 
+namespace HistorySQL {
+class Statement;
+}
+
 // One connection, used by one thread at a time (no lock of its own). Every
 // operation runs to completion and returns its result or throws one Failure.
 class HistoryDatabase {
@@ -147,6 +151,19 @@ public:
     // Marks the session exited; a missing row is not an error.
     void endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, Date at);
 
+    // A recorder's connection during a flood of output: copying the
+    // write-ahead log into the database is left to `checkpoint()`, which the
+    // recorder calls when nothing waits to be saved, instead of happening in
+    // the middle of a save; and closing the connection leaves the log to
+    // whichever connection comes next.
+    void deferCheckpoints();
+    // Pages in the write-ahead log after the last commit on this connection
+    // (0 after `checkpoint()`).
+    std::int64_t logPages() const { return logPages_; }
+    // Copies the log into the database as far as readers allow, without
+    // waiting for them.
+    void checkpoint();
+
     // ---- Reading (the application) ----
 
     // Sessions started in [since, before), newest first, at most `limit`.
@@ -196,7 +213,14 @@ private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
+    // The statements of `append`, kept for the connection's life: a save
+    // prepares nothing. Declared after the connection, so released first.
+    struct AppendStatements;
+    HistorySQL::Statement& appendStatement(std::string_view sql);
+
     std::unique_ptr<sqlite3, Closer> db_;
+    std::unique_ptr<AppendStatements> appendStatements_;
+    std::int64_t logPages_ = 0;
 
     // One transaction per session; earlier deletions stay when one fails.
     void deleteEach(const std::vector<std::int64_t>& ids);

@@ -51,6 +51,10 @@ void Statement::finalize() {
     statement_ = nullptr;
 }
 
+void Statement::reset() {
+    sqlite3_reset(statement_);
+}
+
 void Statement::rebind(const std::vector<Value>& values) {
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The statement discipline of the history store: every statement is
-// prepared, bound, stepped and finalised within one call, and every failure
+// prepared, bound, stepped and finalised within one call (except the few the
+// recorder's writes keep for the connection's life), and every failure
 // becomes a HistoryDatabase::Failure built at the failing call (before any
 // rollback, which would replace the connection's message).
 
@@ -40,6 +41,9 @@ public:
 
     // Resets the statement and binds the values to parameters 1, 2, 3 ...
     void rebind(const std::vector<Value>& values);
+    // Ready to run again, its bindings kept; a kept statement is reset after
+    // each use, so that it holds no transaction open.
+    void reset();
     // True for each row; false once done. Any other result throws.
     bool step();
     // Steps to the end, ignoring rows (statements that change data).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <csignal>
 #include <fstream>
@@ -505,6 +506,204 @@ TEST_F(HistoryWriterTest, GivingUpOnTheWriterLogsWhatIsLeftUnsaved) {
     other.exec("COMMIT");
     EXPECT_NE(readFile(folder / "recorder.log").find("the history writer did not finish in time; 9 bytes of output are left unsaved"),
               std::string::npos);
+}
+
+// A session played from a script of output, resizes and pauses on a clock
+// the script moves, saved in the foreground or by the background saver.
+class ScriptedSession {
+public:
+    explicit ScriptedSession(bool inTheBackground) {
+        std::ofstream(folder / "enabled").flush();
+        HistoryDatabase::NewSession session;
+        session.uuid = "6f1c2d3e-0000-4000-8000-000000000002";
+        session.started = start;
+        session.shell = "/bin/zsh";
+        session.cols = 40;
+        session.rows = 6;
+        session.recorderVersion = "test";
+        writer = std::make_unique<HistoryWriter>(
+            HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
+                                         terminal.master(), start},
+            buffer, [this] { return now.load(); });
+        writer->open();
+        if (inTheBackground) writer->saveInTheBackground();
+    }
+
+    void show(const std::string& text, double seconds) {
+        buffer.append(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), seconds);
+    }
+    void stepAt(double seconds) {
+        now = Date{start.timeIntervalSinceReferenceDate + seconds};
+        writer->step();
+    }
+
+    // Everything stored, in order.
+    struct Stored {
+        std::vector<HistorySession> sessions;
+        std::vector<HistoryLine> lines;
+        std::vector<HistoryChunk> chunks;
+        bool operator==(const Stored&) const = default;
+    };
+    Stored stored() {
+        HistoryDatabase db(folder / "History.sqlite", true);
+        Stored all;
+        all.sessions = db.sessions(std::nullopt, std::nullopt, 100);
+        for (const HistorySession& session : all.sessions) {
+            for (HistoryLine& line : db.lines(session.id)) all.lines.push_back(std::move(line));
+            for (HistoryChunk& chunk : db.chunks(session.id)) all.chunks.push_back(std::move(chunk));
+        }
+        return all;
+    }
+
+    testing::TempFolder folder;
+    testing::Terminal terminal;
+    OutputBuffer buffer{8 << 20};
+    const Date start = Date::fromUnixTime(1700000000);
+    std::atomic<Date> now{start}; // the background saver reads it too
+    std::unique_ptr<HistoryWriter> writer;
+};
+
+void play(ScriptedSession& s) {
+    const std::string body = "Zq7Xp3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAa";
+    s.show("$ make\r\nstarted\r\n", 0.1);
+    s.stepAt(0.1);
+    s.buffer.resize(0.5, 50, 8);
+    s.show("key ghp_" + body.substr(0, 10), 0.6);
+    s.stepAt(0.6);
+    s.show(body.substr(10) + " done\r\n", 0.9);
+    s.stepAt(1.2);
+    // A flood with a secret across its pieces.
+    std::string flood;
+    while (flood.size() < 1500000) flood += "line " + std::to_string(flood.size()) + " of a flood\r\n";
+    flood.insert(0x80000 - 20, "\r\nkey sk-ant-api03-" + body + " end\r\n");
+    s.show(flood, 1.3);
+    s.stepAt(1.3);
+    // This terminal's pause, then all recorders'.
+    s.writer->terminalPaused.store(true);
+    s.stepAt(2.5);
+    s.show("hidden-one\r\n", 2.6);
+    std::ofstream(s.folder / "paused").flush();
+    s.stepAt(3.6);
+    s.writer->terminalPaused.store(false);
+    ::unlink((s.folder / "paused").c_str());
+    s.stepAt(4.7);
+    // A full-screen program, sampled after a second of quiet.
+    s.show("$ top\r\n\x1b[?1049h\x1b[Hload 1.0\r\nproc one\r\n", 5.0);
+    s.stepAt(5.0);
+    s.stepAt(6.2);
+    s.show("\x1b[?1049l$ ", 6.5);
+    s.stepAt(6.5);
+    // A token typed slowly: the hold ends before it does.
+    s.show("export T=sk-ant-ab", 7.0);
+    s.stepAt(7.0);
+    s.stepAt(12.5);
+    s.show("cdefghijklmnopqrstuvwxyz\r\n$ cat log\r\n", 13.0);
+    s.stepAt(14.1);
+    // The transcript's size limit is reached in the middle of a flood.
+    s.writer->storedText = SessionHistoryPolicy::maxTranscriptBytesPerSession - 300000;
+    s.show(flood, 14.5);
+    s.stepAt(14.5);
+    s.show("$ exit\r\n", 15.0);
+    s.stepAt(15.5);
+    s.now = Date{s.start.timeIntervalSinceReferenceDate + 16};
+    s.writer->finishSession();
+}
+
+std::vector<std::string> textsOf(const ScriptedSession::Stored& stored, std::optional<Kind> kind = std::nullopt) {
+    std::vector<std::string> result;
+    for (const HistoryLine& line : stored.lines)
+        if (!kind || line.kind == *kind) result.push_back(line.text);
+    return result;
+}
+
+TEST(HistoryWriterPathsTest, SavingInTheBackgroundStoresWhatSavingInTheForegroundStores) {
+    ScriptedSession foreground(false);
+    ScriptedSession background(true);
+    play(foreground);
+    play(background);
+    const ScriptedSession::Stored expected = foreground.stored();
+    const ScriptedSession::Stored got = background.stored();
+    ASSERT_EQ(expected.sessions.size(), 1u);
+    EXPECT_GT(expected.chunks.size(), 4u);
+    EXPECT_GT(expected.lines.size(), 20000u);
+    std::vector<std::string> markers;
+    for (const HistoryLine& line : expected.lines)
+        if (line.kind == Kind::marker) markers.push_back(line.text);
+    EXPECT_EQ(markers, (std::vector<std::string>{"Recording paused for this terminal", "Recording resumed",
+                                                 std::string(HistoryWriter::sizeLimitMarker)}));
+    EXPECT_EQ(got.sessions, expected.sessions);
+    EXPECT_EQ(got.chunks, expected.chunks);
+    ASSERT_EQ(got.lines.size(), expected.lines.size());
+    for (std::size_t k = 0; k < got.lines.size(); ++k) ASSERT_EQ(got.lines[k], expected.lines[k]) << k;
+}
+
+// The database's failures, met by the background saver: the same rules as
+// in the foreground.
+TEST(HistoryWriterPathsTest, InTheBackgroundABusyDatabaseKeepsSavesForAMinuteThenDropsThem) {
+    ScriptedSession s(true);
+    auto other = std::make_unique<testing::OtherConnection>(s.folder / "History.sqlite");
+    other->exec("BEGIN IMMEDIATE");
+    s.show("kept\r\n", 0.1);
+    s.stepAt(0.1);
+    // The first attempt fails after the database's own busy wait; the first
+    // failure after a minute by the clock drops what waits.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    s.now = Date{s.start.timeIntervalSinceReferenceDate + 61};
+    ASSERT_TRUE(testing::eventually([&] {
+        return std::filesystem::exists(s.folder / "recorder.log") &&
+               readFile(s.folder / "recorder.log").find("database busy for over a minute; dropping 6 bytes") !=
+                   std::string::npos;
+    }));
+    other->exec("COMMIT");
+    other.reset();
+    s.stepAt(62.1);
+    s.writer->finishSession();
+    const ScriptedSession::Stored stored = s.stored();
+    EXPECT_TRUE(stored.chunks.empty() || stored.chunks[0].rawLength == 0);
+    EXPECT_EQ(textsOf(stored, Kind::marker), (std::vector<std::string>{"Some output couldn't be saved"}));
+    EXPECT_EQ(s.writer->unsavedBytes(), 0);
+}
+
+TEST(HistoryWriterPathsTest, InTheBackgroundADeletedSessionGoesOnInANewRow) {
+    ScriptedSession s(true);
+    const std::int64_t first = *s.writer->sessionID;
+    s.show("old\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", 0.1);
+    s.stepAt(0.1);
+    ASSERT_TRUE(testing::eventually([&] { return textsOf(s.stored()) == std::vector<std::string>{"old", "1"}; }));
+    HistoryDatabase(s.folder / "History.sqlite").deleteSessions({first});
+    s.show("new\r\n", 1.0);
+    s.stepAt(1.2); // its save finds the row gone: a new one is made
+    ASSERT_TRUE(testing::eventually([&] {
+        const std::vector<HistorySession> sessions = s.stored().sessions;
+        return sessions.size() == 1 && sessions[0].uuid != "6f1c2d3e-0000-4000-8000-000000000002";
+    }));
+    s.show("7\r\n8\r\n9\r\n10\r\n11\r\n", 2.0);
+    s.stepAt(2.3);
+    s.writer->finishSession();
+    const ScriptedSession::Stored stored = s.stored();
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_NE(stored.sessions[0].uuid, "6f1c2d3e-0000-4000-8000-000000000002");
+    EXPECT_EQ(stored.sessions[0].state, HistorySession::State::exited);
+    // Rows the old row had covered are not written again.
+    EXPECT_EQ(textsOf(stored), (std::vector<std::string>{"3", "4", "5", "6", "new", "7", "8", "9", "10", "11"}));
+}
+
+TEST(HistoryWriterPathsTest, InTheBackgroundAnyOtherDatabaseErrorStopsRecording) {
+    ScriptedSession s(true);
+    s.show("saved\r\n", 0.1);
+    s.stepAt(0.1);
+    ASSERT_TRUE(testing::eventually([&] { return s.stored().chunks.size() == 1; }));
+    testing::OtherConnection(s.folder / "History.sqlite").exec("DROP TABLE chunks");
+    s.show("lost\r\n", 1.0);
+    s.stepAt(1.2);
+    s.show("later\r\n", 2.0);
+    s.stepAt(2.3);
+    s.writer->finishSession();
+    EXPECT_EQ(s.writer->db, nullptr);
+    HistoryDatabase db(s.folder / "History.sqlite", true);
+    EXPECT_EQ(db.sessions(std::nullopt, std::nullopt, 10)[0].state, HistorySession::State::recording);
+    EXPECT_NE(readFile(s.folder / "recorder.log").find("stopped recording: SQLite 1: "), std::string::npos);
+    EXPECT_EQ(s.writer->unsavedBytes(), 0);
 }
 
 TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {

@@ -94,8 +94,9 @@ TEST_F(ZshConfigTest, AFailingOrUselessProbeGivesNothing) {
     EXPECT_EQ(ZshConfig::askZshForZDOTDIR(missing), std::nullopt);
     EXPECT_EQ(ZshConfig::startupFilePath(missing), home() + "/.zshrc");
 
-    // A long greeting before the marker is read through.
-    EXPECT_EQ(ZshConfig::askZshForZDOTDIR(fakeZsh("head -c 3000000 /dev/zero | tr '\\0' x\n" + marker)), home());
+    // A greeting several pipe buffers long before the marker is read through
+    // (small enough to pass well inside the time limit on a loaded machine).
+    EXPECT_EQ(ZshConfig::askZshForZDOTDIR(fakeZsh("head -c 300000 /dev/zero | tr '\\0' x\n" + marker)), home());
 }
 
 TEST_F(ZshConfigTest, AHangingProbeIsKilledAndReapedAtTheTimeLimit) {

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/Date.hpp"
+#include "core/history/HistoryDatabase.hpp"
+
+namespace corvane {
+
+// The history writer's second thread while a session is recorded: it stores
+// the saves the writer cuts, in order, through the writer's one connection,
+// while the writer goes on with the output that follows. A database busy
+// with another writer is tried again once a second, as the writer would try
+// its next save; a minute of it, or more than `keepBytes` of raw output
+// waiting, drops what waits. What happened comes back to the writer, which
+// asks at every step.
+class HistorySaver {
+public:
+    struct Save {
+        std::vector<HistoryDatabase::NewChunk> chunks; // at most one
+        std::vector<HistoryDatabase::NewLine> lines;
+        std::optional<std::string> tail;
+        std::vector<std::string> programs;
+        std::int64_t cols = 0;
+        std::int64_t rows = 0;
+        bool truncated = false;
+        Date at;
+
+        std::int64_t rawBytes() const;
+    };
+
+    // What became of the saves since the writer last asked.
+    struct Outcome {
+        bool dropped = false;          // saves were dropped after a minute of busy errors
+        bool newSession = false;       // the row was deleted: later saves went to a new one
+        bool stopped = false;          // any other error: nothing more is stored
+    };
+
+    using Clock = std::function<Date()>;
+    // A new session row's record, for the size the terminal has then.
+    using NewSession = std::function<HistoryDatabase::NewSession(std::int64_t cols, std::int64_t rows)>;
+    using Log = std::function<void(const std::string&)>;
+
+    static constexpr double retryInterval = 1;
+    // The log is copied into the database once it has this many pages and
+    // nothing was saved for `quietInterval`, or in any case once it has
+    // `mostLogPages`.
+    static constexpr std::int64_t logPagesToCopy = 1000;
+    static constexpr std::int64_t mostLogPages = 16384;
+    static constexpr double quietInterval = 1;
+
+    // `settled` counts the raw output stored or dropped.
+    HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
+                 NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled);
+    ~HistorySaver();
+    HistorySaver(const HistorySaver&) = delete;
+    HistorySaver& operator=(const HistorySaver&) = delete;
+
+    // Queues a save; waits while `keepBytes` of raw output wait to be stored
+    // (unless the database is busy: then the wait would never end).
+    void push(Save save);
+    Outcome outcome();
+    // Stores (or drops) everything queued, then ends the thread; the
+    // connection is the caller's again. Returns the session row saved to.
+    std::optional<std::int64_t> finish();
+
+private:
+    void run();
+    // One attempt at the oldest save.
+    void store(std::unique_lock<std::mutex>& lock);
+    void dropAll(std::unique_lock<std::mutex>& lock);
+    double since(Date then) const;
+
+    HistoryDatabase& db_;
+    std::optional<std::int64_t> sessionID_;
+    const std::int64_t keepBytes_;
+    const double busyLimit_;
+    NewSession newSession_;
+    Clock clock_;
+    Log log_;
+    std::atomic<std::int64_t>& settled_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Save> queue_;
+    std::int64_t queuedBytes_ = 0;
+    std::optional<Date> busySince_;
+    bool finishing_ = false;
+    bool stopped_ = false;
+    Outcome outcome_;
+    std::thread thread_;
+};
+
+} // namespace corvane
