@@ -152,7 +152,9 @@ public:
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
-    Platform platform() { return Platform{loop_, *this, *this, *this, *this, hotKeys_, keyboardLayout_, updateFramework_}; }
+    Platform platform() {
+        return Platform{loop_, *this, *this, *this, *this, hotKeys_, keyboardLayout_, updateFramework_};
+    }
 
     // ---- building the scene (no notifications) ----
     std::size_t addDisplay(SimDisplaySetup setup);
