@@ -244,6 +244,8 @@ public:
     AccessibilityPermission& permission() { return permission_; }
     Updater& updater() { return updater_; }
     SessionHistory& sessionHistory() { return sessionHistory_; }
+    // The alerts of the application's own windows.
+    Alerts& alerts() { return alerts_; }
     WindowPresenter& presenter() { return presenter_; }
     WindowAnimator& animator() { return animator_; }
     WindowObserver& observer() { return observer_; }
@@ -284,6 +286,7 @@ private:
     }
 
     Platform platform_;
+    Alerts& alerts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for work queued on the loop
 
     AccessibilityPermission permission_;
