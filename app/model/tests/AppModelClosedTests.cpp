@@ -204,7 +204,9 @@ TEST(AppModelClosed, ClosedEntriesAreFoundByTheirIdAmongTheWindowSections) {
     for (const Case& c : cases) {
         const auto entry = model.closedEntry(c.id);
         EXPECT_EQ(entry.has_value(), c.title.has_value()) << c.id;
-        if (entry && c.title) EXPECT_EQ(entry->title, *c.title) << c.id;
+        if (entry && c.title) {
+            EXPECT_EQ(entry->title, *c.title) << c.id;
+        }
     }
 }
 
