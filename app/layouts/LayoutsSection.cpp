@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/KeyNames.hpp"
+#include "app/panel/WindowDrag.hpp"
 #include "core/model/HotkeyAction.hpp"
 
 namespace corvane {
@@ -24,14 +25,16 @@ std::vector<LayoutsSection::Tile> LayoutsSection::tiles() const {
     std::vector<Tile> tiles;
     for (const LayoutPreset preset : LayoutPreset::allCases()) {
         const Item item = Item::layout(LayoutRef::preset(preset));
-        tiles.push_back({item, ProjectLayout::preset(preset), std::string(preset.title()),
+        tiles.push_back({item, ProjectLayout::preset(preset), WindowDrag::payload(ProjectLayout::preset(preset)),
+                         std::string(preset.title()),
                          preset.thumbnailFrames(count), text(model_.settings().get().hotkey(preset)),
                          focused == item, false});
     }
     if (!state_.expanded.get().contains(Group::layouts)) return tiles;
     for (const SavedLayout& layout : model_.library().get().layouts) {
         const Item item = Item::layout(LayoutRef::saved(layout.id));
-        tiles.push_back({item, ProjectLayout::saved(layout.id), layout.name, layout.thumbnailFrames(),
+        tiles.push_back({item, ProjectLayout::saved(layout.id), WindowDrag::payload(ProjectLayout::saved(layout.id)),
+                         layout.name, layout.thumbnailFrames(),
                          text(layout.hotkey), focused == item, true});
     }
     return tiles;

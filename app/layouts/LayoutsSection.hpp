@@ -37,7 +37,8 @@ public:
 
     struct Tile {
         PanelState::Item item; // the tile's focus and click item
-        ProjectLayout layout;  // what a drag carries
+        ProjectLayout layout;
+        std::string dragPayload; // the text a drag of the tile carries
         std::string title;
         std::vector<Rect> frames;
         std::optional<std::string> hotkey;

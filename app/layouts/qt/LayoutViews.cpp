@@ -3,7 +3,11 @@
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/Theme.hpp"
 
+#include <QApplication>
+#include <QDrag>
 #include <QFontMetricsF>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace corvane {
@@ -113,6 +117,39 @@ void LayoutTile::paintButton(QPainter& painter) {
     // A blank line keeps tiles without a hotkey as tall as the others.
     painter.drawText(QRectF(inner.left(), y, inner.width(), QFontMetricsF(hotkeyFont).height()), Qt::AlignCenter,
                      fields_.hotkey.value_or(" "));
+}
+
+void LayoutTile::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+    PanelButton::mousePressEvent(event);
+}
+
+QMimeData* LayoutTile::dragData() const {
+    auto* data = new QMimeData;
+    data->setText(fields_.dragPayload);
+    return data;
+}
+
+QPixmap LayoutTile::dragImage() const {
+    return layoutDragPreview(fields_.title, fields_.frames, devicePixelRatioF());
+}
+
+void LayoutTile::mouseMoveEvent(QMouseEvent* event) {
+    const bool dragging = pressedAt_ && (event->buttons() & Qt::LeftButton) && !fields_.dragPayload.isEmpty() &&
+                          (event->position().toPoint() - *pressedAt_).manhattanLength() >=
+                              QApplication::startDragDistance();
+    if (!dragging) {
+        PanelButton::mouseMoveEvent(event);
+        return;
+    }
+    pressedAt_.reset();
+    setDown(false); // a drag is not a click
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragData());
+    const QPixmap image = dragImage();
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2) / image.devicePixelRatio());
+    drag->exec(Qt::CopyAction);
 }
 
 QPixmap layoutDragPreview(const QString& title, const std::vector<Rect>& frames, qreal devicePixelRatio) {

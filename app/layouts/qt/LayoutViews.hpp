@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QMimeData;
 class QPainter;
 
 namespace corvane {
@@ -47,6 +48,7 @@ public:
         std::vector<Rect> frames;
         std::optional<QString> hotkey;
         bool focused = false;
+        QString dragPayload{}; // empty: the tile cannot be dragged
     };
 
     LayoutTile(Fields fields, std::function<void()> action, std::function<void()> onEdit, QWidget* parent = nullptr);
@@ -56,17 +58,23 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // What a drag of the tile carries and shows.
+    QMimeData* dragData() const;
+    QPixmap dragImage() const;
 
 protected:
     QPainterPath hitShape() const override;
     void paintButton(QPainter& painter) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void updateEditButton();
 
     Fields fields_;
     HoverIconButton* edit_ = nullptr;
+    std::optional<QPoint> pressedAt_;
 };
 
 // The drag image of a tile: its diagram, highlighted, over its title.

@@ -87,7 +87,7 @@ void LayoutsSectionView::refresh() {
     const auto fields = [](const LayoutsSection::Tile& tile) {
         return LayoutTile::Fields{QString::fromStdString(tile.title), tile.frames,
                                   tile.hotkey ? std::optional(QString::fromStdString(*tile.hotkey)) : std::nullopt,
-                                  tile.focused};
+                                  tile.focused, QString::fromStdString(tile.dragPayload)};
     };
     // Tiles are kept while the same layouts are shown, so hover survives a
     // change of focus or of a title.

@@ -88,8 +88,9 @@ TEST(LayoutsSection, TilesCarryFramesHotkeysAndFocus) {
     EXPECT_EQ(tiles[1].frames, LayoutPreset::columns.thumbnailFrames(5));
     EXPECT_FALSE(tiles[1].editable);
     const SavedLayout saved = *world.model->layout(world.ids[0]);
+    EXPECT_EQ(tiles[2].dragPayload, "corvane-layout:preset:rows");
     EXPECT_EQ(tiles[4], (LayoutsSection::Tile{Item::layout(LayoutRef::saved(saved.id)), ProjectLayout::saved(saved.id),
-                                              "L1", saved.thumbnailFrames(), "\u2303\u2325\u23181", true, true}));
+                                              "corvane-layout:saved:" + saved.id.uuidString(), "L1", saved.thumbnailFrames(), "\u2303\u2325\u23181", true, true}));
 
     world.section->click(tiles[2]);
     world.section->edit(tiles[2]); // presets have nothing to edit

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -97,6 +98,10 @@ TEST(LayoutsSectionView, TilesClickThroughTheDispatcherAndSavedTilesShowWhenExpa
     EXPECT_TRUE(view.tiles()[4]->fields().focused);
     ASSERT_NE(view.tiles()[4]->editButton(), nullptr);
     EXPECT_EQ(view.tiles()[0]->editButton(), nullptr) << "presets have no pencil";
+
+    const std::unique_ptr<QMimeData> drag(view.tiles()[4]->dragData());
+    EXPECT_EQ(drag->text().toStdString(), "corvane-layout:saved:" + world.desk.uuidString());
+    view.tiles()[4]->dragImage().save(screenshot("layouts-drag-preview.png"));
 
     QMenu* menu = view.makeMenu(4, &view);
     ASSERT_NE(menu, nullptr);
