@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace corvane {
 namespace {
 
@@ -214,6 +216,22 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
     grab("panel-keyboard.png");
     EXPECT_EQ(view->sectionsArea().height(), 2) << "as tall as its content";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(PanelViewTest, TheSectionsAreaFollowsItsContentUpToTheBudgetThenScrolls) {
+    make();
+    auto* content = new QWidget;
+    content->setFixedHeight(100);
+    view->sectionsContent().layout()->addWidget(content);
+    settle();
+    EXPECT_EQ(view->sectionsArea().height(), 102) << "the content and its 2 pt below";
+    EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    content->setFixedHeight(3000);
+    settle();
+    EXPECT_EQ(view->sectionsArea().height(), static_cast<int>(std::ceil(controller->maxSectionsHeight())));
+    EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_LT(view->height(), 3000) << "the panel stays within its budget";
 }
 
 TEST(PanelControls, PillButtonsActOnClickAndShortcutButNotWhenDisabled) {
