@@ -275,7 +275,8 @@ TEST_F(HistoryWindowTest, PictureOfTheWindowWithARecordedSession) {
     std::filesystem::create_directories(project);
     testing::writeText(project + "/notes.txt",
                        "Release checklist\n- run the test suite\n- update the changelog\n- tag the release\n");
-    testing::writeText(home.historyFolder() + "/enabled", "");
+    history->enable();
+    ASSERT_TRUE(history->isEnabled().get()) << history->lastError().get().value_or("");
     testing::Terminal terminal(100, 30);
     const pid_t pid = testing::spawnOn(
         terminal,
