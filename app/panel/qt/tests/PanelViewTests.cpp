@@ -237,11 +237,13 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
 
 TEST_F(PanelViewTest, TheSectionsAreaFollowsItsContentUpToTheBudgetThenScrolls) {
     make();
+    // The sections the panel always shows, and 2 pt below them.
+    const int always = view->sectionsContent().sizeHint().height();
     auto* content = new QWidget;
     content->setFixedHeight(100);
     view->sectionsContent().layout()->addWidget(content);
     settle();
-    EXPECT_EQ(view->sectionsArea().height(), 102) << "the content and its 2 pt below";
+    EXPECT_EQ(view->sectionsArea().height(), always + 100) << "the content follows";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     content->setFixedHeight(3000);
