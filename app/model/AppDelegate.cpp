@@ -19,6 +19,9 @@ void AppDelegate::applicationDidFinishLaunching(AppShell& shell) {
 
 void AppDelegate::applicationWillTerminate() {
     model_->animator().finishImmediately();
+    // Members that followed their windows' titles in the last moments would
+    // be lost with the delayed write still pending.
+    model_->saveProjectsIfPending();
 }
 
 } // namespace corvane

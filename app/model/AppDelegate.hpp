@@ -5,7 +5,8 @@
 // menu, the status item and the panel are built, the presenter learns of
 // the panel and the model starts. At termination a running window animation
 // is finished so no window is left between two frames; nothing is saved
-// then, since every document is written when it changes.
+// then, since every document is written when it changes, except the
+// projects when their delayed write is still pending.
 
 #include "app/model/AppModel.hpp"
 #include "app/model/MainMenu.hpp"

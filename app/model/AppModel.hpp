@@ -15,6 +15,10 @@
 //   AppModelHotkeys.cpp   the global hotkeys and what each one does
 //   AppModelArranging.cpp arranging by preset and by saved layout
 //   AppModelUndo.cpp      own changes, manual-change tracking, undo and redo
+//   AppModelClosed.cpp    closed windows
+//   AppModelLayouts.cpp   saved layouts and their hotkeys
+//   AppModelProjects.cpp  projects, their members and the live windows
+//   AppModelActivation.cpp switching to a project and arranging it
 //   AppModelNames.cpp     window names, closing windows, the window sections
 //   AppModelNewWindows.cpp new terminal windows on request
 // A further concern (arranging, undo, saved layouts, projects, names,
@@ -22,9 +26,10 @@
 // own below and its own AppModel<Concern>.cpp; the state it maintains is
 // already declared here.
 //
-// Every document is rewritten whole right after the change that touches it;
-// nothing is written at start-up unless a document must be, and nothing at
-// the end. A document that cannot be read never stops the application: it
+// Every document is rewritten whole right after the change that touches it
+// (only the projects' automatic changes wait a little, and are written at
+// the end if still waiting); nothing is written at start-up unless a
+// document must be. A document that cannot be read never stops the application: it
 // falls back (see the loaders) and the unreadable file is kept aside at the
 // next save.
 
@@ -49,6 +54,7 @@
 #include "core/arrange/Desktop.hpp"
 #include "core/arrange/LayoutPreset.hpp"
 #include "core/arrange/ManualChangeTracker.hpp"
+#include "core/arrange/ClosedWindowEntry.hpp"
 #include "core/arrange/MatchWindow.hpp"
 #include "core/arrange/RecentlyClosedWindows.hpp"
 #include "core/base/JSONFile.hpp"
@@ -56,7 +62,12 @@
 #include "core/model/AppSettings.hpp"
 #include "core/model/HotkeyAction.hpp"
 #include "core/model/LayoutLibrary.hpp"
+#include "core/model/Hotkey.hpp"
+#include "core/model/Project.hpp"
 #include "core/model/ProjectBindings.hpp"
+#include "core/model/ProjectColor.hpp"
+#include "core/model/ProjectLayout.hpp"
+#include "core/model/ProjectMember.hpp"
 #include "core/model/ProjectLibrary.hpp"
 #include "core/model/SavedLayout.hpp"
 #include "core/model/WindowNames.hpp"
@@ -65,11 +76,13 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -189,6 +202,162 @@ public:
     // Goes back to the snapshot as an own change that can itself be undone.
     void restoreArrangement(const ArrangementSnapshot& snapshot);
 
+    // ---- closed windows (AppModelClosed.cpp) ----
+    // Terminal windows that went away are remembered, newest first, so that
+    // the panel can offer them again; "closed.json" follows every change.
+
+    // Part of every window refresh: windows seen last time that are gone now
+    // (and that the window server shows nowhere else) are remembered;
+    // remembered windows whose number is live again are forgotten.
+    void trackClosedWindows();
+    // Writes "closed.json"; a failure is logged, the list stays.
+    void saveClosed();
+    // Forgets a remembered window (only that kind of entry) and writes the
+    // list, also when the entry was already gone.
+    void forgetClosed(const ClosedWindowEntry& entry);
+    // Forgets every remembered window and writes the list.
+    void clearClosed();
+    // The members of the project, in member order, that have no live window
+    // and whose application can be located, leaving out those being reopened.
+    std::vector<ProjectMember> closedMembers(const Project& project) const;
+
+    // ---- saved layouts (AppModelLayouts.cpp) ----
+    // Every change writes "layouts.json" at once and registers all hotkeys
+    // again, since layouts carry hotkeys of their own. Ids are taken by
+    // value here and in the project operations: a caller may pass one that
+    // lives in the state the operation changes.
+
+    // Why a layout's hotkey was refused.
+    class HotkeyProblem {
+    public:
+        enum class Kind { needsModifier, alreadyUsed, takenByAnotherApp };
+
+        // None of control, option and command (shift alone does not count).
+        static HotkeyProblem needsModifier() { return HotkeyProblem(Kind::needsModifier, {}); }
+        // The combination is an action's or another layout's; `holder` is the
+        // action's title or the layout's name.
+        static HotkeyProblem alreadyUsed(std::string holder) {
+            return HotkeyProblem(Kind::alreadyUsed, std::move(holder));
+        }
+        // The system refused to register it.
+        static HotkeyProblem takenByAnotherApp() { return HotkeyProblem(Kind::takenByAnotherApp, {}); }
+
+        Kind kind() const { return kind_; }
+        const std::string& holder() const { return holder_; }
+        // What the hotkey recorder shows.
+        std::string text() const;
+
+        friend bool operator==(const HotkeyProblem&, const HotkeyProblem&) = default;
+
+    private:
+        HotkeyProblem(Kind kind, std::string holder) : kind_(kind), holder_(std::move(holder)) {}
+        Kind kind_;
+        std::string holder_;
+    };
+
+    // Writes "layouts.json" (a failure is logged, the library stays) and
+    // registers the hotkeys again, after a failed write too.
+    void saveLibrary();
+    // Captures the windows that are neither minimised nor full screen, on
+    // every display, as a new layout at the end of the library. The name is
+    // trimmed; a blank one becomes the next default name. Beeps and answers
+    // false when there is no such window; untrusted, the onboarding window
+    // opens.
+    bool saveCurrentLayout(std::string_view name);
+    // A blank name or an unknown id changes nothing.
+    void renameLayout(Uuid id, std::string_view name);
+    // Captures the current windows again into the layout's slots; its id,
+    // name, hotkey and project stay. Nothing without a window to capture.
+    void updateLayout(Uuid id);
+    // Removes the layout (and with it its hotkey); the projects that used it
+    // lose their layout and get a note naming it.
+    void deleteLayout(Uuid id);
+    // Gives the project the layout (none allowed) and writes the projects.
+    void assignLayout(std::optional<ProjectLayout> layout, Uuid project);
+    // Gives the layout the hotkey (none removes it, always successfully);
+    // none means done. A combination the system refuses leaves the previous
+    // hotkey in place, registered again.
+    std::optional<HotkeyProblem> setLayoutHotkey(Uuid id, std::optional<Hotkey> hotkey);
+
+    // ---- projects (AppModelProjects.cpp) ----
+    // A user's change writes "projects.json" at once; the automatic changes of
+    // re-matching are written once, a little after the last of a burst.
+
+    static constexpr double projectSaveDelay = 2.0;
+
+    // A new project at the end of the library (so it takes the highest
+    // switch number) with the auto grid, the trimmed name and the colour;
+    // the live window with the given number, if any, becomes its first
+    // member. None for a blank name.
+    std::optional<Project> createProject(std::string_view name, const ProjectColor& color,
+                                         std::optional<WindowNumber> adding);
+    // The live window joins the project as a new member, bound to it, and
+    // a name the user gave the window passes to every member bound to it
+    // that has none. False for an unknown project or window, or when a
+    // member of the project is bound to the window already.
+    bool addWindow(WindowNumber window, Uuid project);
+    // The member leaves the project; a name it had stays with the window it
+    // leaves, unless that window has one of its own.
+    void removeFromProject(Uuid member, std::optional<WindowNumber> window, Uuid project);
+    // The project's change applied in place and written, whether or not it
+    // changed anything; nothing for an unknown id.
+    void updateProject(Uuid id, const std::function<void(Project&)>& change);
+    // A blank name changes nothing.
+    void renameProject(Uuid id, std::string_view name);
+    // Drops the member (every member with the id) from the project.
+    void removeMember(Uuid member, Uuid project);
+    // Removes every project with the id (an unknown one still writes the
+    // document); no project is active afterwards when it was.
+    void deleteProject(Uuid id);
+
+    // A member with its live window, if it has one.
+    struct MemberWindow {
+        ProjectMember member;
+        std::optional<TerminalWindow> window;
+    };
+
+    // Binds every project member to the live windows again; members whose
+    // window changed its title follow it, and the projects are then written
+    // a little later.
+    void rematchProjects();
+    // Writes "projects.json"; a failure is logged, the library stays.
+    void saveProjects();
+    // (Re)starts the delayed write of "projects.json".
+    void scheduleProjectSave();
+    // Writes "projects.json" now when a delayed write is pending, so that
+    // what re-matching changed last is not lost at termination.
+    void saveProjectsIfPending();
+    // The project's members in member order, each with its live window.
+    std::vector<MemberWindow> members(const Project& project) const;
+    // The members, of every project, bound to the window: projects in
+    // library order, members in member order.
+    std::vector<Uuid> memberIDs(WindowNumber window) const;
+
+    // ---- project activation (AppModelActivation.cpp) ----
+    // Switching to a project brings its windows forward, wherever they are,
+    // and arranges them by its layout on the display the user works on, as
+    // one undoable own change; it can minimise every other terminal window.
+
+    // The n-th project (from 1) of the library; beeps when there is none.
+    void activateProjectAt(std::int64_t number);
+    // Arranges the project; an unknown id, or no trust, only refreshes the
+    // windows (or opens the onboarding window), without a beep.
+    void activateProject(Uuid id);
+    // First waits for `opening` (the numbers of the windows it opened), then
+    // arranges the project with the arrangement from before the opening as
+    // the undo point, those windows marked as opened by it. Returns at once.
+    void arrangeProjectAfterOpening(Task<std::vector<WindowNumber>> opening, Uuid project);
+    // Restores, raises and arranges the project's windows, minimises the
+    // others when the project says so, and makes it the active project.
+    // `recorded`, when given, is the undo point instead of the arrangement
+    // now. Beeps and opens the panel when no window of it is left.
+    void arrangeProject(Uuid id, const std::optional<ArrangementSnapshot>& recorded);
+    // Where the project's member windows go (by window number) on the
+    // display the user works on: empty without a layout, or when its saved
+    // layout is gone.
+    std::map<WindowNumber, Rect> projectTargets(const Project& project, const std::vector<TerminalWindow>& members,
+                                                const std::vector<TerminalWindow>& all) const;
+
     // ---- window names, closing and the window sections ----
 
     // The name a live window shows: that of a member bound to it (projects in
@@ -274,6 +443,10 @@ private:
     // Raises the windows the snapshot's order needs, leaving them stacked as
     // recorded.
     void restack(const std::vector<TerminalWindow>& windows, const ArrangementSnapshot& target);
+    Task<void> arrangeAfter(Task<std::vector<WindowNumber>> opening, Uuid project, ArrangementSnapshot before);
+    // Why the layout with the id cannot have the hotkey: it has no modifier
+    // that counts, or an action or another layout holds it.
+    std::optional<HotkeyProblem> layoutHotkeyProblem(const Uuid& id, const Hotkey& hotkey) const;
     // Writes the document; a failure is logged after `failure`, and what is
     // in memory stays in effect.
     template <class T>

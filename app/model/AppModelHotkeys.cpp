@@ -1,6 +1,7 @@
 #include "app/model/AppModel.hpp"
 
 #include "app/model/HotkeyBindings.hpp"
+#include "app/panel/PanelController.hpp"
 
 namespace corvane {
 
@@ -40,10 +41,13 @@ std::function<void()> AppModel::handler(const HotkeyAction& action) {
             }
         };
     case HotkeyAction::Kind::project:
+        return [this, number = *action.asProject()] { activateProjectAt(number); };
     case HotkeyAction::Kind::saveLayout:
-        // Project switching and saving from the panel come with their own
-        // operations; until then the hotkeys hold their combinations only.
-        return {};
+        // The panel asks for the name; before launching has finished there
+        // is no panel and the press does nothing.
+        return [this] {
+            if (PanelController* panel = presenter_.panel()) panel->saveLayout();
+        };
     }
     return {};
 }

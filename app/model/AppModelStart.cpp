@@ -50,7 +50,9 @@ std::vector<TerminalWindow> AppModel::refreshWindows() {
     windows_.assign(permission_.isTrusted.get()
                         ? WindowDiscovery::discover(platform_, settings_.get().enabledAppIDs, windows_.get())
                         : std::vector<TerminalWindow>{});
+    trackClosedWindows();
     observer_.watch(windows_.get());
+    rematchProjects();
     return windows_.get();
 }
 

@@ -108,4 +108,13 @@ MatchWindow matchWindow(const TerminalWindow& window) {
         .id = window.windowID, .bundleID = window.bundleID, .title = window.title, .frame = window.frame};
 }
 
+std::vector<MatchWindow> matchWindows(const std::vector<TerminalWindow>& windows) {
+    std::vector<MatchWindow> result;
+    result.reserve(windows.size());
+    for (const TerminalWindow& window : windows) {
+        result.push_back(matchWindow(window));
+    }
+    return result;
+}
+
 } // namespace corvane::Arranging

@@ -59,5 +59,7 @@ std::vector<WindowMover::Move> savedLayoutMoves(const SavedLayout& layout,
                                                 const Desktop& desktop, const DisplayInfo& fallback);
 
 MatchWindow matchWindow(const TerminalWindow& window);
+// One per window, in list order.
+std::vector<MatchWindow> matchWindows(const std::vector<TerminalWindow>& windows);
 
 } // namespace corvane::Arranging

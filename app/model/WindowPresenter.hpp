@@ -47,6 +47,7 @@ public:
     // The panel to close first; set once launching has finished, cleared by
     // its owner before the panel goes away.
     void setPanel(PanelController* panel) { panel_ = panel; }
+    PanelController* panel() const { return panel_; }
 
     // The settings window's height for a screen's visible height (none: no
     // screen): 0.55 of it, rounded, kept within 420 ... 640.

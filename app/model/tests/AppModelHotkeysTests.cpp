@@ -1,6 +1,7 @@
 #include "app/model/AppModel.hpp"
 
 #include "app/model/tests/ArrangingWorld.hpp"
+#include "app/panel/tests/PanelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,23 @@ TEST(AppModelHotkeys, TheAddWindowHotkeyShowsThePickerForTheFocusedTerminalWindo
     ASSERT_TRUE(world.windows.onboarding);
     EXPECT_TRUE(world.windows.onboarding->visible);
     EXPECT_EQ(world.desktop.beepCount(), 1u);
+}
+
+TEST(AppModelHotkeys, TheSaveLayoutHotkeyOpensThePanelOnItsEditorOnceThereIsAPanel) {
+    ArrangingWorld world;
+    world.addTerminal({{"api"}});
+    AppModel& model = world.start();
+    EXPECT_TRUE(world.press(Hotkey::KeyCode::s)) << "registered; no panel yet, nothing happens";
+
+    testing::FakePanelPlatform platform;
+    PanelController panel(model, platform);
+    model.presenter().setPanel(&panel);
+    ASSERT_TRUE(world.press(Hotkey::KeyCode::s));
+    ASSERT_NE(platform.panel, nullptr);
+    EXPECT_TRUE(platform.panel->isVisible());
+    EXPECT_EQ(panel.state().editor.get(), PanelState::Editor::saveLayout());
+    EXPECT_TRUE(model.library().get().layouts.empty()) << "the editor asks for the name first";
+    model.presenter().setPanel(nullptr);
 }
 
 } // namespace

@@ -256,15 +256,16 @@ void SimScene::applyTo(SimDesktop& desktop) const {
     for (const auto& app : applications) {
         const TerminalApp& terminal = terminalApp(app.app);
         SimAppSetup setup{.bundleID = terminal.bundleIDs.front()};
-        if (!app.running) {
-            std::vector<SimWindowSetup> opened;
+        // Every application of the scene is installed, a running one too: it
+        // can be located, and started again after it quit.
+        std::vector<SimWindowSetup> opened;
+        if (!app.running)
             for (const auto& w : app.windows) opened.push_back(windowSetup(w));
-            desktop.installApplication(SimInstalledApp{.bundleID = terminal.bundleIDs.front(),
-                                                       .url = "/Applications/" + terminal.name + ".app",
-                                                       .setup = setup,
-                                                       .windows = std::move(opened)});
-            continue;
-        }
+        desktop.installApplication(SimInstalledApp{.bundleID = terminal.bundleIDs.front(),
+                                                   .url = "/Applications/" + terminal.name + ".app",
+                                                   .setup = setup,
+                                                   .windows = std::move(opened)});
+        if (!app.running) continue;
         const Pid pid = desktop.addApplication(setup);
         for (const auto& w : app.windows) windows.emplace_back(desktop.addWindow(pid, windowSetup(w)), w.minimized);
     }

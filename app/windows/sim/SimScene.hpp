@@ -20,7 +20,8 @@
 // Display frames are screen coordinates (y up, the primary display first);
 // window frames are Accessibility coordinates (y down from the primary
 // display's top-left). "app" is a terminal application's id; one with
-// "running": false is installed but not started. Only "displays" is
+// "running": false is installed but not started (every application of the
+// scene is installed). Only "displays" is
 // required; a display needs all three keys, an application its "app", a
 // window its "title" and "frame".
 

@@ -63,6 +63,7 @@ TEST(SimScene, OptionalKeysTakeEffect) {
         << "a taken hotkey is refused";
     ASSERT_EQ(desktop.runningApplications().size(), 1u) << "kitty is installed, not running";
     EXPECT_EQ(desktop.runningApplications()[0].bundleID, "com.github.wez.wezterm");
+    EXPECT_TRUE(desktop.urlForApplication("com.github.wez.wezterm")) << "a running application is installed too";
     ASSERT_TRUE(desktop.urlForApplication("net.kovidgoyal.kitty"));
     bool launched = false;
     desktop.openApplication(*desktop.urlForApplication("net.kovidgoyal.kitty"), [&](bool ok) { launched = ok; });
