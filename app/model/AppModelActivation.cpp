@@ -19,8 +19,14 @@ void AppModel::activateProjectAt(std::int64_t number) {
 }
 
 void AppModel::activateProject(Uuid id) {
-    if (projectLibrary_.get().project(id) && permission_.isTrusted.get()) {
-        arrangeProject(id, std::nullopt);
+    const Project* project = projectLibrary_.get().project(id);
+    if (project && permission_.isTrusted.get()) {
+        std::vector<ProjectMember> closed = closedMembers(*project);
+        if (settings_.get().reopenClosedWindows && !closed.empty()) {
+            arrangeProjectAfterOpening(reopen(std::move(closed)), id);
+        } else {
+            arrangeProject(id, std::nullopt);
+        }
         return;
     }
     // Nothing to arrange; the panel at least shows the windows as they are.
