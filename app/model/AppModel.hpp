@@ -220,6 +220,10 @@ public:
     void forgetClosed(const ClosedWindowEntry& entry);
     // Forgets every remembered window and writes the list.
     void clearClosed();
+    // The entry of the panel's closed windows with the id ("minimized:",
+    // "member:" or "recent:" and a number or UUID), computed afresh; none
+    // when there is no such entry, such as a member that has a window.
+    std::optional<ClosedWindowEntry> closedEntry(std::string_view id) const;
     // The members of the project, in member order, that have no live window
     // and whose application can be located, leaving out those being reopened.
     std::vector<ProjectMember> closedMembers(const Project& project) const;
@@ -408,8 +412,6 @@ public:
     // that nothing cancels; an entry's id is in reopening() while it opens,
     // which keeps it from being opened twice at a time.
 
-    // The entry of the panel's closed windows with the id, as they are now.
-    std::optional<ClosedWindowEntry> closedEntry(std::string_view id) const;
     // A minimised window is restored and raised at once, without an undo
     // point. A remembered window opens anew at its old frame and leaves the
     // list; a member's new window is bound to it and its project laid out

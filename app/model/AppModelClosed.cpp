@@ -50,6 +50,12 @@ void AppModel::clearClosed() {
     saveClosed();
 }
 
+std::optional<ClosedWindowEntry> AppModel::closedEntry(std::string_view id) const {
+    for (ClosedWindowEntry& entry : windowSections().closed)
+        if (entry.id() == id) return std::move(entry);
+    return std::nullopt;
+}
+
 std::vector<ProjectMember> AppModel::closedMembers(const Project& project) const {
     std::vector<ProjectMember> closed;
     for (const ProjectMember& member : project.members) {

@@ -9,7 +9,7 @@
 namespace corvane {
 
 std::string AppModel::displayName(const TerminalWindow& window) const {
-    const auto members = projectBindings_.get().memberIDs(window.windowID, projectLibrary_.get().projects);
+    const auto members = memberIDs(window.windowID);
     if (auto name = windowNames_.get().name(window.windowID, members)) return *name;
     if (!window.title.empty()) return WindowTitle::short_(window.title);
     return window.app.name;
@@ -31,7 +31,7 @@ void AppModel::renameWindow(std::optional<WindowNumber> window, std::optional<Uu
     std::vector<Uuid> members;
     if (member) members.push_back(*member);
     if (window) {
-        const auto bound = projectBindings_.get().memberIDs(*window, projectLibrary_.get().projects);
+        const auto bound = memberIDs(*window);
         members.insert(members.end(), bound.begin(), bound.end());
     }
     windowNames_.modify([&](WindowNames& names) { names.set(name, window, members); });

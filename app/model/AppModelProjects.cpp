@@ -137,11 +137,7 @@ std::vector<AppModel::MemberWindow> AppModel::members(const Project& project) co
 }
 
 std::vector<Uuid> AppModel::memberIDs(WindowNumber window) const {
-    std::vector<Uuid> ids;
-    for (const Project& project : projectLibrary_.get().projects)
-        for (const ProjectMember& member : project.members)
-            if (projectBindings_.get().window(member) == window) ids.push_back(member.id);
-    return ids;
+    return projectBindings_.get().memberIDs(window, projectLibrary_.get().projects);
 }
 
 } // namespace corvane

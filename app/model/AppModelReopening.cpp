@@ -18,12 +18,6 @@ std::string memberKey(const ProjectMember& member) {
 
 } // namespace
 
-std::optional<ClosedWindowEntry> AppModel::closedEntry(std::string_view id) const {
-    for (ClosedWindowEntry& entry : windowSections().closed)
-        if (entry.id() == id) return std::move(entry);
-    return std::nullopt;
-}
-
 void AppModel::reopen(const ClosedWindowEntry& entry) {
     if (const auto* minimized = entry.source.asMinimized()) {
         bringBack(minimized->window);

@@ -176,5 +176,39 @@ TEST(AppModelClosed, ClosedMembersHaveNoWindowAndALocatableApplicationInMemberOr
     EXPECT_EQ(titles, (std::vector<std::string>{"api", "closed earlier"}));
 }
 
+TEST(AppModelClosed, ClosedEntriesAreFoundByTheirIdAmongTheWindowSections) {
+    ProjectWorld world;
+    const auto ids = world.openTerminal({{"api"}, {"build"}, {"docs", {0, 0, 400, 300}, true}, {"logs"}});
+    world.start();
+    AppModel& model = *world.model;
+    const auto project = model.createProject("Work", ProjectColor::blue(), ids[0]);
+    ASSERT_TRUE(model.addWindow(ids[1], project->id));
+    world.close(ids[1]);
+    world.close(ids[3]);
+    const auto& members = model.projectLibrary().get().projects.at(0).members;
+    const std::string recent = "recent:" + model.recentlyClosed().get().entries.at(0).id.uuidString();
+
+    struct Case {
+        std::string id;
+        std::optional<std::string> title;
+    };
+    const std::vector<Case> cases{
+        {"minimized:" + std::to_string(ids[2]), "docs"},
+        {"member:" + members.at(1).id.uuidString(), "build"},
+        {"member:" + members.at(0).id.uuidString(), std::nullopt}, // its window is open
+        {recent, "logs"},
+        {"recent:" + Uuid::random().uuidString(), std::nullopt},
+        {"minimized:" + std::to_string(ids[0]), std::nullopt},
+        {"nonsense", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto entry = model.closedEntry(c.id);
+        EXPECT_EQ(entry.has_value(), c.title.has_value()) << c.id;
+        if (entry && c.title) {
+            EXPECT_EQ(entry->title, *c.title) << c.id;
+        }
+    }
+}
+
 } // namespace
 } // namespace corvane
