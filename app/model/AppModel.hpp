@@ -515,6 +515,11 @@ private:
     // Why the layout with the id cannot have the hotkey: it has no modifier
     // that counts, or an action or another layout holds it.
     std::optional<HotkeyProblem> layoutHotkeyProblem(const Uuid& id, const Hotkey& hotkey) const;
+    // The minimised windows come back from the Dock at their targets at once
+    // (they cannot be animated); then `stack` is raised in its order, the
+    // first frontmost.
+    void bringForward(const std::vector<TerminalWindow>& minimized, const std::map<WindowNumber, Rect>& targets,
+                      const std::vector<TerminalWindow>& stack);
     // Restores the minimised window and brings it forward.
     void bringBack(WindowNumber window);
     Task<void> reopenRecent(RecentWindow recent, std::string id, ArrangementSnapshot before);

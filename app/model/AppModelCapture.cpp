@@ -1,7 +1,6 @@
 #include "app/model/AppModel.hpp"
 
 #include "app/model/Arranging.hpp"
-#include "app/windows/AX.hpp"
 #include "app/windows/Screens.hpp"
 #include "core/arrange/LayoutEditTarget.hpp"
 #include "core/base/Unicode.hpp"
@@ -67,18 +66,7 @@ std::optional<AppModel::LayoutEditStart> AppModel::beginLayoutEdit(Uuid layoutID
             moves.push_back({window, target->second});
         }
     }
-    // A minimised window comes back at its place at once; then the
-    // candidates are raised in their order, the first frontmost.
-    auto restoreAndRaise = [this, minimized, targets, candidates] {
-        for (const TerminalWindow& window : minimized) {
-            (void)window.element.setAttributeValue("AXMinimized", false);
-            if (const auto target = targets.find(window.windowID); target != targets.end())
-                WindowMover::setFrame(window.element, target->second);
-        }
-        std::vector<std::pair<AXElement, Pid>> stack;
-        for (const TerminalWindow& window : candidates) stack.emplace_back(window.element, window.pid);
-        AX::restack(platform_.accessibility, stack);
-    };
+    auto restoreAndRaise = [this, minimized, targets, candidates] { bringForward(minimized, targets, candidates); };
     perform(moves, all, start, std::move(restoreAndRaise));
     return LayoutEditStart{std::move(start), *projectID};
 }

@@ -1,6 +1,5 @@
 #include "app/model/AppModel.hpp"
 
-#include "app/windows/AX.hpp"
 #include "core/model/NewWindowLink.hpp"
 
 #include <algorithm>
@@ -46,8 +45,7 @@ void AppModel::reopen(const ClosedWindowEntry& entry) {
 void AppModel::bringBack(WindowNumber number) {
     for (const TerminalWindow& window : refreshWindows()) {
         if (window.windowID != number) continue;
-        if (window.isMinimized) (void)window.element.setAttributeValue("AXMinimized", false);
-        AX::restack(platform_.accessibility, {{window.element, window.pid}});
+        bringForward(window.isMinimized ? std::vector{window} : std::vector<TerminalWindow>{}, {}, {window});
         refreshWindows();
         return;
     }
@@ -60,7 +58,7 @@ Task<void> AppModel::reopenRecent(RecentWindow recent, std::string id, Arrangeme
         recentlyClosed_.modify([&](RecentlyClosedWindows& closed) { closed.remove(recent.id); });
         saveClosed();
         const std::vector<TerminalWindow> windows = refreshWindows();
-        auto forward = [this, window = *opened] { AX::restack(platform_.accessibility, {{window.element, window.pid}}); };
+        auto forward = [this, window = *opened] { bringForward({}, {}, {window}); };
         perform({{*opened, recent.frame}}, windows, before, std::move(forward));
     } else {
         tracker_.suppress(platform_.loop.now() + trackingResumeDelay);
@@ -118,7 +116,7 @@ void AppModel::placeReopened(WindowNumber number, Uuid projectID, const Arrangem
     for (const TerminalWindow& window : members)
         if (const auto target = targets.find(window.windowID); target != targets.end())
             moves.push_back({window, target->second});
-    auto forward = [this, window = *reopened] { AX::restack(platform_.accessibility, {{window.element, window.pid}}); };
+    auto forward = [this, window = *reopened] { bringForward({}, {}, {window}); };
     perform(moves, all, recorded, std::move(forward));
 }
 

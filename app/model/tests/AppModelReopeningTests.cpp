@@ -34,6 +34,12 @@ protected:
         EXPECT_TRUE(entry) << id;
         return entry.value(); // throws, failing the test, when there is none
     }
+    // Whether the two windows stand side by side as the project's columns.
+    bool inColumns(WindowNumber left, WindowNumber right) const {
+        std::vector<Rect> frames{world.frame(left), world.frame(right)};
+        std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) { return a.origin.x < b.origin.x; });
+        return frames == LayoutEngine::frames(LayoutPreset::columns, 2, mainArea, LayoutOptions::default_());
+    }
     std::set<WindowNumber> terminalWindows() const {
         const auto numbers = world.desktop.windowsOf(world.desktop.window(ids.at(0)).pid);
         return {numbers.begin(), numbers.end()};
@@ -152,10 +158,7 @@ TEST_P(MemberReopening, TheNewWindowIsBoundAndTheProjectLaidOutAgainElseABeep) {
     ASSERT_TRUE(bound);
     EXPECT_EQ(world.desktop.beepCount(), 0u);
     // The whole project is laid out again, the new window frontmost.
-    const auto columns = LayoutEngine::frames(LayoutPreset::columns, 2, mainArea, LayoutOptions::default_());
-    std::vector<Rect> frames{world.frame(ids[0]), world.frame(*bound)};
-    std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) { return a.origin.x < b.origin.x; });
-    EXPECT_EQ(frames, columns);
+    EXPECT_TRUE(inColumns(ids[0], *bound));
     EXPECT_EQ(world.desktop.frontToBack().front(), *bound);
     EXPECT_EQ(world.undoSteps(), 1u);
 }
@@ -203,10 +206,7 @@ TEST_F(AppModelReopening, ASwitchReopensClosedMembersFirstAndArrangesThemWithThe
     const std::vector<WindowNumber> fresh = newWindows(before);
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(model().projectBindings().get().window(build), fresh[0]);
-    const auto columns = LayoutEngine::frames(LayoutPreset::columns, 2, mainArea, LayoutOptions::default_());
-    std::vector<Rect> frames{world.frame(ids[0]), world.frame(fresh[0])};
-    std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) { return a.origin.x < b.origin.x; });
-    EXPECT_EQ(frames, columns);
+    EXPECT_TRUE(inColumns(ids[0], fresh[0]));
     EXPECT_EQ(model().projectLibrary().get().activeProjectID, work.id);
     EXPECT_EQ(model().history().get().undoStack().back().opened, std::set<WindowNumber>{fresh[0]});
 }
