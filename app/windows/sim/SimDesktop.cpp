@@ -1,5 +1,7 @@
 #include "app/windows/sim/SimDesktop.hpp"
 
+#include "app/windows/sim/SimIcons.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -1052,6 +1054,28 @@ std::optional<std::string> SimDesktop::urlForApplication(std::string_view bundle
 void SimDesktop::openURL(const std::string& url) {
     openedURLs_.push_back(url);
     request("Opened " + url);
+}
+
+namespace {
+
+std::optional<IconImage> iconOf(const SimAppSetup& setup) {
+    if (setup.icon) return setup.icon;
+    if (!setup.bundleID) return std::nullopt;
+    return SimIcons::forBundleID(*setup.bundleID);
+}
+
+} // namespace
+
+std::optional<IconImage> SimDesktop::applicationIcon(Pid pid) {
+    if (!running(pid)) return std::nullopt;
+    return iconOf(apps_.at(pid).setup);
+}
+
+std::optional<IconImage> SimDesktop::fileIcon(const std::string& path) {
+    ++fileIconQueries_;
+    for (const auto& installed : installed_)
+        if (installed.url == path) return iconOf(installed.setup);
+    return std::nullopt;
 }
 
 void SimDesktop::activateThisApplication() {

@@ -94,6 +94,9 @@ struct SimAppSetup {
     SimWindowSetup newWindow{};                 // what a requested window looks like
     double newWindowDelay = 0.1;                // seconds until a requested window appears
     std::map<std::string, SimAnswer> answers{}; // forced answers by attribute
+    // The application's icon; absent: the drawing shipped for its terminal
+    // application, none for an application outside the table.
+    std::optional<IconImage> icon{};
 };
 
 struct SimDisplaySetup {
@@ -253,6 +256,8 @@ public:
     std::size_t spacesQueries() const { return spacesQueries_; }
     std::size_t beepCount() const { return beeps_; }
     std::size_t activationCount() const { return activations_; }
+    // How often fileIcon() was asked.
+    std::size_t fileIconQueries() const { return fileIconQueries_; }
     std::size_t mouseDownMonitorCount() const { return mouseDownMonitors_.size(); }
     bool reduceMotion() const { return reduceMotion_; }
 
@@ -280,6 +285,9 @@ public:
     void openURL(const std::string& url) override;
     // No terminal is frontmost afterwards: this application is.
     void activateThisApplication() override;
+    std::optional<IconImage> applicationIcon(Pid pid) override;
+    // An installed application's icon at its URL.
+    std::optional<IconImage> fileIcon(const std::string& path) override;
     bool accessibilityDisplayShouldReduceMotion() override { return reduceMotion_; }
     Token subscribe(WorkspaceNotification notification, std::function<void()> handler) override;
     Token subscribeDistributed(const std::string& name, std::function<void()> handler) override;
@@ -335,6 +343,7 @@ private:
     Point pointer_{0, 0};
     std::size_t beeps_ = 0;
     std::size_t activations_ = 0;
+    std::size_t fileIconQueries_ = 0;
     SimHotKeys hotKeys_{loop_};
     SimKeyboardLayout keyboardLayout_;
 

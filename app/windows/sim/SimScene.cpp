@@ -256,6 +256,7 @@ void SimScene::applyTo(SimDesktop& desktop) const {
     for (const auto& app : applications) {
         const TerminalApp& terminal = terminalApp(app.app);
         SimAppSetup setup{.bundleID = terminal.bundleIDs.front()};
+        if (app.icon) setup.icon = IconImage{IconImage::Format::file, *app.icon};
         if (!app.running) {
             std::vector<SimWindowSetup> opened;
             for (const auto& w : app.windows) opened.push_back(windowSetup(w));

@@ -1,0 +1,519 @@
+#include "app/panel/qt/ChipViews.hpp"
+
+#include "app/panel/PanelController.hpp"
+#include "app/panel/qt/AppIconViews.hpp"
+#include "app/panel/qt/ColorWidgets.hpp"
+#include "app/panel/qt/FieldWidgets.hpp"
+#include "app/panel/qt/PillButton.hpp"
+#include "app/panel/qt/SectionControls.hpp"
+#include "app/panel/qt/SymbolIcons.hpp"
+#include "app/panel/qt/Theme.hpp"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QFont chipFont(QFont::Weight weight = QFont::Normal) {
+    return Theme::font(11.5, weight);
+}
+
+// One line, cut at the tail to at most `maximum` points.
+void setElided(QLabel& label, const QString& text, double maximum) {
+    const QFontMetricsF metrics(label.font());
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, maximum);
+    label.setText(shown);
+    label.setFixedWidth(static_cast<int>(std::ceil(std::min(maximum, metrics.horizontalAdvance(shown)))) + 1);
+}
+
+void setOpacity(QWidget& widget, double opacity) {
+    if (opacity >= 1) {
+        widget.setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+QLabel* makeName(QWidget* parent, const QColor& color) {
+    auto* label = new QLabel(parent);
+    label->setFont(chipFont());
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// The symbol of what clicking a closed chip does.
+class SymbolMark final : public QWidget {
+public:
+    explicit SymbolMark(QWidget* parent) : QWidget(parent) {
+        setFixedSize(10, 10);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void set(const QString& symbol, const QColor& color) {
+        symbol_ = symbol;
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SymbolIcons::paint(painter, symbol_, QRectF(rect()), 9, color_);
+    }
+
+private:
+    QString symbol_;
+    QColor color_;
+};
+
+} // namespace
+
+DragRunner& chipDragRunner() {
+    static DragRunner runner = [](QDrag& drag) { drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction); };
+    return runner;
+}
+
+// ---- SelectionCheck ----
+
+SelectionCheck::SelectionCheck(QWidget* parent) : QWidget(parent) {
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName("Selected");
+}
+
+void SelectionCheck::follow(const QWidget& chip) {
+    move(chip.x() - 3, chip.y() - 4);
+    raise();
+}
+
+void SelectionCheck::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::windowBackground());
+    painter.drawEllipse(bounds);
+    const QRectF disc = bounds.adjusted(1, 1, -1, -1);
+    painter.setBrush(Theme::accent());
+    painter.drawEllipse(disc);
+    QPen pen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double s = disc.width();
+    QPainterPath check;
+    check.moveTo(disc.left() + s * 0.28, disc.top() + s * 0.52);
+    check.lineTo(disc.left() + s * 0.44, disc.top() + s * 0.68);
+    check.lineTo(disc.left() + s * 0.73, disc.top() + s * 0.36);
+    painter.drawPath(check);
+}
+
+// ---- MultiDragPreview ----
+
+MultiDragPreview::MultiDragPreview(std::size_t count, QWidget* parent) : QWidget(parent), count_(count) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(sizeHint());
+}
+
+QSize MultiDragPreview::sizeHint() const {
+    const double text = QFontMetricsF(chipFont(QFont::DemiBold)).horizontalAdvance(
+        qs(WindowChips::multiDragTitle(count_)));
+    return QSize(static_cast<int>(std::ceil(9 + 22 + 6 + text + 9)), 16 + 2 * 5 + 2);
+}
+
+void MultiDragPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    painter.fillPath(Theme::roundedRect(bounds, bounds.height() / 2), Theme::accent(0.2));
+    Theme::strokeInside(painter, bounds, bounds.height() / 2, Theme::accent(0.6), 1);
+    const QRectF stack(9, (bounds.height() - 16) / 2, 22, 16);
+    const std::size_t shapes = WindowChips::multiDragShapes(count_);
+    // Centred in the frame: the stack of shapes spans 14 + 3 (n - 1) by 11 + 3 (n - 1).
+    const double spanW = 14 + 3.0 * static_cast<double>(shapes - 1);
+    const double spanH = 11 + 3.0 * static_cast<double>(shapes - 1);
+    for (std::size_t i = 0; i < shapes; ++i) {
+        const double d = 3.0 * static_cast<double>(i);
+        const QRectF shape(stack.center().x() - spanW / 2 + d, stack.center().y() + spanH / 2 - 11 - d, 14, 11);
+        painter.fillPath(Theme::roundedRect(shape, 3), Theme::primary(0.75));
+        Theme::strokeInside(painter, shape, 3, QColor(255, 255, 255, 153), 1);
+    }
+    painter.setFont(chipFont(QFont::DemiBold));
+    painter.setPen(Theme::primary());
+    painter.drawText(QRectF(9 + 22 + 6, 0, bounds.width() - 9 - 22 - 6, bounds.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, qs(WindowChips::multiDragTitle(count_)));
+}
+
+// ---- ChipBase ----
+
+ChipBase::ChipBase(ChipContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+ChipBase::~ChipBase() {
+    delete check_;
+}
+
+QMimeData* ChipBase::dragData() const {
+    auto* data = new QMimeData;
+    data->setText(qs(WindowChips::drag(context_.controller.state(), payload()).text));
+    return data;
+}
+
+bool ChipBase::inCapsule(const QPoint& point) const {
+    const QRectF bounds(rect());
+    return Theme::roundedRect(bounds, bounds.height() / 2).contains(QPointF(point));
+}
+
+void ChipBase::setSelected(bool selected) {
+    selected_ = selected;
+    if (selected && !check_ && parentWidget()) check_ = new SelectionCheck(parentWidget());
+    if (!check_) return;
+    check_->setVisible(selected && isVisible());
+    check_->follow(*this);
+}
+
+void ChipBase::paintCapsule(QPainter& painter, const QColor& fill, const QColor& border, bool dashed) const {
+    const QRectF bounds(rect());
+    const double radius = bounds.height() / 2;
+    painter.fillPath(Theme::roundedRect(bounds, radius), fill);
+    if (!dashed) {
+        Theme::strokeInside(painter, bounds, radius, border, 1);
+        return;
+    }
+    QPen pen(border, 1);
+    pen.setDashPattern({3, 2});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF inset = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawPath(Theme::roundedRect(inset, inset.height() / 2));
+}
+
+void ChipBase::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton && inCapsule(event->position().toPoint());
+    pressPoint_ = event->position().toPoint();
+    event->setAccepted(pressed_);
+}
+
+void ChipBase::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    pressed_ = false;
+    startDrag();
+}
+
+void ChipBase::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (event->button() != Qt::LeftButton || !inCapsule(event->position().toPoint())) return;
+    click(event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void ChipBase::startDrag() {
+    const auto drag = WindowChips::drag(context_.controller.state(), payload());
+    auto* qdrag = new QDrag(this);
+    qdrag->setMimeData(dragData());
+    if (drag.multiCount) {
+        MultiDragPreview preview(*drag.multiCount);
+        qdrag->setPixmap(preview.grab());
+    } else {
+        qdrag->setPixmap(singlePreview());
+    }
+    chipDragRunner()(*qdrag);
+    qdrag->deleteLater();
+}
+
+void ChipBase::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hovering_ = true;
+    WindowChips::hover(context_.controller.state(), item(), true);
+    hoverChanged();
+}
+
+void ChipBase::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovering_ = false;
+    WindowChips::hover(context_.controller.state(), item(), false);
+    hoverChanged();
+}
+
+void ChipBase::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (check_) check_->follow(*this);
+}
+
+void ChipBase::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (check_) check_->hide();
+}
+
+void ChipBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setSelected(selected_);
+}
+
+// ---- WindowChipView ----
+
+WindowChipView::WindowChipView(ChipContext context, WindowChips::WindowChip chip,
+                               std::optional<WindowChipActions> actions, QWidget* parent)
+    : ChipBase(std::move(context), parent), chip_(std::move(chip)), actions_(std::move(actions)) {
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(5, 4, 8, 4);
+    row_->setSpacing(5);
+    row_->setSizeConstraint(QLayout::SetFixedSize);
+    icon_ = new AppIcon(context_.icons, chip_.window.pid, 14, this);
+    row_->addWidget(icon_, 0, Qt::AlignVCenter);
+    dots_ = new ProjectDots({}, this);
+    row_->addWidget(dots_, 0, Qt::AlignVCenter);
+    name_ = makeName(this, Theme::primary());
+    row_->addWidget(name_, 0, Qt::AlignVCenter);
+    if (actions_) {
+        hoverButtons_ = new QWidget(this);
+        auto* buttons = new QHBoxLayout(hoverButtons_);
+        buttons->setContentsMargins(3, 1, 3, 1);
+        buttons->setSpacing(1);
+        renameButton_ = new HoverIconButton("pencil", "Rename", actions_->rename, hoverButtons_);
+        closeButton_ = new ConfirmTrashButton(context_.loop, context_.reduceMotion, "Close", "Close window",
+                                              "Click again to close this window", actions_->close, hoverButtons_);
+        buttons->addWidget(renameButton_);
+        buttons->addWidget(closeButton_);
+        buttons->setSizeConstraint(QLayout::SetFixedSize);
+        hoverButtons_->setAutoFillBackground(false);
+        hoverButtons_->hide();
+    }
+    refresh(true);
+}
+
+void WindowChipView::setChip(WindowChips::WindowChip chip) {
+    if (chip == chip_) return;
+    const bool editingChanged = chip.isEditing != chip_.isEditing;
+    chip_ = std::move(chip);
+    refresh(editingChanged);
+}
+
+void WindowChipView::refresh(bool rebuildField) {
+    icon_->setPid(chip_.window.pid);
+    if (chip_.isBusy && !spinner_) {
+        spinner_ = new ActivitySpinner(10, context_.reduceMotion, this);
+        row_->insertWidget(1, spinner_, 0, Qt::AlignVCenter);
+    }
+    if (spinner_) spinner_->setVisible(chip_.isBusy);
+    dots_->setColors(chip_.dots);
+    dots_->setVisible(!chip_.dots.empty());
+    const bool editing = actions_ && chip_.isEditing;
+    if (rebuildField) {
+        if (field_) {
+            field_->hide();
+            field_->deleteLater();
+            field_ = nullptr;
+        }
+        if (editing) {
+            field_ = new InlineNameField(qs(chip_.name), qs(chip_.placeholder), 11.5, QFont::Normal,
+                                         actions_->commit, this);
+            field_->setFixedWidth(150);
+            row_->addWidget(field_, 0, Qt::AlignVCenter);
+        }
+    }
+    name_->setVisible(!editing);
+    setElided(*name_, qs(chip_.name), 160);
+    name_->setToolTip(qs(chip_.window.title));
+    setToolTip(qs(chip_.help));
+    setAccessibleName(qs(chip_.accessibilityLabel));
+    setOpacity(*this, chip_.dimmed ? 0.5 : 1);
+    setSelected(chip_.isSelected);
+    hoverChanged();
+    update();
+}
+
+bool WindowChipView::showsHoverButtons() const {
+    return hoverButtons_ && !hoverButtons_->isHidden();
+}
+
+void WindowChipView::hoverChanged() {
+    if (!hoverButtons_) return;
+    const bool shown = isHovering() && !chip_.isEditing;
+    hoverButtons_->setVisible(shown);
+    if (shown) placeHoverButtons();
+}
+
+void WindowChipView::placeHoverButtons() {
+    if (!hoverButtons_) return;
+    hoverButtons_->adjustSize();
+    const QSize size = hoverButtons_->sizeHint();
+    hoverButtons_->setGeometry(width() - 2 - size.width(), (height() - size.height()) / 2, size.width(),
+                               size.height());
+    hoverButtons_->raise();
+}
+
+void WindowChipView::resizeEvent(QResizeEvent* event) {
+    ChipBase::resizeEvent(event);
+    placeHoverButtons();
+}
+
+void WindowChipView::click(bool command) {
+    WindowChips::clickWindowChip(context_.controller, chip_, command);
+}
+
+QPixmap WindowChipView::singlePreview() const {
+    WindowChips::WindowChip look = chip_;
+    look.isFocused = true;
+    look.dimmed = false;
+    look.dots.clear();
+    look.isEditing = false;
+    look.isSelected = false;
+    WindowChipView preview(context_, look, std::nullopt);
+    preview.setAttribute(Qt::WA_TranslucentBackground);
+    preview.adjustSize();
+    return preview.grab();
+}
+
+void WindowChipView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCapsule(painter, chip_.isFocused ? Theme::accent(0.16) : Theme::primary(0.07),
+                 chip_.isFocused ? Theme::accent(0.5) : Theme::primary(0.06), false);
+    if (showsHoverButtons()) {
+        const QRectF buttons(hoverButtons_->geometry());
+        painter.fillPath(Theme::roundedRect(buttons, buttons.height() / 2), Theme::windowBackground(0.92));
+    }
+}
+
+// ---- ClosedChipView ----
+
+ClosedChipView::ClosedChipView(ChipContext context, WindowChips::ClosedChip chip, ClosedChipActions actions,
+                               QWidget* parent)
+    : ChipBase(std::move(context), parent), chip_(std::move(chip)), actions_(std::move(actions)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(5, 4, 8, 4);
+    row->setSpacing(5);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    icon_ = new BundleIcon(context_.icons, chip_.entry.bundleID, 14, this);
+    setOpacity(*icon_, 0.6);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    dots_ = new ProjectDots({}, this);
+    row->addWidget(dots_, 0, Qt::AlignVCenter);
+    name_ = makeName(this, Theme::secondary());
+    row->addWidget(name_, 0, Qt::AlignVCenter);
+    mark_ = new SymbolMark(this);
+    row->addWidget(mark_, 0, Qt::AlignVCenter);
+    progress_ = new ActivitySpinner(7, context_.reduceMotion, this);
+    progress_->setFixedSize(10, 10);
+    row->addWidget(progress_, 0, Qt::AlignVCenter);
+    refresh();
+}
+
+void ClosedChipView::setChip(WindowChips::ClosedChip chip) {
+    if (chip == chip_) return;
+    chip_ = std::move(chip);
+    refresh();
+}
+
+void ClosedChipView::refresh() {
+    icon_->setBundleID(chip_.entry.bundleID);
+    dots_->setColors(chip_.dots);
+    dots_->setVisible(!chip_.dots.empty());
+    setElided(*name_, qs(chip_.label), 250);
+    name_->setToolTip(qs(chip_.entry.title));
+    static_cast<SymbolMark*>(mark_)->set(qs(chip_.trailingSymbol),
+                                         chip_.isFocused ? Theme::accent() : Theme::secondary(0.7));
+    mark_->setVisible(!chip_.isOpening);
+    progress_->setVisible(chip_.isOpening);
+    setToolTip(qs(chip_.help));
+    setAccessibleName(qs(chip_.label));
+    setSelected(chip_.isSelected);
+    update();
+}
+
+bool ClosedChipView::showsProgress() const {
+    return !progress_->isHidden();
+}
+
+void ClosedChipView::click(bool command) {
+    WindowChips::clickClosedChip(context_.controller, chip_, command);
+}
+
+QPixmap ClosedChipView::singlePreview() const {
+    WindowChips::ClosedChip look = chip_;
+    look.label = WindowChips::closedLabel(look.name, look.entry);
+    look.dots.clear();
+    look.isFocused = true;
+    look.isOpening = false;
+    look.isSelected = false;
+    ClosedChipView preview(context_, look, {});
+    preview.setAttribute(Qt::WA_TranslucentBackground);
+    preview.adjustSize();
+    return preview.grab();
+}
+
+void ClosedChipView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCapsule(painter, chip_.isFocused ? Theme::accent(0.14) : Theme::primary(0.04),
+                 chip_.isFocused ? Theme::accent(0.5) : Theme::primary(0.08), true);
+}
+
+QMenu* ClosedChipView::contextMenu() {
+    delete menu_;
+    menu_ = new QMenu(this);
+    for (const auto& entry : chip_.menu) {
+        using Action = WindowChips::ClosedMenuAction;
+        if (entry.action == Action::separator) {
+            menu_->addSeparator();
+            continue;
+        }
+        QAction* action = menu_->addAction(qs(entry.title));
+        const auto item = chip_.item;
+        const auto closed = chip_.entry;
+        switch (entry.action) {
+        case Action::activate:
+            connect(action, &QAction::triggered, this, [this, item] { context_.controller.activate(item); });
+            break;
+        case Action::forget:
+            connect(action, &QAction::triggered, this, [this, closed] {
+                if (actions_.forget) actions_.forget(closed);
+            });
+            break;
+        case Action::clearAll:
+            connect(action, &QAction::triggered, this, [this] {
+                if (actions_.clearAll) actions_.clearAll();
+            });
+            break;
+        case Action::separator:
+            break;
+        }
+    }
+    return menu_;
+}
+
+void ClosedChipView::contextMenuEvent(QContextMenuEvent* event) {
+    contextMenu()->popup(event->globalPos());
+}
+
+} // namespace corvane
