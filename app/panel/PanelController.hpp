@@ -97,6 +97,7 @@ private:
     bool handleEscape();
     bool handleCommand(const KeyPress& key, const std::string& character, bool editingText);
     bool handleNavigation(const KeyPress& key);
+    bool handleDigit(const std::string& character);
     // Un-minimizes, fronts and raises an open window; nothing when it has gone.
     void raise(std::uint32_t number);
     std::optional<std::string> hotkeyText(const HotkeyAction& action) const;

@@ -30,7 +30,7 @@ bool PanelController::handleKey(const KeyPress& key) {
     if (key.has(KeyPress::command)) return handleCommand(key, character, editingText);
     // Typing, arrows and Return belong to the text field being edited.
     if (editingText) return false;
-    return handleNavigation(key);
+    return handleNavigation(key) || handleDigit(character);
 }
 
 // The first that applies: end a rename, clear a selection, close the
@@ -100,6 +100,17 @@ bool PanelController::handleNavigation(const KeyPress& key) {
     default:
         return false;
     }
+}
+
+// 1 to 9 switch to that project, in the library's order; a digit without
+// its project is left to go on.
+bool PanelController::handleDigit(const std::string& character) {
+    if (character.size() != 1 || character[0] < '1' || character[0] > '9') return false;
+    const auto index = static_cast<std::size_t>(character[0] - '1');
+    const auto& projects = model_.projectLibrary().get().projects;
+    if (index >= projects.size()) return false;
+    activate(Item::project(projects[index].id));
+    return true;
 }
 
 std::vector<PanelState::Section> PanelController::navigationSections() const {

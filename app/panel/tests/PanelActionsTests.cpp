@@ -299,6 +299,7 @@ TEST_F(PanelActionsTest, ReturnFocusesFirstThenActsAndAnExpandedStackLosesItsSto
     EXPECT_TRUE(type(48));
     EXPECT_EQ(state().focused.get(), Item::badge(Badge::history));
     EXPECT_FALSE(type(0, 0, "a")) << "other keys go on";
+    EXPECT_FALSE(type(20, 0, "3")) << "there is no third project";
 }
 
 TEST_F(PanelActionsTest, CommandKeysAndTextFields) {
@@ -315,6 +316,7 @@ TEST_F(PanelActionsTest, CommandKeysAndTextFields) {
     EXPECT_FALSE(type(6, KeyPress::command, "z")) << "a name field keeps its own undo";
     EXPECT_FALSE(type(36)) << "Return goes to the field";
     EXPECT_FALSE(type(123));
+    EXPECT_FALSE(type(18, 0, "1")) << "digits are typed";
     EXPECT_EQ(world.desktop.beepCount(), beeps);
     panel->editingText = false;
     EXPECT_TRUE(type(6, KeyPress::command, "z"));
