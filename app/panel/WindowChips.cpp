@@ -90,20 +90,25 @@ ClosedChip closedChip(const ClosedWindowEntry& entry, std::optional<std::string>
                       std::vector<ProjectColor> dots, const std::set<std::string>& reopening,
                       const PanelState& state) {
     const std::string id = entry.id();
-    ClosedChip chip;
-    chip.entry = entry;
-    chip.item = PanelState::Item::closedWindow(id);
-    chip.payload = closedPayload(id);
-    chip.name = std::move(customName);
-    chip.label = closedLabel(chip.name, entry);
-    chip.isSelected = contains(state.selection.get(), chip.payload);
-    chip.isFocused = state.focused.get() == chip.item || chip.isSelected;
-    chip.isOpening = reopening.contains(id);
-    chip.dots = std::move(dots);
-    chip.help = closedHelp(entry);
-    chip.trailingSymbol = entry.source.asMinimized() ? "arrow.up.left.and.arrow.down.right" : "arrow.counterclockwise";
-    chip.menu = closedMenu(entry);
-    return chip;
+    const std::string payload = closedPayload(id);
+    const bool selected = contains(state.selection.get(), payload);
+    const PanelState::Item item = PanelState::Item::closedWindow(id);
+    std::string label = closedLabel(customName, entry);
+    return ClosedChip{
+        .entry = entry,
+        .item = item,
+        .payload = payload,
+        .name = std::move(customName),
+        .label = std::move(label),
+        .isFocused = state.focused.get() == item || selected,
+        .isSelected = selected,
+        .isOpening = reopening.contains(id),
+        .dots = std::move(dots),
+        .help = closedHelp(entry),
+        .trailingSymbol =
+            entry.source.asMinimized() ? "arrow.up.left.and.arrow.down.right" : "arrow.counterclockwise",
+        .menu = closedMenu(entry),
+    };
 }
 
 Drag drag(const PanelState& state, const std::string& payload) {

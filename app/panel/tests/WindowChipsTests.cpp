@@ -37,7 +37,7 @@ TerminalWindow terminalWindow(std::uint32_t number, std::string title) {
 
 TEST(WindowChipTests, ChipDataFollowsTheWindowAndThePanelState) {
     PanelState state([] { return false; });
-    TerminalWindow w = terminalWindow(7, "⠋ make — ~/src/app — 120×40");
+    TerminalWindow w = terminalWindow(7, "◐ make — ~/src/app — 120×40");
     w.isMinimized = true;
     auto chip = WindowChips::windowChip(w, "build", {ProjectColor::red()}, Item::window(7), state);
     EXPECT_EQ(chip.payload, "corvane-window:7");
@@ -46,7 +46,7 @@ TEST(WindowChipTests, ChipDataFollowsTheWindowAndThePanelState) {
     EXPECT_TRUE(chip.isBusy) << "a spinner in the title";
     EXPECT_TRUE(chip.dimmed) << "minimised";
     EXPECT_FALSE(chip.isFocused);
-    EXPECT_EQ(chip.accessibilityLabel, "Terminal — ⠋ make — ~/src/app — 120×40");
+    EXPECT_EQ(chip.accessibilityLabel, "Terminal — ◐ make — ~/src/app — 120×40");
     EXPECT_EQ(chip.help, chip.accessibilityLabel + " · ⌘-click to select several");
 
     state.toggleSelection("corvane-window:7");

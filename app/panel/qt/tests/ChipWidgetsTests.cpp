@@ -339,7 +339,7 @@ TEST_F(ChipWidgetsTest, GroupsCollapseAndExpandWithTheirSummaryLines) {
 }
 
 TEST_F(ChipWidgetsTest, ManyChipsForAPersonToLookAt) {
-    const std::vector<std::string> titles{"zsh — ~/src/api", "⠋ make test", "vim — notes.md", "ssh build-01",
+    const std::vector<std::string> titles{"zsh — ~/src/api", "◐ make test", "vim — notes.md", "ssh build-01",
                                           "htop", "~/src/web", "cargo run --release", "python3 manage.py",
                                           "git log — ~/src/api", "tail -f server.log"};
     std::vector<testing::TerminalSetup> terminal, kitty, ghostty;
