@@ -6,6 +6,7 @@
 #include "core/arrange/WindowTitle.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace corvane::WindowChips {
@@ -34,6 +35,15 @@ std::string windowPayload(std::uint32_t number) {
 
 std::string closedPayload(const std::string& entryID) {
     return "corvane-closed:" + entryID;
+}
+
+bool operator==(const WindowChip& a, const WindowChip& b) {
+    const auto shown = [](const WindowChip& c) {
+        return std::tie(c.window.windowID, c.window.pid, c.window.bundleID, c.window.app, c.window.title,
+                        c.window.isMinimized, c.item, c.payload, c.name, c.placeholder, c.isFocused, c.isSelected,
+                        c.dimmed, c.isEditing, c.isBusy, c.dots, c.help, c.accessibilityLabel);
+    };
+    return shown(a) == shown(b);
 }
 
 std::string windowLabel(const std::optional<std::string>& name, const TerminalWindow& window) {

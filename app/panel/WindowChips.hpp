@@ -49,7 +49,9 @@ struct WindowChip {
     std::string help;               // the chip's help text
     std::string accessibilityLabel; // the window's label
 
-    friend bool operator==(const WindowChip&, const WindowChip&) = default;
+    // The window by what a chip shows of it: number, process, application,
+    // title, minimised.
+    friend bool operator==(const WindowChip& a, const WindowChip& b);
 };
 
 // The name a window chip shows: the name, else the shortened title, else

@@ -62,6 +62,18 @@ struct Inputs {
     std::function<std::optional<std::string>(const ClosedWindowEntry&)> customName;
 };
 
+// Where the groups' data and the chips' model operations come from.
+struct Source {
+    std::function<WindowSections()> sections;
+    std::function<std::string(const TerminalWindow&)> displayName;
+    std::function<std::optional<std::string>(const ClosedWindowEntry&)> customName;
+    // A window's new name (blank removes it).
+    std::function<void(std::uint32_t window, const std::string& name)> rename;
+    std::function<void(std::uint32_t window)> close;
+    std::function<void(const ClosedWindowEntry&)> forget;
+    std::function<void()> clearAll;
+};
+
 // Top to bottom: available, windows, closed.
 std::array<Group, 3> build(const Inputs& inputs);
 

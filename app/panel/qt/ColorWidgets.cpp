@@ -199,9 +199,4 @@ QtColorPanel& sharedColorPanel() {
     return panel;
 }
 
-ColorPanelBridge& sharedColorPanelBridge() {
-    static ColorPanelBridge bridge(sharedColorPanel());
-    return bridge;
-}
-
 } // namespace corvane

@@ -93,8 +93,7 @@ private:
     std::function<void(std::optional<ProjectColor::Components>)> changed_;
 };
 
-// The application's one colour panel and its bridge, made on first use.
-ColorPanelBridge& sharedColorPanelBridge();
+// The application's one colour panel, made on first use.
 QtColorPanel& sharedColorPanel();
 
 } // namespace corvane

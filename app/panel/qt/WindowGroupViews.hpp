@@ -85,17 +85,7 @@ private:
     std::vector<ChipBase*> order_;
 };
 
-// Where the groups' data and the chips' model operations come from.
-struct WindowGroupsSource {
-    std::function<WindowSections()> sections;
-    std::function<std::string(const TerminalWindow&)> displayName;
-    std::function<std::optional<std::string>(const ClosedWindowEntry&)> customName;
-    // A window's new name (blank removes it).
-    std::function<void(std::uint32_t window, const std::string& name)> rename;
-    std::function<void(std::uint32_t window)> close;
-    std::function<void(const ClosedWindowEntry&)> forget;
-    std::function<void()> clearAll;
-};
+using WindowGroupsSource = WindowGroups::Source;
 
 class WindowGroupsView final : public QWidget {
 public:

@@ -223,5 +223,17 @@ TEST_F(ChipClickTest, CommandClickTogglesAndAPlainClickClearsThenRaises) {
     EXPECT_EQ(world.desktop.frontToBack().front(), second.window.windowID) << "raised";
 }
 
+TEST_F(ChipClickTest, ClosingThePanelDetachesAndHidesTheColourPanel) {
+    std::vector<std::string> colours;
+    controller->colorPanelBridge().open(ProjectColor::red(), [&](const ProjectColor& c) { colours.push_back(c.hex()); });
+    EXPECT_TRUE(platform.colors.visible);
+    platform.colors.target(ProjectColor::Components{0, 0, 0});
+    controller->close();
+    EXPECT_FALSE(platform.colors.visible);
+    EXPECT_FALSE(platform.colors.target);
+    controller->colorPanelBridge().colorChanged(ProjectColor::Components{1, 1, 1});
+    EXPECT_EQ(colours, std::vector<std::string>{"#000000"});
+}
+
 } // namespace
 } // namespace corvane

@@ -68,7 +68,8 @@ TEST(ControlWidgets, TheFramedFieldTakesTheFocusOnlyWhenAsked) {
 
 TEST(ControlWidgets, SwatchesChoosePresetsAndTheCustomColourComesFromTheSharedPanel) {
     std::vector<std::string> chosen;
-    ColorSwatches swatches(sharedColorPanelBridge(), ProjectColor::blue(), true,
+    ColorPanelBridge bridge(sharedColorPanel());
+    ColorSwatches swatches(bridge, ProjectColor::blue(), true,
                            [&](const ProjectColor& c) { chosen.push_back(c.hex()); });
     swatches.show();
     ASSERT_EQ(swatches.swatchCount(), ProjectColor::presets().size() + 1);
@@ -91,7 +92,7 @@ TEST(ControlWidgets, SwatchesChoosePresetsAndTheCustomColourComesFromTheSharedPa
     EXPECT_TRUE(custom.swatch().selected);
     EXPECT_EQ(custom.accessibleName(), "Custom color #1A334D");
 
-    sharedColorPanelBridge().close();
+    bridge.close();
     EXPECT_FALSE(dialog->isVisible());
     const std::size_t count = chosen.size();
     dialog->setCurrentColor(QColor(255, 0, 0));
@@ -117,7 +118,8 @@ TEST(ControlWidgets, DotsShowUpToFourAndASheetForAPersonToLookAt) {
     trashRow->addWidget(armed);
     trashRow->addStretch();
     column->addLayout(trashRow);
-    column->addWidget(new ColorSwatches(sharedColorPanelBridge(), ProjectColor::fromRedGreenBlue(0.2, 0.6, 0.4),
+    ColorPanelBridge bridge(sharedColorPanel());
+    column->addWidget(new ColorSwatches(bridge, ProjectColor::fromRedGreenBlue(0.2, 0.6, 0.4),
                                         true, {}));
     sheet.resize(320, 200);
     sheet.show();
