@@ -92,6 +92,20 @@ private:
     QColor color_;
 };
 
+// The hover buttons' capsule, over the chip's name.
+class HoverButtonsBox final : public QWidget {
+public:
+    explicit HoverButtonsBox(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        painter.fillPath(Theme::roundedRect(bounds, bounds.height() / 2), Theme::windowBackground(0.95));
+    }
+};
+
 } // namespace
 
 DragRunner& chipDragRunner() {
@@ -295,7 +309,7 @@ WindowChipView::WindowChipView(ChipContext context, WindowChips::WindowChip chip
     name_ = makeName(this, Theme::primary());
     row_->addWidget(name_, 0, Qt::AlignVCenter);
     if (actions_) {
-        hoverButtons_ = new QWidget(this);
+        hoverButtons_ = new HoverButtonsBox(this);
         auto* buttons = new QHBoxLayout(hoverButtons_);
         buttons->setContentsMargins(3, 1, 3, 1);
         buttons->setSpacing(1);
@@ -305,7 +319,6 @@ WindowChipView::WindowChipView(ChipContext context, WindowChips::WindowChip chip
         buttons->addWidget(renameButton_);
         buttons->addWidget(closeButton_);
         buttons->setSizeConstraint(QLayout::SetFixedSize);
-        hoverButtons_->setAutoFillBackground(false);
         hoverButtons_->hide();
     }
     refresh(true);
@@ -399,10 +412,6 @@ void WindowChipView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     paintCapsule(painter, chip_.isFocused ? Theme::accent(0.16) : Theme::primary(0.07),
                  chip_.isFocused ? Theme::accent(0.5) : Theme::primary(0.06), false);
-    if (showsHoverButtons()) {
-        const QRectF buttons(hoverButtons_->geometry());
-        painter.fillPath(Theme::roundedRect(buttons, buttons.height() / 2), Theme::windowBackground(0.92));
-    }
 }
 
 // ---- ClosedChipView ----

@@ -146,7 +146,7 @@ void WindowGroupSection::rebuildHeader(const WindowGroups::Group& group) {
     fields.onToggle = [this] { WindowGroups::toggle(context_.controller.state(), disclosure_); };
     auto* fresh = new PanelSectionHeader(std::move(fields), this);
     if (header_) {
-        layout_->replaceWidget(header_, fresh);
+        delete layout_->replaceWidget(header_, fresh); // the old header's layout item
         header_->deleteLater();
     } else {
         layout_->insertWidget(0, fresh);

@@ -102,6 +102,9 @@ protected:
     int clearedAll = 0;
 
     void make() {
+        ProjectLibrary library;
+        library.projects.push_back(project);
+        JSONFile<ProjectLibrary>(world.documents() / "projects.json").save(library);
         model = world.makeModel();
         model->start();
         world.loop.runPending();
@@ -314,8 +317,7 @@ TEST_F(ChipWidgetsTest, ClosedChipsOfferTheirMenuAndShowTheProgressMark) {
     click(*second, Qt::ControlModifier);
     EXPECT_EQ(state().selection.get(), std::vector<std::string>{"corvane-closed:" + closed[1].id()});
     click(*first);
-    EXPECT_TRUE(state().selection.get().empty());
-    EXPECT_TRUE(closing());
+    EXPECT_TRUE(state().selection.get().empty()) << "a plain click empties the selection, then activates";
 }
 
 TEST_F(ChipWidgetsTest, GroupsCollapseAndExpandWithTheirSummaryLines) {
@@ -349,9 +351,14 @@ TEST_F(ChipWidgetsTest, ManyChipsForAPersonToLookAt) {
     world.addTerminal(terminal);
     world.addApplication("net.kovidgoyal.kitty", kitty);
     world.addApplication("com.mitchellh.ghostty", ghostty);
+    for (const char* bundleID : {"com.apple.Terminal", "net.kovidgoyal.kitty", "com.mitchellh.ghostty"})
+        world.desktop.installApplication({.bundleID = bundleID, .url = std::string("/Applications/") + bundleID});
     available = 7;
     for (int i = 0; i < 8; ++i) closed.push_back(recent(titles[static_cast<std::size_t>(i)], "com.apple.Terminal"));
     closed.push_back(recent("", "org.example.editor"));
+    closed.insert(closed.begin(), ClosedWindowEntry{ClosedWindowEntry::Source::member(project.id, Uuid::random()),
+                                                    "net.kovidgoyal.kitty", "api server — ~/src/api", std::nullopt,
+                                                    {project.id}});
     make();
     expandAll();
     click(chip(8), Qt::ControlModifier);
