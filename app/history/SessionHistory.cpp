@@ -333,7 +333,7 @@ void SessionHistory::schedulePrune() {
     tasks_.start(loop_, prune());
 }
 
-void SessionHistory::confirmAndDelete(DeleteRange range) {
+void SessionHistory::confirmAndDelete(DeleteRange range, std::function<void()> answered) {
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.message = range == DeleteRange::all ? "Delete all session history?"
@@ -341,8 +341,9 @@ void SessionHistory::confirmAndDelete(DeleteRange range) {
     alert.informativeText = "Transcripts are removed from this Mac and can't be recovered. Terminals that are "
                             "recording carry on in a new session.";
     alert.buttons = {{"Delete", true}, {"Cancel", false}};
-    confirmation_ = alerts_.show(std::move(alert), [this, range](std::size_t button) {
+    confirmation_ = alerts_.show(std::move(alert), [this, range, answered = std::move(answered)](std::size_t button) {
         if (button == 0) tasks_.start(loop_, deleteRange(range));
+        if (answered) answered();
     });
 }
 

@@ -175,7 +175,8 @@ public:
     // Starts a prune and returns at once.
     void schedulePrune();
     // Asks for confirmation, then deletes the range and refreshes statistics.
-    void confirmAndDelete(DeleteRange range);
+    // `answered` runs once the user has answered, whatever the answer.
+    void confirmAndDelete(DeleteRange range, std::function<void()> answered = {});
     // Applies the onboarding window's choice, once, when the window closes.
     void applyOnboardingChoice();
     // The offer was answered ("Not now"): never offered again.

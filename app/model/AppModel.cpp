@@ -23,6 +23,7 @@ std::optional<T> load(JSONFile<T>& file, const Log& log, const char* failure) {
 
 AppModel::AppModel(AppContext context)
     : platform_(context.platform),
+      alerts_(context.alerts),
       permission_(context.platform),
       sessionHistory_(context.platform.loop, context.defaults, context.alerts, std::move(context.history)),
       historyFile_(context.documentsFolder / "history.json"),

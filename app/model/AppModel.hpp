@@ -197,6 +197,8 @@ public:
     // ---- parts ----
     AccessibilityPermission& permission() { return permission_; }
     SessionHistory& sessionHistory() { return sessionHistory_; }
+    // The alerts of the application's own windows.
+    Alerts& alerts() { return alerts_; }
     WindowPresenter& presenter() { return presenter_; }
     WindowAnimator& animator() { return animator_; }
     WindowObserver& observer() { return observer_; }
@@ -237,6 +239,7 @@ private:
     }
 
     Platform platform_;
+    Alerts& alerts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for work queued on the loop
 
     AccessibilityPermission permission_;

@@ -25,6 +25,9 @@ struct WindowSpec {
     std::optional<Size> minimumContentSize{};
     std::optional<double> maximumContentWidth{}; // no height limit
     bool resizable = false;
+    // Remembers the window's frame under this name across launches; the
+    // first time it opens centred.
+    std::optional<std::string> frameAutosaveName{};
 };
 
 // A titled window that is kept when closed and shown again later.

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace corvane {
@@ -497,7 +498,8 @@ std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
 // ascending) are kept. Reading stops once no line not yet read can rank among
 // them: lines not yet read have smaller ids, so they belong to sessions whose
 // first line has a smaller id, and none of those started later than `bound`.
-// Snippets are thus made for the lines read, not for every match.
+// A long session of the newest ones can still hold thousands of matches, so
+// snippets are made afterwards, only between the first and the last line kept.
 std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optional<Date> since,
                                                std::int64_t limit) {
     auto query = ftsQuery(text);
@@ -546,8 +548,7 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
     const bool bounded = limit > 0; // a negative limit means no limit, as in SQL
 
     Statement matches(db,
-                      "SELECT l.id, l.session_id, l.seq, s.started,"
-                      " snippet(lines_fts, 0, char(2), char(3), '…', 16)"
+                      "SELECT l.id, l.session_id, l.seq, s.started"
                       " FROM lines_fts CROSS JOIN lines l ON l.id = lines_fts.rowid"
                       " CROSS JOIN sessions s ON s.id = l.session_id"
                       " WHERE lines_fts MATCH ? AND (s.state = 0 OR COALESCE(s.ended, s.last_write) >= ?)"
@@ -555,7 +556,7 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
                       {Value::text(*query), Value::real(since ? since->unixTime() : 0)});
     while (matches.step()) {
         const std::int64_t id = matches.int64(0);
-        Hit hit{matches.real(3), SearchHit{id, matches.int64(1), matches.int64(2), matches.text(4)}};
+        Hit hit{matches.real(3), SearchHit{id, matches.int64(1), matches.int64(2), {}}};
         if (bounded && static_cast<std::int64_t>(best.size()) == limit) {
             if (ranksBefore(hit, best.front())) {
                 std::pop_heap(best.begin(), best.end(), ranksBefore);
@@ -570,9 +571,27 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
         }
     }
     matches.finalize();
-    snapshot.end();
 
     std::sort_heap(best.begin(), best.end(), ranksBefore);
+    if (!best.empty()) {
+        std::unordered_map<std::int64_t, SearchHit*> kept;
+        std::int64_t lowest = best.front().hit.lineID;
+        std::int64_t highest = lowest;
+        for (auto& hit : best) {
+            kept.emplace(hit.hit.lineID, &hit.hit);
+            lowest = std::min(lowest, hit.hit.lineID);
+            highest = std::max(highest, hit.hit.lineID);
+        }
+        Statement snippets(db,
+                           "SELECT rowid, snippet(lines_fts, 0, char(2), char(3), '…', 16) FROM lines_fts"
+                           " WHERE lines_fts MATCH ? AND rowid BETWEEN ? AND ?",
+                           {Value::text(*query), Value::int_(lowest), Value::int_(highest)});
+        while (snippets.step()) {
+            if (auto found = kept.find(snippets.int64(0)); found != kept.end()) found->second->snippet = snippets.text(1);
+        }
+    }
+    snapshot.end();
+
     std::vector<SearchHit> hits;
     hits.reserve(best.size());
     for (auto& hit : best)

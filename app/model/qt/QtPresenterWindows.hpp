@@ -1,13 +1,19 @@
 #pragma once
 
 // The presenter's windows on Qt: titled windows made to the presenter's
-// specification, centred on the screen, hidden (never destroyed) when
-// closed, with the main menu's shortcuts. Their content comes with the
-// windows' own views; until a window has its content it opens empty. The
-// session-history window and the project picker do not exist in this build
-// yet, so none is made for them.
+// specification, centred on the screen (or where a remembered frame puts
+// them), hidden (never destroyed) when closed, with the main menu's
+// shortcuts. Their content comes with the windows' own views; until a window
+// has its content it opens empty. The project picker does not exist in this
+// build yet, so none is made for it.
 
+#include "app/history/HistoryWindowController.hpp"
 #include "app/model/PresenterWindows.hpp"
+#include "app/model/qt/TitledWindow.hpp"
+#include "app/support/qt/QtClipboard.hpp"
+#include "app/support/qt/QtSavePanel.hpp"
+
+#include <QString>
 
 #include <functional>
 
@@ -15,11 +21,13 @@ class QWidget;
 
 namespace corvane {
 
-class QtPresenterWindows final : public PresenterWindows {
+class QtPresenterWindows final : public PresenterWindows, private HistoryWindowFactory {
 public:
     // `prepare` runs on every window made (the shell gives it the main
-    // menu's shortcuts).
-    explicit QtPresenterWindows(std::function<void(QWidget&)> prepare);
+    // menu's shortcuts); remembered frames go to `framesFile`.
+    explicit QtPresenterWindows(std::function<void(QWidget&)> prepare,
+                                QString framesFile = TitledWindow::defaultFramesFile());
+    ~QtPresenterWindows() override;
 
     std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowSpec& spec,
                                                     std::function<void()> willClose) override;
@@ -28,7 +36,13 @@ public:
     std::unique_ptr<ProjectPickerHandle> makeProjectPicker(AppModel& model) override;
 
 private:
+    std::unique_ptr<PresentedWindow> makeWindow(const WindowSpec& spec, HistoryView& view,
+                                                std::function<void()> willClose) override;
+
     std::function<void(QWidget&)> prepare_;
+    QString framesFile_;
+    QtSavePanel savePanel_;
+    QtClipboard clipboard_;
 };
 
 } // namespace corvane

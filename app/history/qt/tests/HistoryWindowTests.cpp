@@ -1,0 +1,325 @@
+// The history window offscreen over a real database on the manual loop:
+// selecting, searching, exporting, copying, deleting, the empty state and
+// the toolbar; and a picture of the window with a session recorded by the
+// real recorder, under the build folder for a person to look at.
+#include "app/history/qt/HistoryWindow.hpp"
+
+#include "app/history/qt/SessionHeaderBar.hpp"
+#include "app/history/qt/SidebarList.hpp"
+#include "app/history/qt/TranscriptView.hpp"
+#include "app/history/tests/BrowserTestSupport.hpp"
+#include "app/model/qt/QtPresenterWindows.hpp"
+#include "app/model/tests/ModelTestSupport.hpp"
+#include "app/support/qt/QtClipboard.hpp"
+#include "app/support/qt/QtSavePanel.hpp"
+#include "core/history/tests/HistoryTestSupport.hpp"
+#include "recorder/tests/PtySupport.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/wait.h>
+
+namespace corvane {
+namespace {
+
+using testing::browserNow;
+using testing::line;
+using testing::SessionSpec;
+
+QString screenshot(const char* name) {
+    const QString folder = QString(CORVANE_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    return folder + "/" + name;
+}
+
+class HistoryWindowTest : public ::testing::Test, public testing::BrowserFixture {
+protected:
+    HistoryWindow& window() {
+        if (!window_) {
+            view_ = std::make_unique<HistoryView>(
+                *viewModel, *history, alerts,
+                HistoryView::Environment{home.home(), HistoryFormats("en_US", "UTC"),
+                                         [this] { return Date::fromUnixTime(clock); }});
+            window_ = std::make_unique<HistoryWindow>(*view_);
+            window_->resize(980, 640);
+            window_->show();
+        }
+        return *window_;
+    }
+    // Lets the store answer, then draws.
+    void pump(const std::function<bool()>& done = [] { return true; }) {
+        ASSERT_TRUE(settle(done));
+        QCoreApplication::processEvents();
+        window().renderNow();
+    }
+    void openWindow() {
+        window();
+        reloadAndWait();
+        pump();
+    }
+    void type(const QString& text) {
+        window().searchField().setFocus();
+        QTest::keyClick(&window().searchField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&window().searchField(), Qt::Key_Backspace);
+        QTest::keyClicks(&window().searchField(), text);
+        loop.advance(HistoryViewModel::searchDelay);
+        pump([&] { return loop.timers().empty(); });
+        loop.runUntil([] { return false; }, 0.2);
+        pump();
+    }
+    void click(QListView& list, int row) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QString transcriptText() { return window().transcript().text().toPlainText(); }
+
+    double clock = browserNow;
+    std::unique_ptr<HistoryView> view_;
+    std::unique_ptr<HistoryWindow> window_; // last: goes first
+};
+
+TEST_F(HistoryWindowTest, SelectingASessionShowsItsTranscript) {
+    const auto older = add(SessionSpec().at(browserNow - 7200).in("/srv/api").with({line("older output")}));
+    add(SessionSpec().at(browserNow - 600).with({line("newer output")}));
+    openWindow();
+    EXPECT_EQ(window().sidebarStack().currentWidget(), &window().sessionList());
+    const auto& rows = window().sessionModel().rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, "Today");
+    EXPECT_EQ(rows[2].session->title, "api");
+    EXPECT_TRUE(transcriptText().contains("newer output")) << "the newest opens first";
+
+    click(window().sessionList(), 2);
+    EXPECT_EQ(viewModel->selection().get(), older);
+    pump([&] { return loaded(); });
+    EXPECT_TRUE(transcriptText().startsWith("older output"));
+    EXPECT_EQ(window().header().detailsLabel().text().toStdString(), "/srv/api \u00B7 10 minutes");
+}
+
+TEST_F(HistoryWindowTest, TypingASearchListsHitsAndAHitOpensItsLine) {
+    add(SessionSpec().at(browserNow - 7200).with({line("alpha"), line("beta"), line("needle in older")}));
+    add(SessionSpec().at(browserNow - 600).with({line("needle in newer")}));
+    openWindow();
+    type("needle");
+    EXPECT_EQ(viewModel->query().get(), "needle");
+    EXPECT_EQ(window().sidebarStack().currentWidget(), &window().searchList());
+    const auto& rows = window().searchModel().rows();
+    ASSERT_EQ(rows.size(), 4u) << "two sessions, each a heading and a hit";
+    EXPECT_EQ(rows[3].runs[0], (SessionTexts::SnippetRun{"needle", true}));
+
+    click(window().searchList(), 3); // the older session's hit
+    pump([&] { return loaded() && viewModel->focusSeq().get() == 2; });
+    EXPECT_TRUE(transcriptText().contains("needle in older"));
+    const int focused = window().transcript().text().document()->findBlockByNumber(2).position();
+    EXPECT_EQ(window().transcript().text().textCursor().position(), focused);
+
+    type("zzz-nothing");
+    ASSERT_EQ(window().searchModel().rows().size(), 1u);
+    EXPECT_EQ(window().searchModel().rows()[0].text, "No matches");
+    type("");
+    EXPECT_EQ(window().sidebarStack().currentWidget(), &window().sessionList());
+}
+
+TEST_F(HistoryWindowTest, TheHeaderExportsAndCopies) {
+    add(SessionSpec().in(home.home()).with({line("$ make"), line("ok")}));
+    openWindow();
+    QMenu* menu = window().header().exportButton().menu();
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[2]->text(), "Replay File (asciicast)\u2026");
+    menu->actions()[1]->trigger();
+    ASSERT_TRUE(savePanel.isOpen());
+    const testing::TempFolder out;
+    const std::string path = out / savePanel.requests().back().defaultName;
+    EXPECT_EQ(savePanel.requests().back().defaultName.rfind("Terminal Home ", 0), 0u);
+    savePanel.answer(path);
+    pump();
+    EXPECT_TRUE(window().header().spinner().isVisibleTo(&window()));
+    EXPECT_FALSE(window().header().exportButton().isEnabled());
+    EXPECT_TRUE(window().header().copyButton().isEnabled());
+    pump([&] { return !viewModel->isExporting().get(); });
+    EXPECT_FALSE(window().header().spinner().isVisibleTo(&window()));
+    EXPECT_NE(testing::readText(path).find("$ make\nok"), std::string::npos) << testing::readText(path);
+
+    QTest::mouseClick(&window().header().copyButton(), Qt::LeftButton);
+    EXPECT_EQ(clipboard.texts, std::vector<std::string>{"$ make\nok"});
+}
+
+TEST_F(HistoryWindowTest, TheDeleteKeyAsksAboutTheSelectedSession) {
+    add(SessionSpec());
+    openWindow();
+    window().sessionList().setFocus();
+    QTest::keyClick(&window().sessionList(), Qt::Key_Delete);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].message, "Delete this session?");
+    alerts.answer(0);
+    pump([&] { return viewModel->sessions().get().empty(); });
+    EXPECT_EQ(window().sidebarStack().currentWidget(), &window().emptyState());
+}
+
+TEST_F(HistoryWindowTest, EmptyStateAndToolbarFollowTheManager) {
+    openWindow();
+    EXPECT_EQ(window().sidebarStack().currentWidget(), &window().emptyState());
+    EXPECT_EQ(window().emptyHeadline().text(), "Session history is off");
+    EXPECT_TRUE(window().turnOnButton().isVisibleTo(&window()));
+    EXPECT_FALSE(window().pauseButton().isVisibleTo(&window()));
+    EXPECT_EQ(window().detailStack().currentWidget(), &window().placeholder());
+    EXPECT_EQ(window().placeholder().text(), "");
+    ASSERT_EQ(window().deleteButton().menu()->actions().size(), 4);
+
+    QTest::mouseClick(&window().turnOnButton(), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(history->isEnabled().get());
+    EXPECT_EQ(window().emptyHeadline().text(), "No sessions yet");
+    EXPECT_FALSE(window().turnOnButton().isVisibleTo(&window()));
+    EXPECT_EQ(window().pauseButton().text(), "Pause Recording");
+    QTest::mouseClick(&window().pauseButton(), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(history->isPaused().get());
+    EXPECT_EQ(window().pauseButton().text(), "Resume Recording");
+    EXPECT_EQ(window().pauseButton().toolTip(), "Resume recording new and open terminals");
+
+    window().deleteButton().menu()->actions()[3]->trigger();
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].message, "Delete all session history?");
+}
+
+TEST(QtPortsTest, TheClipboardAndTheSavePanelAnswerOnTheEventLoop) {
+    QtClipboard clipboard;
+    clipboard.setText("copied \xE2\x80\x94 text");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied \u2014 text");
+
+    QtSavePanel panel;
+    std::optional<std::optional<std::string>> answer;
+    Token open = panel.show({"Terminal 2026.txt", "txt", "Plain Text"},
+                            [&](std::optional<std::string> path) { answer = std::move(path); });
+    EXPECT_FALSE(answer) << "never inside show()";
+    QFileDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->nameFilters().front().contains("*.txt"));
+    const testing::TempFolder out;
+    dialog->setDirectory(QString::fromStdString(out.path()));
+    dialog->selectFile("chosen.txt");
+    static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, out / "chosen.txt");
+
+    Token cancelled = panel.show({"x.md", "md", "Markdown"}, [&](std::optional<std::string> path) { answer = path; });
+    answer.reset();
+    cancelled.cancel();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer) << "closed by its owner: no answer";
+}
+
+TEST(HistoryPresenterTest, TheOneWindowOpensFromTheApplicationAndRemembersItsFrame) {
+    testing::ModelWorld world;
+    const testing::TempFolder settings;
+    const QString frames = QString::fromStdString(settings / "frames.ini");
+    const auto windowTitled = [](const QString& title) -> QWidget* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == title && widget->isVisible()) return widget;
+        }
+        return nullptr;
+    };
+    {
+        QtPresenterWindows windows({}, frames);
+        AppModel model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults, world.alerts,
+                                  world.history});
+        model.presenter().showHistory(model);
+        QWidget* window = windowTitled("Corvane Session History");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->size(), QSize(980, 640));
+        EXPECT_EQ(window->minimumSize(), QSize(720, 420));
+        EXPECT_NE(window->findChild<HistoryWindow*>(), nullptr);
+        EXPECT_EQ(world.loop.repeatingTimerCount(), 1u) << "the live refresh runs while it is open";
+
+        window->resize(800, 500);
+        window->close();
+        EXPECT_FALSE(window->isVisible()) << "hidden, not destroyed";
+        EXPECT_EQ(world.loop.repeatingTimerCount(), 0u);
+        model.presenter().showHistory(model);
+        EXPECT_EQ(windowTitled("Corvane Session History"), window) << "the same window again";
+        window->close();
+    }
+    QtPresenterWindows windows({}, frames);
+    AppModel model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults, world.alerts,
+                              world.history});
+    model.presenter().showHistory(model);
+    QWidget* window = windowTitled("Corvane Session History");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(800, 500)) << "the next launch opens with the remembered frame";
+}
+
+// A session recorded by the real recorder, beside a few written directly.
+TEST_F(HistoryWindowTest, PictureOfTheWindowWithARecordedSession) {
+    const std::string project = home.home() + "/src/corvane";
+    std::filesystem::create_directories(project);
+    testing::writeText(project + "/notes.txt",
+                       "Release checklist\n- run the test suite\n- update the changelog\n- tag the release\n");
+    testing::writeText(home.historyFolder() + "/enabled", "");
+    testing::Terminal terminal(100, 30);
+    const pid_t pid = testing::spawnOn(
+        terminal,
+        {testing::builtRecorder, "record", "--history", home.historyFolder(), "--", "/bin/zsh", "-f", "-i"},
+        {"HOME=" + home.home(), "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "PS1=%~ $ ",
+         "TERM_PROGRAM=Ghostty"},
+        project);
+    ASSERT_TRUE(terminal.waitForText("$ ")) << terminal.shown();
+    for (const char* command : {"echo 'Building the release'\r", "ls -l\r", "cat notes.txt\r",
+                                "printf 'checking %s ... ok\\n' parser store window\r"}) {
+        terminal.forget();
+        terminal.type(command);
+        ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+            return shown.find("\n") != std::string::npos && shown.find("$ ", shown.find("\n")) != std::string::npos;
+        })) << terminal.shown();
+    }
+    terminal.type("exit\r");
+    ASSERT_TRUE(terminal.waitForClose()) << terminal.shown();
+    ::waitpid(pid, nullptr, 0);
+
+    // The other sessions date from the recorded one's day.
+    clock = Date::now().unixTime();
+    add(SessionSpec().at(clock - 300).recording().in(home.home() + "/src/api").on("Ghostty").running({"claude"})
+            .with({line("Reading the failing test"), line("Edited store.cpp")}).showing("> fix the flaky test"));
+    add(SessionSpec().at(clock - 86400 - 4000).in(home.home()).running({"codex", "git"})
+            .with({line("git log --oneline")}));
+    add(SessionSpec().at(clock - 3 * 86400).in("/var/log").with({line("tail -f syslog")}));
+
+    openWindow();
+    std::optional<std::int64_t> recorded;
+    for (const HistorySession& session : viewModel->sessions().get()) {
+        if (session.cwd == project) recorded = session.id;
+    }
+    ASSERT_TRUE(recorded) << "the recorder wrote the session";
+    click(window().sessionList(), window().sessionModel().rowOfSession(*recorded));
+    pump([&] { return loaded(); });
+    EXPECT_TRUE(transcriptText().contains("Release checklist"));
+    EXPECT_TRUE(transcriptText().contains("checking window ... ok"));
+    ASSERT_TRUE(window().grab().save(screenshot("history-window.png")));
+
+    type("release");
+    EXPECT_FALSE(window().searchModel().rows().empty());
+    ASSERT_TRUE(window().grab().save(screenshot("history-window-search.png")));
+}
+
+} // namespace
+} // namespace corvane
