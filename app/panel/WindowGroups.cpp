@@ -89,6 +89,25 @@ std::array<Group, 3> build(const Inputs& in) {
     return groups;
 }
 
+bool refocus(std::array<Group, 3>& groups, const PanelState& state) {
+    const auto& selection = state.selection.get();
+    const auto& focused = state.focused.get();
+    const std::set<std::string> selected(selection.begin(), selection.end());
+    bool changed = false;
+    const auto update = [&](auto& chip) {
+        const bool isSelected = selected.contains(chip.payload);
+        const bool isFocused = focused == chip.item || isSelected;
+        changed = changed || chip.isSelected != isSelected || chip.isFocused != isFocused;
+        chip.isSelected = isSelected;
+        chip.isFocused = isFocused;
+    };
+    for (auto& group : groups) {
+        for (auto& chip : group.windows) update(chip);
+        for (auto& chip : group.closed) update(chip);
+    }
+    return changed;
+}
+
 std::string summary(Disclosure group, std::size_t count) {
     const std::string n = std::to_string(count);
     switch (group) {

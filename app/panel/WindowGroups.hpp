@@ -77,6 +77,11 @@ struct Source {
 // Top to bottom: available, windows, closed.
 std::array<Group, 3> build(const Inputs& inputs);
 
+// After only the focus or the selection changed: the chips' highlighted
+// and selected flags as build() would set them, without reading the model
+// again. True when any chip changed.
+bool refocus(std::array<Group, 3>& groups, const PanelState& state);
+
 std::string summary(Disclosure group, std::size_t count);
 
 // Above each group: 14 pt for the first, 10 pt for the others.

@@ -87,10 +87,30 @@ void paint(QPainter& painter, const QRectF& bounds, const std::optional<IconImag
 
 } // namespace IconPainting
 
-AppIcon::AppIcon(AppIcons& icons, Pid pid, double size, QWidget* parent)
-    : QWidget(parent), icons_(icons), pid_(pid), size_(size) {
+IconView::IconView(AppIcons& icons, double size, QWidget* parent)
+    : QWidget(parent), icons_(icons), size_(size) {
     setFixedSize(sizeHint());
 }
+
+QSize IconView::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(size_));
+    return QSize(side, side);
+}
+
+void IconView::setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+}
+
+void IconView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
+    IconPainting::paint(painter, square, image());
+}
+
+AppIcon::AppIcon(AppIcons& icons, Pid pid, double size, QWidget* parent)
+    : IconView(icons, size, parent), pid_(pid) {}
 
 void AppIcon::setPid(Pid pid) {
     if (pid_ == pid) return;
@@ -98,37 +118,13 @@ void AppIcon::setPid(Pid pid) {
     update();
 }
 
-QSize AppIcon::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(size_));
-    return QSize(side, side);
-}
-
-void AppIcon::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
-    IconPainting::paint(painter, square, icons_.forProcess(pid_));
-}
-
 BundleIcon::BundleIcon(AppIcons& icons, std::string bundleID, double size, QWidget* parent)
-    : QWidget(parent), icons_(icons), bundleID_(std::move(bundleID)), size_(size) {
-    setFixedSize(sizeHint());
-}
+    : IconView(icons, size, parent), bundleID_(std::move(bundleID)) {}
 
 void BundleIcon::setBundleID(std::string bundleID) {
     if (bundleID_ == bundleID) return;
     bundleID_ = std::move(bundleID);
     update();
-}
-
-QSize BundleIcon::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(size_));
-    return QSize(side, side);
-}
-
-void BundleIcon::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
-    IconPainting::paint(painter, square, icons_.forBundleID(bundleID_));
 }
 
 } // namespace corvane

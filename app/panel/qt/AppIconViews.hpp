@@ -24,35 +24,48 @@ namespace IconPainting {
 void paint(QPainter& painter, const QRectF& bounds, const std::optional<IconImage>& image);
 } // namespace IconPainting
 
-class AppIcon final : public QWidget {
+// A square of `size` showing what image() answers at each paint.
+class IconView : public QWidget {
+public:
+    IconView(AppIcons& icons, double size, QWidget* parent);
+    QSize sizeHint() const override;
+    // Draws the icon at this opacity.
+    void setOpacity(double opacity);
+
+protected:
+    virtual std::optional<IconImage> image() const = 0;
+    void paintEvent(QPaintEvent* event) override;
+
+    AppIcons& icons_;
+
+private:
+    double size_;
+    double opacity_ = 1;
+};
+
+class AppIcon final : public IconView {
 public:
     AppIcon(AppIcons& icons, Pid pid, double size, QWidget* parent = nullptr);
     void setPid(Pid pid);
-    QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    std::optional<IconImage> image() const override { return icons_.forProcess(pid_); }
 
 private:
-    AppIcons& icons_;
     Pid pid_;
-    double size_;
 };
 
-class BundleIcon final : public QWidget {
+class BundleIcon final : public IconView {
 public:
     BundleIcon(AppIcons& icons, std::string bundleID, double size, QWidget* parent = nullptr);
     void setBundleID(std::string bundleID);
     const std::string& bundleID() const { return bundleID_; }
-    QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    std::optional<IconImage> image() const override { return icons_.forBundleID(bundleID_); }
 
 private:
-    AppIcons& icons_;
     std::string bundleID_;
-    double size_;
 };
 
 } // namespace corvane

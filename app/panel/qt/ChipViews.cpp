@@ -308,20 +308,21 @@ WindowChipView::WindowChipView(ChipContext context, WindowChips::WindowChip chip
     row_->addWidget(dots_, 0, Qt::AlignVCenter);
     name_ = makeName(this, Theme::primary());
     row_->addWidget(name_, 0, Qt::AlignVCenter);
-    if (actions_) {
-        hoverButtons_ = new HoverButtonsBox(this);
-        auto* buttons = new QHBoxLayout(hoverButtons_);
-        buttons->setContentsMargins(3, 1, 3, 1);
-        buttons->setSpacing(1);
-        renameButton_ = new HoverIconButton("pencil", "Rename", actions_->rename, hoverButtons_);
-        closeButton_ = new ConfirmTrashButton(context_.loop, context_.reduceMotion, "Close", "Close window",
-                                              "Click again to close this window", actions_->close, hoverButtons_);
-        buttons->addWidget(renameButton_);
-        buttons->addWidget(closeButton_);
-        buttons->setSizeConstraint(QLayout::SetFixedSize);
-        hoverButtons_->hide();
-    }
     refresh(true);
+}
+
+// Made on the first hover: most chips are never hovered.
+void WindowChipView::makeHoverButtons() {
+    hoverButtons_ = new HoverButtonsBox(this);
+    auto* buttons = new QHBoxLayout(hoverButtons_);
+    buttons->setContentsMargins(3, 1, 3, 1);
+    buttons->setSpacing(1);
+    renameButton_ = new HoverIconButton("pencil", "Rename", actions_->rename, hoverButtons_);
+    closeButton_ = new ConfirmTrashButton(context_.loop, context_.reduceMotion, "Close", "Close window",
+                                          "Click again to close this window", actions_->close, hoverButtons_);
+    buttons->addWidget(renameButton_);
+    buttons->addWidget(closeButton_);
+    buttons->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void WindowChipView::setChip(WindowChips::WindowChip chip) {
@@ -370,8 +371,9 @@ bool WindowChipView::showsHoverButtons() const {
 }
 
 void WindowChipView::hoverChanged() {
+    const bool shown = actions_ && isHovering() && !chip_.isEditing;
+    if (shown && !hoverButtons_) makeHoverButtons();
     if (!hoverButtons_) return;
-    const bool shown = isHovering() && !chip_.isEditing;
     hoverButtons_->setVisible(shown);
     if (shown) placeHoverButtons();
 }
@@ -424,7 +426,7 @@ ClosedChipView::ClosedChipView(ChipContext context, WindowChips::ClosedChip chip
     row->setSpacing(5);
     row->setSizeConstraint(QLayout::SetFixedSize);
     icon_ = new BundleIcon(context_.icons, chip_.entry.bundleID, 14, this);
-    setOpacity(*icon_, 0.6);
+    icon_->setOpacity(0.6);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     dots_ = new ProjectDots({}, this);
     row->addWidget(dots_, 0, Qt::AlignVCenter);
@@ -432,9 +434,7 @@ ClosedChipView::ClosedChipView(ChipContext context, WindowChips::ClosedChip chip
     row->addWidget(name_, 0, Qt::AlignVCenter);
     mark_ = new SymbolMark(this);
     row->addWidget(mark_, 0, Qt::AlignVCenter);
-    progress_ = new ActivitySpinner(7, context_.reduceMotion, this);
-    progress_->setFixedSize(10, 10);
-    row->addWidget(progress_, 0, Qt::AlignVCenter);
+    row_ = row;
     refresh();
 }
 
@@ -453,7 +453,13 @@ void ClosedChipView::refresh() {
     static_cast<SymbolMark*>(mark_)->set(qs(chip_.trailingSymbol),
                                          chip_.isFocused ? Theme::accent() : Theme::secondary(0.7));
     mark_->setVisible(!chip_.isOpening);
-    progress_->setVisible(chip_.isOpening);
+    if (chip_.isOpening && !progress_) {
+        // Made when first needed: most entries are never reopened from here.
+        progress_ = new ActivitySpinner(7, context_.reduceMotion, this);
+        progress_->setFixedSize(10, 10);
+        row_->addWidget(progress_, 0, Qt::AlignVCenter);
+    }
+    if (progress_) progress_->setVisible(chip_.isOpening);
     setToolTip(qs(chip_.help));
     setAccessibleName(qs(chip_.label));
     setSelected(chip_.isSelected);
@@ -461,7 +467,7 @@ void ClosedChipView::refresh() {
 }
 
 bool ClosedChipView::showsProgress() const {
-    return !progress_->isHidden();
+    return progress_ && !progress_->isHidden();
 }
 
 void ClosedChipView::click(bool command) {

@@ -150,6 +150,7 @@ protected:
 
 private:
     void refresh(bool rebuildField);
+    void makeHoverButtons();
     void placeHoverButtons();
 
     WindowChips::WindowChip chip_;
@@ -200,7 +201,8 @@ private:
     ProjectDots* dots_;
     QLabel* name_;
     QWidget* mark_;
-    ActivitySpinner* progress_;
+    QHBoxLayout* row_;
+    ActivitySpinner* progress_ = nullptr;
     QMenu* menu_ = nullptr;
 };
 

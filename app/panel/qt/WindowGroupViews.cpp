@@ -252,10 +252,18 @@ void WindowGroupsView::observe() {
     tokens_.push_back(model_.windowNames().observe(any));
     tokens_.push_back(model_.reopening().observe(any));
     PanelState& state = context_.controller.state();
-    tokens_.push_back(state.focused.observe(any));
-    tokens_.push_back(state.selection.observe(any));
+    // The pointer moving over the chips changes only the focus: the chips
+    // are restyled, the model is not read again.
+    const auto restyle = [this](const auto&) { refocus(); };
+    tokens_.push_back(state.focused.observe(restyle));
+    tokens_.push_back(state.selection.observe(restyle));
     tokens_.push_back(state.inlineEdit.observe(any));
-    tokens_.push_back(state.expanded.observe(any));
+    tokens_.push_back(state.expanded.observe(restyle));
+}
+
+void WindowGroupsView::refocus() {
+    WindowGroups::refocus(groups_, context_.controller.state());
+    apply();
 }
 
 void WindowGroupsView::refresh() {
@@ -265,6 +273,10 @@ void WindowGroupsView::refresh() {
                                                        model_.projectLibrary().get().projects,
                                                        model_.reopening().get(), state, source_.displayName,
                                                        source_.customName});
+    apply();
+}
+
+void WindowGroupsView::apply() {
     const auto windowActions = [this](std::uint32_t number) {
         PanelState& state = context_.controller.state();
         return WindowChipActions{

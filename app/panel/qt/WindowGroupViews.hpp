@@ -99,6 +99,10 @@ public:
 
 private:
     void observe();
+    // Only the focus, the selection or the expanded groups changed.
+    void refocus();
+    // Shows groups_.
+    void apply();
 
     ChipContext context_;
     AppModel& model_;

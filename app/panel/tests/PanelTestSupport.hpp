@@ -87,11 +87,15 @@ public:
     bool highlighted = false;
 };
 
-// A colour panel that shows and hides in memory.
+// A colour panel that shows and hides in memory; like the real one it
+// reports a colour set on it to its target.
 class FakeColorPanel final : public ColorPanel {
 public:
     void prepare() override { made = true; }
-    void setColor(const ProjectColor::Components& srgb) override { color = srgb; }
+    void setColor(const ProjectColor::Components& srgb) override {
+        color = srgb;
+        if (target) target(srgb);
+    }
     void setTarget(std::function<void(std::optional<ProjectColor::Components>)> changed) override {
         target = std::move(changed);
     }

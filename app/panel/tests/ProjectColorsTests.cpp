@@ -1,5 +1,7 @@
 #include "app/panel/ProjectColors.hpp"
 
+#include "app/panel/tests/PanelTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -55,32 +57,8 @@ TEST(ProjectColorsTests, DotsShowTheFirstFour) {
     EXPECT_EQ(ProjectColors::shownDots(std::vector<int>{7}), std::vector<int>{7});
 }
 
-class RecordingColorPanel final : public ColorPanel {
-public:
-    void prepare() override {
-        made = true;
-        ++prepared;
-    }
-    void setColor(const ProjectColor::Components& srgb) override {
-        color = srgb;
-        if (target) target(srgb); // the panel reports programmatic changes too
-    }
-    void setTarget(std::function<void(std::optional<ProjectColor::Components>)> changed) override {
-        target = std::move(changed);
-    }
-    void orderFront() override { visible = true; }
-    bool exists() const override { return made; }
-    void orderOut() override { visible = false; }
-
-    bool made = false;
-    bool visible = false;
-    int prepared = 0;
-    std::optional<ProjectColor::Components> color;
-    std::function<void(std::optional<ProjectColor::Components>)> target;
-};
-
 TEST(ColorPanelBridgeTests, ChangesReachTheLatestReceiverUntilClosed) {
-    RecordingColorPanel panel;
+    testing::FakeColorPanel panel;
     ColorPanelBridge bridge(panel);
     bridge.close();
     EXPECT_FALSE(panel.made) << "closing never makes the panel";

@@ -113,6 +113,20 @@ TEST_F(GroupsFixture, ChipsFollowTheSectionsDroppingWindowsThatAreGoneAndUnknown
     EXPECT_EQ(groups[2].bundleIDs, (std::vector<std::string>{"org.example.x", "org.example.x"})) << "repeats kept";
 }
 
+TEST_F(GroupsFixture, RefocusingMatchesARebuild) {
+    windows = {window(1, "a"), window(2, "b")};
+    sections.available = {1};
+    sections.open = {{2, {}}};
+    sections.closed = {recent(1, "old", "com.apple.Terminal")};
+    auto groups = build();
+    state.focused.set(Item::window(2));
+    state.toggleSelection(groups[2].closed[0].payload);
+    state.toggleSelection(groups[0].windows[0].payload);
+    EXPECT_TRUE(WindowGroups::refocus(groups, state));
+    EXPECT_EQ(groups, build());
+    EXPECT_FALSE(WindowGroups::refocus(groups, state)) << "nothing more to change";
+}
+
 TEST_F(GroupsFixture, TheContainerShowsChipsOnlyExpandedAndNotEmpty) {
     windows = {window(1, "a")};
     sections.available = {1};

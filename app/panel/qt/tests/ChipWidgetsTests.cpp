@@ -11,6 +11,7 @@
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/Theme.hpp"
 #include "app/panel/qt/WindowGroupViews.hpp"
+#include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
 #include <QAction>
@@ -34,26 +35,9 @@ using testing::ModelWorld;
 using Disclosure = PanelState::Disclosure;
 using Item = PanelState::Item;
 
-QString screenshot(const char* name) {
-    const QString folder = QString(CORVANE_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    return folder + "/" + name;
-}
-
-void hover(QWidget& widget, bool inside) {
-    if (inside) {
-        const QPointF centre = QRectF(widget.rect()).center();
-        QEnterEvent enter(centre, widget.mapToGlobal(centre), widget.mapToGlobal(centre));
-        QApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&widget, &leave);
-    }
-}
-
-void click(QWidget& widget, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::mouseClick(&widget, Qt::LeftButton, modifiers, widget.rect().center());
-}
+using testing::click;
+using testing::hover;
+using testing::screenshot;
 
 // Takes whatever plain text is dropped on it.
 class DropTarget final : public QWidget {

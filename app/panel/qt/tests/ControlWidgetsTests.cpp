@@ -3,6 +3,7 @@
 // colour dialog, and the project dots; with a grab for a person to look at.
 #include "app/panel/qt/ColorWidgets.hpp"
 #include "app/panel/qt/FieldWidgets.hpp"
+#include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/support/ManualLoop.hpp"
 
 #include <QApplication>
@@ -126,9 +127,7 @@ TEST(ControlWidgets, DotsShowUpToFourAndASheetForAPersonToLookAt) {
     QTest::mouseClick(armed, Qt::LeftButton, {}, armed->rect().center());
     EXPECT_TRUE(armed->isArmed());
     QApplication::processEvents();
-    const QString folder = QString(CORVANE_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(sheet.grab().save(folder + "/chip-controls.png"));
+    EXPECT_TRUE(sheet.grab().save(testing::screenshot("chip-controls.png")));
 }
 
 } // namespace

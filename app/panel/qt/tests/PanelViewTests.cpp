@@ -11,6 +11,7 @@
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SectionControls.hpp"
+#include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
 #include <QAction>
@@ -35,26 +36,9 @@ using Element = PanelViewData::Element;
 
 constexpr int waitMs = 10000;
 
-QString screenshot(const char* name) {
-    const QString folder = QString(CORVANE_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    return folder + "/" + name;
-}
-
-void hover(QWidget& widget, bool inside) {
-    if (inside) {
-        const QPointF centre = QRectF(widget.rect()).center();
-        QEnterEvent enter(centre, widget.mapToGlobal(centre), widget.mapToGlobal(centre));
-        QApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&widget, &leave);
-    }
-}
-
-void click(QWidget& widget) {
-    QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
-}
+using testing::click;
+using testing::hover;
+using testing::screenshot;
 
 // The panel's content in its window, on the simulated desktop.
 class PanelViewTest : public ::testing::Test {
