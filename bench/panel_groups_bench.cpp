@@ -34,7 +34,8 @@ constexpr int closedEntries = 200;
 class World {
 public:
     World() {
-        const std::vector<std::string> apps{"com.apple.Terminal", "net.kovidgoyal.kitty", "com.mitchellh.ghostty"};
+        const std::vector<std::string> apps{"com.apple.Terminal", "net.kovidgoyal.kitty",
+                                            "com.mitchellh.ghostty"};
         for (std::size_t a = 0; a < apps.size(); ++a) {
             std::vector<testing::TerminalSetup> windows;
             for (int i = static_cast<int>(a); i < openWindows; i += static_cast<int>(apps.size()))
@@ -45,10 +46,15 @@ public:
         model->refreshWindows();
         controller = std::make_unique<PanelController>(*model, platform);
         icons = std::make_unique<AppIcons>(world.desktop);
-        for (int i = 0; i < 2; ++i) projects.push_back(Project{.id = Uuid::random(), .color = ProjectColor::presets()[static_cast<std::size_t>(i)]});
+        for (int i = 0; i < 2; ++i)
+            projects.push_back(
+                Project{.id = Uuid::random(), .color = ProjectColor::presets()[static_cast<std::size_t>(i)]});
         for (int i = 0; i < closedEntries; ++i)
-            closed.push_back(ClosedWindowEntry{ClosedWindowEntry::Source::recent(Uuid::random()), apps[static_cast<std::size_t>(i) % 3],
-                                               "closed " + std::to_string(i), std::nullopt, {projects[0].id}});
+            closed.push_back(ClosedWindowEntry{ClosedWindowEntry::Source::recent(Uuid::random()),
+                                               apps[static_cast<std::size_t>(i) % 3],
+                                               "closed " + std::to_string(i),
+                                               std::nullopt,
+                                               {projects[0].id}});
         for (auto group : {Disclosure::available, Disclosure::windows, Disclosure::closed})
             controller->state().setExpanded(group, true);
     }
@@ -133,7 +139,8 @@ void refreshAfterHover(benchmark::State& state) {
     const auto& windows = w.model->windows().get();
     std::size_t i = 0;
     for (auto _ : state) {
-        w.controller->state().hover(PanelState::Item::availableWindow(windows[(i++ * 2) % windows.size()].windowID), true);
+        w.controller->state().hover(
+            PanelState::Item::availableWindow(windows[(i++ * 2) % windows.size()].windowID), true);
         layout->activate();
     }
 }

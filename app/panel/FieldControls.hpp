@@ -78,6 +78,7 @@ struct ConfirmTrashLook {
     friend bool operator==(const ConfirmTrashLook&, const ConfirmTrashLook&) = default;
 };
 
-ConfirmTrashLook confirmTrashLook(bool armed, bool hovering, const std::string& help, const std::string& confirmHelp);
+ConfirmTrashLook confirmTrashLook(bool armed, bool hovering, const std::string& help,
+                                  const std::string& confirmHelp);
 
 } // namespace corvane

@@ -47,7 +47,8 @@ std::vector<Swatch> swatches(const ProjectColor& selection, bool allowsCustom) {
     if (!allowsCustom) return list;
     const std::string help = "Custom color…";
     if (selection.isPreset())
-        list.push_back(Swatch{.color = std::nullopt, .selected = false, .accessibilityLabel = "Custom color", .help = help});
+        list.push_back(Swatch{
+            .color = std::nullopt, .selected = false, .accessibilityLabel = "Custom color", .help = help});
     else
         list.push_back(Swatch{.color = selection,
                               .selected = true,

@@ -50,8 +50,8 @@ std::size_t presetCount();
 // The dots a chip shows: the first four colours.
 constexpr std::size_t maxDots = 4;
 template <class Color> std::vector<Color> shownDots(const std::vector<Color>& colors) {
-    return std::vector<Color>(colors.begin(), colors.begin() + static_cast<std::ptrdiff_t>(
-                                                                   std::min(colors.size(), maxDots)));
+    return std::vector<Color>(colors.begin(),
+                              colors.begin() + static_cast<std::ptrdiff_t>(std::min(colors.size(), maxDots)));
 }
 
 } // namespace ProjectColors

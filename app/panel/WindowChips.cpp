@@ -17,7 +17,8 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void click(PanelController& controller, const PanelState::Item& item, const std::string& payload, bool command) {
+void click(PanelController& controller, const PanelState::Item& item, const std::string& payload,
+           bool command) {
     PanelState& state = controller.state();
     if (command) {
         state.toggleSelection(payload);
@@ -40,8 +41,8 @@ std::string closedPayload(const std::string& entryID) {
 bool operator==(const WindowChip& a, const WindowChip& b) {
     const auto shown = [](const WindowChip& c) {
         return std::tie(c.window.windowID, c.window.pid, c.window.bundleID, c.window.app, c.window.title,
-                        c.window.isMinimized, c.item, c.payload, c.name, c.placeholder, c.isFocused, c.isSelected,
-                        c.dimmed, c.isEditing, c.isBusy, c.dots, c.help, c.accessibilityLabel);
+                        c.window.isMinimized, c.item, c.payload, c.name, c.placeholder, c.isFocused,
+                        c.isSelected, c.dimmed, c.isEditing, c.isBusy, c.dots, c.help, c.accessibilityLabel);
     };
     return shown(a) == shown(b);
 }

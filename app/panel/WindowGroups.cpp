@@ -26,9 +26,11 @@ class Lookups {
 public:
     Lookups(const std::vector<TerminalWindow>& windows, const std::vector<Project>& projects) {
         windows_.reserve(windows.size());
-        for (const auto& w : windows) windows_.try_emplace(w.windowID, &w);
+        for (const auto& w : windows)
+            windows_.try_emplace(w.windowID, &w);
         colors_.reserve(projects.size());
-        for (const auto& p : projects) colors_.try_emplace(p.id, p.color);
+        for (const auto& p : projects)
+            colors_.try_emplace(p.id, p.color);
     }
     const TerminalWindow* window(std::uint32_t number) const {
         const auto found = windows_.find(number);
@@ -68,24 +70,24 @@ std::array<Group, 3> build(const Inputs& in) {
     for (const auto number : in.sections.available) {
         const TerminalWindow* window = lookups.window(number);
         if (!window) continue;
-        groups[0].windows.push_back(
-            WindowChips::windowChip(*window, in.displayName(*window), {}, Item::availableWindow(number), in.state));
+        groups[0].windows.push_back(WindowChips::windowChip(*window, in.displayName(*window), {},
+                                                            Item::availableWindow(number), in.state));
         groups[0].bundleIDs.push_back(window->bundleID);
     }
     for (const auto& open : in.sections.open) {
         const TerminalWindow* window = lookups.window(open.id);
         if (!window) continue;
-        groups[1].windows.push_back(WindowChips::windowChip(*window, in.displayName(*window),
-                                                            lookups.dots(open.projects), Item::window(open.id),
-                                                            in.state));
+        groups[1].windows.push_back(WindowChips::windowChip(
+            *window, in.displayName(*window), lookups.dots(open.projects), Item::window(open.id), in.state));
         groups[1].bundleIDs.push_back(window->bundleID);
     }
     for (const auto& entry : in.sections.closed) {
-        groups[2].closed.push_back(WindowChips::closedChip(entry, in.customName(entry),
-                                                           lookups.dots(entry.projectIDs), in.reopening, in.state));
+        groups[2].closed.push_back(WindowChips::closedChip(
+            entry, in.customName(entry), lookups.dots(entry.projectIDs), in.reopening, in.state));
         groups[2].bundleIDs.push_back(entry.bundleID);
     }
-    for (auto& group : groups) finish(group);
+    for (auto& group : groups)
+        finish(group);
     return groups;
 }
 
@@ -102,8 +104,10 @@ bool refocus(std::array<Group, 3>& groups, const PanelState& state) {
         chip.isFocused = isFocused;
     };
     for (auto& group : groups) {
-        for (auto& chip : group.windows) update(chip);
-        for (auto& chip : group.closed) update(chip);
+        for (auto& chip : group.windows)
+            update(chip);
+        for (auto& chip : group.closed)
+            update(chip);
     }
     return changed;
 }

@@ -26,7 +26,9 @@ QPixmap render(const IconImage& image, int pixels) {
         svg = path.endsWith(".svg", Qt::CaseInsensitive);
         if (!svg) {
             QPixmap file(path);
-            return file.isNull() ? file : file.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return file.isNull()
+                       ? file
+                       : file.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         QSvgRenderer renderer(path);
         if (!renderer.isValid()) return {};
@@ -77,12 +79,12 @@ void paint(QPainter& painter, const QRectF& bounds, const std::optional<IconImag
     }
     const QString symbol = QString::fromUtf8(AppIcons::fallbackSymbol.data(),
                                              static_cast<qsizetype>(AppIcons::fallbackSymbol.size()));
-    const QPixmap fallback = SymbolIcons::pixmap(symbol, Theme::secondary(), static_cast<int>(std::ceil(
-                                                     std::min(bounds.width(), bounds.height()))),
-                                                 painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QPixmap fallback = SymbolIcons::pixmap(
+        symbol, Theme::secondary(), static_cast<int>(std::ceil(std::min(bounds.width(), bounds.height()))),
+        painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     const double side = std::min(bounds.width(), bounds.height());
-    painter.drawPixmap(QRectF(bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side), fallback,
-                       QRectF(fallback.rect()));
+    painter.drawPixmap(QRectF(bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side),
+                       fallback, QRectF(fallback.rect()));
 }
 
 } // namespace IconPainting

@@ -12,7 +12,8 @@ ChipFlowLayout::ChipFlowLayout(double spacing, double lineSpacing, QWidget* pare
 }
 
 ChipFlowLayout::~ChipFlowLayout() {
-    for (QLayoutItem* item : items_) delete item;
+    for (QLayoutItem* item : items_)
+        delete item;
 }
 
 void ChipFlowLayout::addItem(QLayoutItem* item) {
@@ -32,11 +33,14 @@ QLayoutItem* ChipFlowLayout::takeAt(int index) {
 
 void ChipFlowLayout::setWidgets(const std::vector<QWidget*>& widgets) {
     bool same = widgets.size() == items_.size();
-    for (std::size_t i = 0; same && i < widgets.size(); ++i) same = items_[i]->widget() == widgets[i];
+    for (std::size_t i = 0; same && i < widgets.size(); ++i)
+        same = items_[i]->widget() == widgets[i];
     if (same) return;
-    for (QLayoutItem* item : items_) delete item;
+    for (QLayoutItem* item : items_)
+        delete item;
     items_.clear();
-    for (QWidget* widget : widgets) items_.push_back(new QWidgetItem(widget));
+    for (QWidget* widget : widgets)
+        items_.push_back(new QWidgetItem(widget));
     invalidate();
 }
 
@@ -66,14 +70,13 @@ QSize ChipFlowLayout::minimumSize() const {
 
 void ChipFlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    const auto frames = flow_.placeSubviews(
-        Rect(rect.x(), rect.y(), rect.width(), rect.height()), sizes());
+    const auto frames = flow_.placeSubviews(Rect(rect.x(), rect.y(), rect.width(), rect.height()), sizes());
     std::size_t next = 0;
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
         const Rect& f = frames[next++];
         item->setGeometry(QRect(static_cast<int>(f.origin.x), static_cast<int>(f.origin.y),
-                                     static_cast<int>(f.size.width), static_cast<int>(f.size.height)));
+                                static_cast<int>(f.size.width), static_cast<int>(f.size.height)));
     }
 }
 

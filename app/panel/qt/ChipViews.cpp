@@ -63,8 +63,7 @@ QLabel* makeName(QWidget* parent, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
+    return label; // presses pass on to the chip; hovering shows the full title
 }
 
 // The symbol of what clicking a closed chip does.
@@ -109,7 +108,9 @@ protected:
 } // namespace
 
 DragRunner& chipDragRunner() {
-    static DragRunner runner = [](QDrag& drag) { drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction); };
+    static DragRunner runner = [](QDrag& drag) {
+        drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    };
     return runner;
 }
 
@@ -155,8 +156,8 @@ MultiDragPreview::MultiDragPreview(std::size_t count, QWidget* parent) : QWidget
 }
 
 QSize MultiDragPreview::sizeHint() const {
-    const double text = QFontMetricsF(chipFont(QFont::DemiBold)).horizontalAdvance(
-        qs(WindowChips::multiDragTitle(count_)));
+    const double text =
+        QFontMetricsF(chipFont(QFont::DemiBold)).horizontalAdvance(qs(WindowChips::multiDragTitle(count_)));
     return QSize(static_cast<int>(std::ceil(9 + 22 + 6 + text + 9)), 16 + 2 * 5 + 2);
 }
 
@@ -173,7 +174,8 @@ void MultiDragPreview::paintEvent(QPaintEvent*) {
     const double spanH = 11 + 3.0 * static_cast<double>(shapes - 1);
     for (std::size_t i = 0; i < shapes; ++i) {
         const double d = 3.0 * static_cast<double>(i);
-        const QRectF shape(stack.center().x() - spanW / 2 + d, stack.center().y() + spanH / 2 - 11 - d, 14, 11);
+        const QRectF shape(stack.center().x() - spanW / 2 + d, stack.center().y() + spanH / 2 - 11 - d, 14,
+                           11);
         painter.fillPath(Theme::roundedRect(shape, 3), Theme::primary(0.75));
         Theme::strokeInside(painter, shape, 3, QColor(255, 255, 255, 153), 1);
     }
@@ -238,7 +240,8 @@ void ChipBase::mousePressEvent(QMouseEvent* event) {
 
 void ChipBase::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_) return;
-    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+        return;
     pressed_ = false;
     startDrag();
 }

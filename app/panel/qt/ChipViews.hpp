@@ -127,8 +127,8 @@ private:
 
 class WindowChipView final : public ChipBase {
 public:
-    WindowChipView(ChipContext context, WindowChips::WindowChip chip, std::optional<WindowChipActions> actions,
-                   QWidget* parent = nullptr);
+    WindowChipView(ChipContext context, WindowChips::WindowChip chip,
+                   std::optional<WindowChipActions> actions, QWidget* parent = nullptr);
 
     void setChip(WindowChips::WindowChip chip);
     const WindowChips::WindowChip& chip() const { return chip_; }

@@ -14,7 +14,8 @@ namespace corvane {
 
 QColor toQColor(const ProjectColor& color) {
     const auto c = color.rgb();
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue));
+    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                            static_cast<float>(c.blue));
 }
 
 namespace {
@@ -27,9 +28,9 @@ QPainterPath circle(const QRectF& bounds) {
 // and red again, around the centre from angle 0.
 QBrush rainbow(const QRectF& bounds) {
     QConicalGradient gradient(bounds.center(), 0);
-    const std::array<QColor, 9> stops{QColor(255, 59, 48),  QColor(255, 149, 0), QColor(255, 204, 0),
+    const std::array<QColor, 9> stops{QColor(255, 59, 48),  QColor(255, 149, 0),  QColor(255, 204, 0),
                                       QColor(52, 199, 89),  QColor(48, 176, 199), QColor(0, 122, 255),
-                                      QColor(175, 82, 222), QColor(255, 45, 85), QColor(255, 59, 48)};
+                                      QColor(175, 82, 222), QColor(255, 45, 85),  QColor(255, 59, 48)};
     for (std::size_t i = 0; i < stops.size(); ++i)
         gradient.setColorAt(static_cast<double>(i) / static_cast<double>(stops.size() - 1), stops[i]);
     return QBrush(gradient);
@@ -66,8 +67,7 @@ void SwatchButton::paintButton(QPainter& painter) {
         painter.fillPath(circle(disc), toQColor(*swatch_.color));
     Theme::strokeInside(painter, disc, disc.width() / 2, Theme::primary(0.12), 0.5);
     if (swatch_.isRainbow()) {
-        SymbolIcons::paint(painter, "eyedropper", disc, 7, Qt::white);
-        Theme::strokeInside(painter, outer, outer.width() / 2, QColor(0, 0, 0, 0), 1.5);
+        SymbolIcons::paint(painter, "eyedropper", disc, 7, Qt::white); // never selected: no ring
     } else if (swatch_.selected) {
         Theme::strokeInside(painter, outer, outer.width() / 2, toQColor(*swatch_.color), 1.5);
     }
@@ -124,7 +124,8 @@ void ColorSwatches::choose(const ProjectColor& color) {
 void ColorSwatches::setSelection(const ProjectColor& selection) {
     selection_ = selection;
     const auto list = ProjectColors::swatches(selection_, allowsCustom_);
-    for (std::size_t i = 0; i < list.size() && i < buttons_.size(); ++i) buttons_[i]->setSwatch(list[i]);
+    for (std::size_t i = 0; i < list.size() && i < buttons_.size(); ++i)
+        buttons_[i]->setSwatch(list[i]);
 }
 
 ProjectDots::ProjectDots(std::vector<ProjectColor> colors, QWidget* parent) : QWidget(parent) {
@@ -175,8 +176,8 @@ void QtColorPanel::prepare() {
 
 void QtColorPanel::setColor(const ProjectColor::Components& srgb) {
     if (dialog_)
-        dialog_->setCurrentColor(QColor::fromRgbF(static_cast<float>(srgb.red), static_cast<float>(srgb.green),
-                                                  static_cast<float>(srgb.blue)));
+        dialog_->setCurrentColor(QColor::fromRgbF(
+            static_cast<float>(srgb.red), static_cast<float>(srgb.green), static_cast<float>(srgb.blue)));
 }
 
 void QtColorPanel::setTarget(std::function<void(std::optional<ProjectColor::Components>)> changed) {

@@ -22,7 +22,8 @@ QColor toQColor(const ProjectColor& color);
 // One 19 pt round swatch: a 14 pt disc, and a ring while selected.
 class SwatchButton final : public PanelButton {
 public:
-    SwatchButton(const ProjectColors::Swatch& swatch, std::function<void()> action, QWidget* parent = nullptr);
+    SwatchButton(const ProjectColors::Swatch& swatch, std::function<void()> action,
+                 QWidget* parent = nullptr);
     void setSwatch(const ProjectColors::Swatch& swatch);
     const ProjectColors::Swatch& swatch() const { return swatch_; }
     QSize sizeHint() const override { return QSize(19, 19); }

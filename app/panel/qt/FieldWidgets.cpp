@@ -50,8 +50,8 @@ PanelTextField::PanelTextField(Fields fields, QWidget* parent)
     : QWidget(parent), fields_(std::move(fields)), edit_(new QLineEdit(this)),
       focusAnimation_(new QVariantAnimation(this)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10 + (fields_.icon ? static_cast<int>(std::ceil(SymbolIcons::side(10.5))) + 6 : 0), 0,
-                            10, 0);
+    row->setContentsMargins(
+        10 + (fields_.icon ? static_cast<int>(std::ceil(SymbolIcons::side(10.5))) + 6 : 0), 0, 10, 0);
     row->setSpacing(6);
     makePlain(*edit_);
     edit_->setPlaceholderText(fields_.placeholder);
@@ -174,9 +174,9 @@ QFont trashTitleFont() {
 
 } // namespace
 
-ConfirmTrashButton::ConfirmTrashButton(MainLoop& loop, std::function<bool()> reduceMotion, QString confirmTitle,
-                                       QString help, QString confirmHelp, std::function<void()> action,
-                                       QWidget* parent)
+ConfirmTrashButton::ConfirmTrashButton(MainLoop& loop, std::function<bool()> reduceMotion,
+                                       QString confirmTitle, QString help, QString confirmHelp,
+                                       std::function<void()> action, QWidget* parent)
     : PanelButton(parent), confirmTitle_(std::move(confirmTitle)), help_(help.toStdString()),
       confirmHelp_(confirmHelp.toStdString()), titleFade_(new QVariantAnimation(this)),
       trash_(loop, std::move(reduceMotion), std::move(action)) {
@@ -229,7 +229,8 @@ QPainterPath ConfirmTrashButton::hitShape() const {
 void ConfirmTrashButton::paintButton(QPainter& painter) {
     const ConfirmTrashLook l = look();
     const QRectF bounds(rect());
-    if (l.fillOpacity > 0) painter.fillPath(Theme::roundedRect(bounds, bounds.height() / 2), destructive(l.fillOpacity));
+    if (l.fillOpacity > 0)
+        painter.fillPath(Theme::roundedRect(bounds, bounds.height() / 2), destructive(l.fillOpacity));
     const QColor foreground = l.whiteForeground ? QColor(Qt::white) : destructive(l.foregroundOpacity);
     const double side = SymbolIcons::side(9.5);
     double contentWidth = side;
@@ -237,14 +238,15 @@ void ConfirmTrashButton::paintButton(QPainter& painter) {
     const double titleWidth = QFontMetricsF(font).horizontalAdvance(confirmTitle_);
     if (l.showsTitle) contentWidth += 3 + titleWidth;
     const double left = (bounds.width() - contentWidth) / 2;
-    SymbolIcons::paint(painter, "trash", QRectF(left, (bounds.height() - side) / 2, side, side), 9.5, foreground);
+    SymbolIcons::paint(painter, "trash", QRectF(left, (bounds.height() - side) / 2, side, side), 9.5,
+                       foreground);
     if (l.showsTitle) {
         painter.save();
         painter.setOpacity(painter.opacity() * titleOpacity_);
         painter.setFont(font);
         painter.setPen(foreground);
-        painter.drawText(QRectF(left + side + 3, 0, titleWidth + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         confirmTitle_);
+        painter.drawText(QRectF(left + side + 3, 0, titleWidth + 1, bounds.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, confirmTitle_);
         painter.restore();
     }
 }

@@ -86,9 +86,9 @@ void GroupSummaryLine::paintButton(QPainter& painter) {
     double x = 9;
     if (!line_.iconBundleIDs.empty()) {
         for (const auto& bundleID : line_.iconBundleIDs) {
-            IconPainting::paint(painter, QRectF(x, (bounds.height() - summaryIconSize) / 2, summaryIconSize,
-                                                summaryIconSize),
-                                icons_.forBundleID(bundleID));
+            IconPainting::paint(
+                painter, QRectF(x, (bounds.height() - summaryIconSize) / 2, summaryIconSize, summaryIconSize),
+                icons_.forBundleID(bundleID));
             x += summaryIconSize - 3;
         }
         x += 3 + 8;
@@ -100,9 +100,10 @@ void GroupSummaryLine::paintButton(QPainter& painter) {
     const QString shown = QFontMetricsF(painter.font()).elidedText(summary_, Qt::ElideRight, textRight - x);
     painter.drawText(QRectF(x, 0, textRight - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     if (line_.showsChevron)
-        SymbolIcons::paint(painter, "chevron.down",
-                           QRectF(bounds.width() - 9 - chevron, (bounds.height() - chevron) / 2, chevron, chevron), 8,
-                           Theme::tertiary());
+        SymbolIcons::paint(
+            painter, "chevron.down",
+            QRectF(bounds.width() - 9 - chevron, (bounds.height() - chevron) / 2, chevron, chevron), 8,
+            Theme::tertiary());
 }
 
 // ---- WindowGroupSection ----
@@ -155,7 +156,8 @@ void WindowGroupSection::rebuildHeader(const WindowGroups::Group& group) {
 }
 
 template <class View, class Chip, class Make>
-void WindowGroupSection::sync(std::map<std::string, View*>& views, const std::vector<Chip>& chips, Make make) {
+void WindowGroupSection::sync(std::map<std::string, View*>& views, const std::vector<Chip>& chips,
+                              Make make) {
     std::map<std::string, View*> kept;
     order_.clear();
     for (const Chip& chip : chips) {
@@ -198,7 +200,8 @@ void WindowGroupSection::setGroup(const WindowGroups::Group& group,
     }
     std::vector<QWidget*> widgets(order_.begin(), order_.end());
     flow_->setWidgets(widgets);
-    for (QWidget* widget : widgets) widget->show();
+    for (QWidget* widget : widgets)
+        widget->show();
     chips_->setVisible(expanded);
     summaryBox_->setVisible(!expanded);
     summary_->setLine(WindowGroups::summaryLine(group, state.focused.get()), qs(group.summary));
@@ -269,10 +272,9 @@ void WindowGroupsView::refocus() {
 void WindowGroupsView::refresh() {
     const WindowSections sections = source_.sections();
     PanelState& state = context_.controller.state();
-    groups_ = WindowGroups::build(WindowGroups::Inputs{sections, model_.windows().get(),
-                                                       model_.projectLibrary().get().projects,
-                                                       model_.reopening().get(), state, source_.displayName,
-                                                       source_.customName});
+    groups_ = WindowGroups::build(
+        WindowGroups::Inputs{sections, model_.windows().get(), model_.projectLibrary().get().projects,
+                             model_.reopening().get(), state, source_.displayName, source_.customName});
     apply();
 }
 
@@ -281,12 +283,14 @@ void WindowGroupsView::apply() {
         PanelState& state = context_.controller.state();
         return WindowChipActions{
             .rename = [&state, number] { WindowChips::startRename(state, number); },
-            .commit = [this, number](const std::string& text) {
-                WindowChips::commitRename(context_.controller.state(), number, text, source_.rename);
-            },
-            .close = [this, number] {
-                if (source_.close) source_.close(number);
-            },
+            .commit =
+                [this, number](const std::string& text) {
+                    WindowChips::commitRename(context_.controller.state(), number, text, source_.rename);
+                },
+            .close =
+                [this, number] {
+                    if (source_.close) source_.close(number);
+                },
         };
     };
     const ClosedChipActions closedActions{source_.forget, source_.clearAll};

@@ -89,7 +89,8 @@ using WindowGroupsSource = WindowGroups::Source;
 
 class WindowGroupsView final : public QWidget {
 public:
-    WindowGroupsView(ChipContext context, AppModel& model, WindowGroupsSource source, QWidget* parent = nullptr);
+    WindowGroupsView(ChipContext context, AppModel& model, WindowGroupsSource source,
+                     QWidget* parent = nullptr);
 
     WindowGroupSection& section(WindowGroups::Disclosure group) const;
     const std::array<WindowGroups::Group, 3>& groups() const { return groups_; }

@@ -37,14 +37,14 @@ TEST_F(AppIconsFixture, AProcessIconIsAskedEveryTimeAndGoesWithTheProcess) {
 TEST_F(AppIconsFixture, BundleIconsAreCachedOnceFoundAndLookedUpAgainWhileMissing) {
     EXPECT_FALSE(icons.forBundleID("net.kovidgoyal.kitty")) << "not installed";
     desktop.installApplication({.bundleID = "net.kovidgoyal.kitty", .url = "/Applications/kitty.app"});
-    EXPECT_EQ(icons.forBundleID("net.kovidgoyal.kitty"), SimIcons::forApp("kitty")) << "installed later: found";
+    EXPECT_EQ(icons.forBundleID("net.kovidgoyal.kitty"), SimIcons::forApp("kitty"))
+        << "installed later: found";
     EXPECT_EQ(icons.forBundleID("net.kovidgoyal.kitty"), SimIcons::forApp("kitty"));
     EXPECT_EQ(desktop.fileIconQueries(), 1u) << "the workspace is asked once per application";
 
     const IconImage lower{IconImage::Format::file, "lower.png"};
-    desktop.installApplication({.bundleID = "net.kovidgoyal.KITTY",
-                                .url = "/Applications/Other.app",
-                                .setup = {.icon = lower}});
+    desktop.installApplication(
+        {.bundleID = "net.kovidgoyal.KITTY", .url = "/Applications/Other.app", .setup = {.icon = lower}});
     EXPECT_EQ(icons.forBundleID("net.kovidgoyal.KITTY"), lower) << "letter case makes another key";
     EXPECT_EQ(icons.cachedCount(), 2u);
 }
@@ -56,7 +56,8 @@ TEST(SimIconsTests, EveryTerminalApplicationHasADrawingOfItsOwn) {
         ASSERT_TRUE(icon) << app.id;
         EXPECT_EQ(icon->format, IconImage::Format::svg);
         drawings.insert(icon->data);
-        for (const auto& bundleID : app.bundleIDs) EXPECT_EQ(SimIcons::forBundleID(bundleID), icon);
+        for (const auto& bundleID : app.bundleIDs)
+            EXPECT_EQ(SimIcons::forBundleID(bundleID), icon);
     }
     EXPECT_EQ(drawings.size(), TerminalApp::all().size());
     EXPECT_FALSE(SimIcons::forBundleID("org.example.editor"));

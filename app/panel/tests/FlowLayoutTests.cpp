@@ -12,7 +12,8 @@ const FlowLayout chips{.spacing = 6, .lineSpacing = 6};
 
 std::vector<Size> widths(std::initializer_list<double> list, double height = 20) {
     std::vector<Size> sizes;
-    for (double w : list) sizes.push_back(Size{w, height});
+    for (double w : list)
+        sizes.push_back(Size{w, height});
     return sizes;
 }
 

@@ -13,19 +13,22 @@ namespace {
 
 TEST(ProjectColorsTests, SpokenNamesAndScreenColours) {
     const std::vector<std::pair<ProjectColor, std::string>> names{
-        {ProjectColor::blue(), "Blue"},     {ProjectColor::indigo(), "Indigo"}, {ProjectColor::purple(), "Purple"},
-        {ProjectColor::pink(), "Pink"},     {ProjectColor::red(), "Red"},       {ProjectColor::orange(), "Orange"},
-        {ProjectColor::yellow(), "Yellow"}, {ProjectColor::green(), "Green"},   {ProjectColor::teal(), "Teal"},
-        {ProjectColor::graphite(), "Graphite"},
+        {ProjectColor::blue(), "Blue"},     {ProjectColor::indigo(), "Indigo"},
+        {ProjectColor::purple(), "Purple"}, {ProjectColor::pink(), "Pink"},
+        {ProjectColor::red(), "Red"},       {ProjectColor::orange(), "Orange"},
+        {ProjectColor::yellow(), "Yellow"}, {ProjectColor::green(), "Green"},
+        {ProjectColor::teal(), "Teal"},     {ProjectColor::graphite(), "Graphite"},
     };
-    for (const auto& [color, name] : names) EXPECT_EQ(ProjectColors::accessibilityName(color), name);
+    for (const auto& [color, name] : names)
+        EXPECT_EQ(ProjectColors::accessibilityName(color), name);
     EXPECT_EQ(ProjectColors::accessibilityName(ProjectColor::fromRedGreenBlue(0.1, 0.2, 0.3)),
               "Custom color #1A334D");
 
     EXPECT_EQ(ProjectColors::fromScreenColor(ProjectColor::Components{1, 0.5, 0}).hex(), "#FF8000");
     EXPECT_EQ(ProjectColors::fromScreenColor(ProjectColor::Components{2, -1, 0.5}).hex(), "#FF0080")
         << "out of range: clamped";
-    EXPECT_EQ(ProjectColors::fromScreenColor(std::nullopt).hex(), "#007AFF") << "not convertible: system blue";
+    EXPECT_EQ(ProjectColors::fromScreenColor(std::nullopt).hex(), "#007AFF")
+        << "not convertible: system blue";
 }
 
 TEST(ProjectColorsTests, SwatchesMarkTheSelectionAndTheCustomSwatchFollowsIt) {
@@ -43,7 +46,8 @@ TEST(ProjectColorsTests, SwatchesMarkTheSelectionAndTheCustomSwatchFollowsIt) {
 
     const ProjectColor custom = ProjectColor::fromRedGreenBlue(0.1, 0.2, 0.3);
     list = ProjectColors::swatches(custom, true);
-    for (std::size_t i = 0; i < presets.size(); ++i) EXPECT_FALSE(list[i].selected);
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        EXPECT_FALSE(list[i].selected);
     EXPECT_EQ(list.back().color, custom);
     EXPECT_TRUE(list.back().selected);
     EXPECT_EQ(list.back().accessibilityLabel, "Custom color #1A334D");

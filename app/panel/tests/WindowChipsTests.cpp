@@ -23,7 +23,8 @@ Uuid uuid(int n) {
 
 ClosedWindowEntry entry(ClosedWindowEntry::Source source, std::string title, std::string bundleID,
                         std::vector<Uuid> projects = {}) {
-    return ClosedWindowEntry{source, std::move(bundleID), std::move(title), std::nullopt, std::move(projects)};
+    return ClosedWindowEntry{source, std::move(bundleID), std::move(title), std::nullopt,
+                             std::move(projects)};
 }
 
 TerminalWindow terminalWindow(std::uint32_t number, std::string title) {
@@ -57,13 +58,16 @@ TEST(WindowChipTests, ChipDataFollowsTheWindowAndThePanelState) {
     EXPECT_TRUE(chip.isEditing);
 
     state.focused.set(Item::availableWindow(8));
-    const auto other = WindowChips::windowChip(terminalWindow(8, "idle"), "idle", {}, Item::availableWindow(8), state);
+    const auto other =
+        WindowChips::windowChip(terminalWindow(8, "idle"), "idle", {}, Item::availableWindow(8), state);
     EXPECT_TRUE(other.isFocused);
     EXPECT_FALSE(other.isBusy);
     EXPECT_FALSE(other.isEditing);
 
-    EXPECT_EQ(WindowChips::windowLabel(std::nullopt, terminalWindow(1, "")), "Terminal") << "no title: the app";
-    EXPECT_EQ(WindowChips::windowLabel(std::nullopt, terminalWindow(1, "vim — notes — 80x24")), "vim — notes");
+    EXPECT_EQ(WindowChips::windowLabel(std::nullopt, terminalWindow(1, "")), "Terminal")
+        << "no title: the app";
+    EXPECT_EQ(WindowChips::windowLabel(std::nullopt, terminalWindow(1, "vim — notes — 80x24")),
+              "vim — notes");
 }
 
 TEST(ClosedChipTests, LabelsHelpMarksAndMenusBySource) {
@@ -136,13 +140,15 @@ TEST(ClosedChipTests, LabelsHelpMarksAndMenusBySource) {
 TEST(ChipDragTests, ASelectedChipOfTwoOrMoreCarriesTheWholeSelection) {
     PanelState state([] { return false; });
     state.toggleSelection("corvane-window:1");
-    EXPECT_EQ(WindowChips::drag(state, "corvane-window:1"), (WindowChips::Drag{"corvane-window:1", std::nullopt}))
+    EXPECT_EQ(WindowChips::drag(state, "corvane-window:1"),
+              (WindowChips::Drag{"corvane-window:1", std::nullopt}))
         << "one selected: its own payload, the single preview";
     state.toggleSelection("corvane-closed:recent:X");
     EXPECT_EQ(WindowChips::drag(state, "corvane-closed:recent:X"),
               (WindowChips::Drag{"corvane-window:1\ncorvane-closed:recent:X", 2}))
         << "mixed kinds, in selection order";
-    EXPECT_EQ(WindowChips::drag(state, "corvane-window:3"), (WindowChips::Drag{"corvane-window:3", std::nullopt}))
+    EXPECT_EQ(WindowChips::drag(state, "corvane-window:3"),
+              (WindowChips::Drag{"corvane-window:3", std::nullopt}))
         << "an unselected chip drags itself";
     EXPECT_EQ(state.selection.get().size(), 2u) << "dragging leaves the selection alone";
 
@@ -154,7 +160,9 @@ TEST(ChipDragTests, ASelectedChipOfTwoOrMoreCarriesTheWholeSelection) {
 TEST(ChipRenameTests, ACommitRenamesOnlyWhileTheInlineEditIsStillThisWindows) {
     PanelState state([] { return false; });
     std::vector<std::pair<std::uint32_t, std::string>> renames;
-    const auto rename = [&](std::uint32_t window, const std::string& text) { renames.emplace_back(window, text); };
+    const auto rename = [&](std::uint32_t window, const std::string& text) {
+        renames.emplace_back(window, text);
+    };
 
     WindowChips::startRename(state, 4);
     WindowChips::startRename(state, 5);
@@ -199,7 +207,8 @@ TEST_F(ChipClickTest, CommandClickTogglesAndAPlainClickClearsThenRaises) {
     const auto first = chip(0), second = chip(1);
     WindowChips::clickWindowChip(*controller, first, true);
     const auto closed = WindowChips::closedChip(
-        entry(ClosedWindowEntry::Source::recent(uuid(1)), "gone", "com.apple.Terminal"), std::nullopt, {}, {}, state());
+        entry(ClosedWindowEntry::Source::recent(uuid(1)), "gone", "com.apple.Terminal"), std::nullopt, {}, {},
+        state());
     WindowChips::clickClosedChip(*controller, closed, true);
     EXPECT_EQ(state().selection.get(), (std::vector<std::string>{first.payload, closed.payload}))
         << "one mixed selection";
@@ -210,7 +219,8 @@ TEST_F(ChipClickTest, CommandClickTogglesAndAPlainClickClearsThenRaises) {
     WindowChips::startRename(state(), second.window.windowID);
     WindowChips::clickWindowChip(*controller, second, true);
     WindowChips::clickWindowChip(*controller, second, false);
-    EXPECT_EQ(state().selection.get(), std::vector<std::string>{first.payload}) << "editing: clicks do nothing";
+    EXPECT_EQ(state().selection.get(), std::vector<std::string>{first.payload})
+        << "editing: clicks do nothing";
     EXPECT_FALSE(closing());
 
     state().inlineEdit.set(std::nullopt);
@@ -225,7 +235,8 @@ TEST_F(ChipClickTest, CommandClickTogglesAndAPlainClickClearsThenRaises) {
 
 TEST_F(ChipClickTest, ClosingThePanelDetachesAndHidesTheColourPanel) {
     std::vector<std::string> colours;
-    controller->colorPanelBridge().open(ProjectColor::red(), [&](const ProjectColor& c) { colours.push_back(c.hex()); });
+    controller->colorPanelBridge().open(ProjectColor::red(),
+                                        [&](const ProjectColor& c) { colours.push_back(c.hex()); });
     EXPECT_TRUE(platform.colors.visible);
     platform.colors.target(ProjectColor::Components{0, 0, 0});
     controller->close();

@@ -26,8 +26,8 @@ Uuid uuid(int n) {
 }
 
 ClosedWindowEntry recent(int n, std::string title, std::string bundleID, std::vector<Uuid> projects = {}) {
-    return ClosedWindowEntry{ClosedWindowEntry::Source::recent(uuid(n)), std::move(bundleID), std::move(title),
-                             std::nullopt, std::move(projects)};
+    return ClosedWindowEntry{ClosedWindowEntry::Source::recent(uuid(n)), std::move(bundleID),
+                             std::move(title), std::nullopt, std::move(projects)};
 }
 
 struct GroupsFixture : ::testing::Test {
@@ -77,7 +77,8 @@ TEST(WindowGroupsTests, SummaryTable) {
         {Disclosure::closed, 1, "1 closed or minimized"},
         {Disclosure::closed, 7, "7 closed or minimized"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WindowGroups::summary(c.group, c.count), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowGroups::summary(c.group, c.count), c.text);
 }
 
 TEST_F(GroupsFixture, ChipsFollowTheSectionsDroppingWindowsThatAreGoneAndUnknownProjects) {
@@ -100,7 +101,8 @@ TEST_F(GroupsFixture, ChipsFollowTheSectionsDroppingWindowsThatAreGoneAndUnknown
 
     ASSERT_EQ(groups[1].windows.size(), 2u);
     EXPECT_EQ(groups[1].windows[0].item, Item::window(3));
-    EXPECT_EQ(groups[1].windows[0].dots, (std::vector<ProjectColor>{ProjectColor::teal(), ProjectColor::red()}))
+    EXPECT_EQ(groups[1].windows[0].dots,
+              (std::vector<ProjectColor>{ProjectColor::teal(), ProjectColor::red()}))
         << "in the ids' order, the unknown id dropped, the first of two projects with one id";
     EXPECT_TRUE(groups[1].windows[1].dots.empty()) << "bound only to a project that is gone";
     EXPECT_EQ(groups[1].windows[1].name, "name of 1");
@@ -110,7 +112,8 @@ TEST_F(GroupsFixture, ChipsFollowTheSectionsDroppingWindowsThatAreGoneAndUnknown
     EXPECT_EQ(groups[2].closed[0].dots, std::vector<ProjectColor>{ProjectColor::teal()});
     EXPECT_EQ(groups[2].closed[0].label, "custom");
     EXPECT_EQ(groups[2].closed[1].label, "Window") << "no name, no title, no known application";
-    EXPECT_EQ(groups[2].bundleIDs, (std::vector<std::string>{"org.example.x", "org.example.x"})) << "repeats kept";
+    EXPECT_EQ(groups[2].bundleIDs, (std::vector<std::string>{"org.example.x", "org.example.x"}))
+        << "repeats kept";
 }
 
 TEST_F(GroupsFixture, RefocusingMatchesARebuild) {

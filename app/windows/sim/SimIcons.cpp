@@ -13,7 +13,8 @@ namespace {
 // A rounded square in `background` with `foreground` drawn over it in a
 // 64-unit square.
 std::string icon(std::string_view background, std::string_view foreground) {
-    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64" width="64" height="64">)";
+    std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64" width="64" height="64">)";
     svg += R"(<rect x="2" y="2" width="60" height="60" rx="14" fill=")";
     svg += background;
     svg += R"("/>)";
@@ -57,7 +58,8 @@ constexpr std::array<Drawing, 7> drawings{{
 
 std::optional<IconImage> forApp(std::string_view terminalAppID) {
     for (const Drawing& d : drawings)
-        if (d.app == terminalAppID) return IconImage{IconImage::Format::svg, icon(d.background, d.foreground)};
+        if (d.app == terminalAppID)
+            return IconImage{IconImage::Format::svg, icon(d.background, d.foreground)};
     return std::nullopt;
 }
 

@@ -130,7 +130,9 @@ protected:
         };
         s.displayName = [](const TerminalWindow& w) { return WindowChips::windowLabel(std::nullopt, w); };
         s.customName = [](const ClosedWindowEntry&) { return std::optional<std::string>(); };
-        s.rename = [this](std::uint32_t window, const std::string& name) { renamed.emplace_back(window, name); };
+        s.rename = [this](std::uint32_t window, const std::string& name) {
+            renamed.emplace_back(window, name);
+        };
         s.close = [this](std::uint32_t window) { closedWindows.push_back(window); };
         s.forget = [this](const ClosedWindowEntry& e) { forgotten.push_back(e.id()); };
         s.clearAll = [this] { ++clearedAll; };
@@ -140,7 +142,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
             frame->resize(360, frame->heightForWidth(360) > 0 ? frame->heightForWidth(360)
-                                                               : frame->sizeHint().height());
+                                                              : frame->sizeHint().height());
         }
         QApplication::processEvents();
     }
@@ -165,8 +167,11 @@ protected:
         return *found;
     }
     static ClosedWindowEntry recent(std::string title, std::string bundleID) {
-        return ClosedWindowEntry{ClosedWindowEntry::Source::recent(Uuid::random()), std::move(bundleID),
-                                 std::move(title), std::nullopt, {}};
+        return ClosedWindowEntry{ClosedWindowEntry::Source::recent(Uuid::random()),
+                                 std::move(bundleID),
+                                 std::move(title),
+                                 std::nullopt,
+                                 {}};
     }
 };
 
@@ -179,7 +184,8 @@ TEST_F(ChipWidgetsTest, AClickRaisesAndACommandClickSelects) {
 
     click(chip(0), Qt::ControlModifier);
     click(chip(2), Qt::ControlModifier);
-    EXPECT_EQ(state().selection.get(), (std::vector<std::string>{chip(0).chip().payload, chip(2).chip().payload}));
+    EXPECT_EQ(state().selection.get(),
+              (std::vector<std::string>{chip(0).chip().payload, chip(2).chip().payload}));
     EXPECT_FALSE(closing());
     EXPECT_TRUE(chip(0).chip().isFocused) << "selected chips are highlighted";
     ASSERT_TRUE(chip(0).selectionCheck());
@@ -255,8 +261,9 @@ TEST_F(ChipWidgetsTest, DraggingAChipDeliversItsPayloadText) {
     const auto drag = [](QWidget& chip) {
         const QPoint start = chip.rect().center();
         QTest::mousePress(&chip, Qt::LeftButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 0)), chip.mapToGlobal(QPointF(start + QPoint(30, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 0)),
+                         chip.mapToGlobal(QPointF(start + QPoint(30, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&chip, &move);
         QTest::mouseRelease(&chip, Qt::LeftButton, {}, start + QPoint(30, 0));
     };
@@ -289,7 +296,8 @@ TEST_F(ChipWidgetsTest, ClosedChipsOfferTheirMenuAndShowTheProgressMark) {
 
     QMenu* menu = first->contextMenu();
     QStringList titles;
-    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "-" : action->text());
+    for (QAction* action : menu->actions())
+        titles << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(titles, (QStringList{"Open New Window", "Remove from List", "-", "Clear All Closed Windows"}));
     menu->actions()[1]->trigger();
     EXPECT_EQ(forgotten, std::vector<std::string>{closed[0].id()});
@@ -325,24 +333,39 @@ TEST_F(ChipWidgetsTest, GroupsCollapseAndExpandWithTheirSummaryLines) {
 }
 
 TEST_F(ChipWidgetsTest, ManyChipsForAPersonToLookAt) {
-    const std::vector<std::string> titles{"zsh — ~/src/api", "◐ make test", "vim — notes.md", "ssh build-01",
-                                          "htop", "~/src/web", "cargo run --release", "python3 manage.py",
-                                          "git log — ~/src/api", "tail -f server.log"};
+    const std::vector<std::string> titles{"zsh — ~/src/api",
+                                          "◐ make test",
+                                          "vim — notes.md",
+                                          "ssh build-01",
+                                          "htop",
+                                          "~/src/web",
+                                          "cargo run --release",
+                                          "python3 manage.py",
+                                          "git log — ~/src/api",
+                                          "tail -f server.log"};
     std::vector<testing::TerminalSetup> terminal, kitty, ghostty;
-    for (std::size_t i = 0; i < 10; ++i) terminal.push_back({titles[i]});
-    for (std::size_t i = 0; i < 6; ++i) kitty.push_back({titles[(i + 3) % titles.size()]});
-    for (std::size_t i = 0; i < 6; ++i) ghostty.push_back({titles[(i + 6) % titles.size()]});
+    for (std::size_t i = 0; i < 10; ++i)
+        terminal.push_back({titles[i]});
+    for (std::size_t i = 0; i < 6; ++i)
+        kitty.push_back({titles[(i + 3) % titles.size()]});
+    for (std::size_t i = 0; i < 6; ++i)
+        ghostty.push_back({titles[(i + 6) % titles.size()]});
     world.addTerminal(terminal);
     world.addApplication("net.kovidgoyal.kitty", kitty);
     world.addApplication("com.mitchellh.ghostty", ghostty);
     for (const char* bundleID : {"com.apple.Terminal", "net.kovidgoyal.kitty", "com.mitchellh.ghostty"})
-        world.desktop.installApplication({.bundleID = bundleID, .url = std::string("/Applications/") + bundleID});
+        world.desktop.installApplication(
+            {.bundleID = bundleID, .url = std::string("/Applications/") + bundleID});
     available = 7;
-    for (int i = 0; i < 8; ++i) closed.push_back(recent(titles[static_cast<std::size_t>(i)], "com.apple.Terminal"));
+    for (int i = 0; i < 8; ++i)
+        closed.push_back(recent(titles[static_cast<std::size_t>(i)], "com.apple.Terminal"));
     closed.push_back(recent("", "org.example.editor"));
-    closed.insert(closed.begin(), ClosedWindowEntry{ClosedWindowEntry::Source::member(project.id, Uuid::random()),
-                                                    "net.kovidgoyal.kitty", "api server — ~/src/api", std::nullopt,
-                                                    {project.id}});
+    closed.insert(closed.begin(),
+                  ClosedWindowEntry{ClosedWindowEntry::Source::member(project.id, Uuid::random()),
+                                    "net.kovidgoyal.kitty",
+                                    "api server — ~/src/api",
+                                    std::nullopt,
+                                    {project.id}});
     make();
     expandAll();
     click(chip(8), Qt::ControlModifier);

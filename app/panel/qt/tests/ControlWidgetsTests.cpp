@@ -55,7 +55,8 @@ TEST(ControlWidgets, TheFramedFieldTakesTheFocusOnlyWhenAsked) {
     auto* layout = new QVBoxLayout(&window);
     int submits = 0;
     auto* plain = new PanelTextField({.placeholder = "Name", .icon = QString("pencil")});
-    auto* focused = new PanelTextField({.placeholder = "Layout name", .autofocus = true, .onSubmit = [&] { ++submits; }});
+    auto* focused =
+        new PanelTextField({.placeholder = "Layout name", .autofocus = true, .onSubmit = [&] { ++submits; }});
     layout->addWidget(plain);
     layout->addWidget(focused);
     window.show();
@@ -110,7 +111,8 @@ TEST(ControlWidgets, DotsShowUpToFourAndASheetForAPersonToLookAt) {
     EXPECT_EQ(dots->shownCount(), 4u);
     EXPECT_EQ(dots->sizeHint(), QSize(22, 7)) << "four 7 pt dots overlapping by 2 pt";
     column->addWidget(dots);
-    column->addWidget(new PanelTextField({.placeholder = "Project name", .icon = QString("pencil"), .width = 240}));
+    column->addWidget(
+        new PanelTextField({.placeholder = "Project name", .icon = QString("pencil"), .width = 240}));
     column->addWidget(new InlineNameField("server", "", 11.5, QFont::Normal, {}));
     auto* trashRow = new QHBoxLayout;
     auto* idle = new ConfirmTrashButton(loop, [] { return false; }, "Delete", "Delete", "Click again", {});
@@ -120,8 +122,7 @@ TEST(ControlWidgets, DotsShowUpToFourAndASheetForAPersonToLookAt) {
     trashRow->addStretch();
     column->addLayout(trashRow);
     ColorPanelBridge bridge(sharedColorPanel());
-    column->addWidget(new ColorSwatches(bridge, ProjectColor::fromRedGreenBlue(0.2, 0.6, 0.4),
-                                        true, {}));
+    column->addWidget(new ColorSwatches(bridge, ProjectColor::fromRedGreenBlue(0.2, 0.6, 0.4), true, {}));
     sheet.resize(320, 200);
     sheet.show();
     QTest::mouseClick(armed, Qt::LeftButton, {}, armed->rect().center());
