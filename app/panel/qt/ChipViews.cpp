@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -35,14 +36,6 @@ QFont chipFont(QFont::Weight weight = QFont::Normal) {
     return Theme::font(11.5, weight);
 }
 
-// One line, cut at the tail to at most `maximum` points.
-void setElided(QLabel& label, const QString& text, double maximum) {
-    const QFontMetricsF metrics(label.font());
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, maximum);
-    label.setText(shown);
-    label.setFixedWidth(static_cast<int>(std::ceil(std::min(maximum, metrics.horizontalAdvance(shown)))) + 1);
-}
-
 void setOpacity(QWidget& widget, double opacity) {
     if (opacity >= 1) {
         widget.setGraphicsEffect(nullptr);
@@ -55,41 +48,6 @@ void setOpacity(QWidget& widget, double opacity) {
     }
     effect->setOpacity(opacity);
 }
-
-QLabel* makeName(QWidget* parent, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setFont(chipFont());
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label; // presses pass on to the chip; hovering shows the full title
-}
-
-// The symbol of what clicking a closed chip does.
-class SymbolMark final : public QWidget {
-public:
-    explicit SymbolMark(QWidget* parent) : QWidget(parent) {
-        setFixedSize(10, 10);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void set(const QString& symbol, const QColor& color) {
-        symbol_ = symbol;
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        SymbolIcons::paint(painter, symbol_, QRectF(rect()), 9, color_);
-    }
-
-private:
-    QString symbol_;
-    QColor color_;
-};
 
 // The hover buttons' capsule, over the chip's name.
 class HoverButtonsBox final : public QWidget {
@@ -296,22 +254,141 @@ void ChipBase::showEvent(QShowEvent* event) {
     setSelected(selected_);
 }
 
+// ---- the painted parts of both chips ----
+
+namespace {
+
+constexpr double iconSide = 14;
+constexpr double partSpacing = 5;
+constexpr double leading = 5;
+constexpr double trailing = 8;
+constexpr double vertical = 4;
+constexpr double spinnerSide = 10;
+
+// Lays the parts left to right, centred vertically; a part of width 0 is
+// left out with its spacing.
+class Row {
+public:
+    explicit Row(double height) : height_(height) {}
+    QRectF next(double width, double height) {
+        if (width <= 0) return {};
+        if (x_ > leading) x_ += partSpacing;
+        const QRectF rect(x_, vertical + (height_ - height) / 2, width, height);
+        x_ += width;
+        return rect;
+    }
+    QSize size() const {
+        return QSize(static_cast<int>(std::ceil(x_ + trailing)),
+                     static_cast<int>(std::ceil(height_ + 2 * vertical)));
+    }
+
+private:
+    double height_;
+    double x_ = leading;
+};
+
+double lineHeight() {
+    static const double height = QFontMetricsF(chipFont()).height();
+    return height;
+}
+
+QString elided(const QString& text, double maximum) {
+    return QFontMetricsF(chipFont()).elidedText(text, Qt::ElideRight, maximum);
+}
+
+double textWidth(const QString& text) {
+    return std::ceil(QFontMetricsF(chipFont()).horizontalAdvance(text)) + 1;
+}
+
+void drawName(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color) {
+    painter.setFont(chipFont());
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+// A tooltip of the name's part: the full title there, the chip's help
+// elsewhere.
+bool showTooltip(QWidget& chip, QEvent* event, const QRectF& nameRect, const std::string& title) {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = nameRect.contains(help->pos()) ? qs(title) : chip.toolTip();
+    QToolTip::showText(help->globalPos(), text, &chip);
+    return true;
+}
+
+} // namespace
+
 // ---- WindowChipView ----
 
 WindowChipView::WindowChipView(ChipContext context, WindowChips::WindowChip chip,
                                std::optional<WindowChipActions> actions, QWidget* parent)
     : ChipBase(std::move(context), parent), chip_(std::move(chip)), actions_(std::move(actions)) {
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(5, 4, 8, 4);
-    row_->setSpacing(5);
-    row_->setSizeConstraint(QLayout::SetFixedSize);
-    icon_ = new AppIcon(context_.icons, chip_.window.pid, 14, this);
-    row_->addWidget(icon_, 0, Qt::AlignVCenter);
-    dots_ = new ProjectDots({}, this);
-    row_->addWidget(dots_, 0, Qt::AlignVCenter);
-    name_ = makeName(this, Theme::primary());
-    row_->addWidget(name_, 0, Qt::AlignVCenter);
     refresh(true);
+}
+
+void WindowChipView::setChip(WindowChips::WindowChip chip) {
+    if (chip == chip_) return;
+    const bool editingChanged = chip.isEditing != chip_.isEditing;
+    chip_ = std::move(chip);
+    refresh(editingChanged);
+}
+
+void WindowChipView::refresh(bool rebuildField) {
+    const bool editing = actions_ && chip_.isEditing;
+    if (rebuildField) {
+        if (field_) {
+            field_->hide();
+            field_->deleteLater();
+            field_ = nullptr;
+        }
+        if (editing) {
+            field_ = new InlineNameField(qs(chip_.name), qs(chip_.placeholder), 11.5, QFont::Normal,
+                                         actions_->commit, this);
+            field_->setFixedWidth(150);
+            field_->show();
+        }
+    }
+    if (chip_.isBusy && !spinner_) spinner_ = new ActivitySpinner(spinnerSide, context_.reduceMotion, this);
+    if (spinner_) spinner_->setVisible(chip_.isBusy);
+    name_ = editing ? QString() : elided(qs(chip_.name), 160);
+    layOut();
+    setToolTip(qs(chip_.help));
+    setAccessibleName(qs(chip_.accessibilityLabel));
+    setOpacity(*this, chip_.dimmed ? 0.5 : 1);
+    setSelected(chip_.isSelected);
+    hoverChanged();
+    update();
+}
+
+void WindowChipView::layOut() {
+    const double fieldHeight = field_ ? field_->sizeHint().height() : 0;
+    Row row(std::max({iconSide, lineHeight(), fieldHeight}));
+    iconRect_ = row.next(iconSide, iconSide);
+    const QRectF spinner = row.next(chip_.isBusy ? spinnerSide : 0, spinnerSide);
+    dotsRect_ = row.next(ProjectDots::width(ProjectColors::shownDots(chip_.dots).size()), 7);
+    if (field_) {
+        const QRectF field = row.next(150, fieldHeight);
+        field_->setGeometry(field.toAlignedRect());
+        nameRect_ = {};
+    } else {
+        nameRect_ = row.next(textWidth(name_), lineHeight());
+    }
+    if (spinner_) spinner_->setGeometry(spinner.toAlignedRect());
+    const QSize size = row.size();
+    if (size != size_) {
+        size_ = size;
+        setFixedSize(size_);
+        updateGeometry();
+    }
+    placeHoverButtons();
+}
+
+QString WindowChipView::shownName() const {
+    return name_;
+}
+
+bool WindowChipView::showsHoverButtons() const {
+    return hoverButtons_ && !hoverButtons_->isHidden();
 }
 
 // Made on the first hover: most chips are never hovered.
@@ -328,51 +405,6 @@ void WindowChipView::makeHoverButtons() {
     buttons->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void WindowChipView::setChip(WindowChips::WindowChip chip) {
-    if (chip == chip_) return;
-    const bool editingChanged = chip.isEditing != chip_.isEditing;
-    chip_ = std::move(chip);
-    refresh(editingChanged);
-}
-
-void WindowChipView::refresh(bool rebuildField) {
-    icon_->setPid(chip_.window.pid);
-    if (chip_.isBusy && !spinner_) {
-        spinner_ = new ActivitySpinner(10, context_.reduceMotion, this);
-        row_->insertWidget(1, spinner_, 0, Qt::AlignVCenter);
-    }
-    if (spinner_) spinner_->setVisible(chip_.isBusy);
-    dots_->setColors(chip_.dots);
-    dots_->setVisible(!chip_.dots.empty());
-    const bool editing = actions_ && chip_.isEditing;
-    if (rebuildField) {
-        if (field_) {
-            field_->hide();
-            field_->deleteLater();
-            field_ = nullptr;
-        }
-        if (editing) {
-            field_ = new InlineNameField(qs(chip_.name), qs(chip_.placeholder), 11.5, QFont::Normal,
-                                         actions_->commit, this);
-            field_->setFixedWidth(150);
-            row_->addWidget(field_, 0, Qt::AlignVCenter);
-        }
-    }
-    name_->setVisible(!editing);
-    setElided(*name_, qs(chip_.name), 160);
-    name_->setToolTip(qs(chip_.window.title));
-    setToolTip(qs(chip_.help));
-    setAccessibleName(qs(chip_.accessibilityLabel));
-    setOpacity(*this, chip_.dimmed ? 0.5 : 1);
-    setSelected(chip_.isSelected);
-    hoverChanged();
-    update();
-}
-
-bool WindowChipView::showsHoverButtons() const {
-    return hoverButtons_ && !hoverButtons_->isHidden();
-}
-
 void WindowChipView::hoverChanged() {
     const bool shown = actions_ && isHovering() && !chip_.isEditing;
     if (shown && !hoverButtons_) makeHoverButtons();
@@ -382,17 +414,12 @@ void WindowChipView::hoverChanged() {
 }
 
 void WindowChipView::placeHoverButtons() {
-    if (!hoverButtons_) return;
+    if (!hoverButtons_ || hoverButtons_->isHidden()) return;
     hoverButtons_->adjustSize();
     const QSize size = hoverButtons_->sizeHint();
-    hoverButtons_->setGeometry(width() - 2 - size.width(), (height() - size.height()) / 2, size.width(),
-                               size.height());
+    hoverButtons_->setGeometry(size_.width() - 2 - size.width(), (size_.height() - size.height()) / 2,
+                               size.width(), size.height());
     hoverButtons_->raise();
-}
-
-void WindowChipView::resizeEvent(QResizeEvent* event) {
-    ChipBase::resizeEvent(event);
-    placeHoverButtons();
 }
 
 void WindowChipView::click(bool command) {
@@ -408,8 +435,12 @@ QPixmap WindowChipView::singlePreview() const {
     look.isSelected = false;
     WindowChipView preview(context_, look, std::nullopt);
     preview.setAttribute(Qt::WA_TranslucentBackground);
-    preview.adjustSize();
     return preview.grab();
+}
+
+bool WindowChipView::event(QEvent* event) {
+    if (showTooltip(*this, event, nameRect_, chip_.window.title)) return true;
+    return ChipBase::event(event);
 }
 
 void WindowChipView::paintEvent(QPaintEvent*) {
@@ -417,6 +448,9 @@ void WindowChipView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     paintCapsule(painter, chip_.isFocused ? Theme::accent(0.16) : Theme::primary(0.07),
                  chip_.isFocused ? Theme::accent(0.5) : Theme::primary(0.06), false);
+    IconPainting::paint(painter, iconRect_, context_.icons.forProcess(chip_.window.pid));
+    if (!dotsRect_.isEmpty()) ProjectDots::paint(painter, dotsRect_.topLeft(), chip_.dots);
+    if (!nameRect_.isEmpty()) drawName(painter, nameRect_, name_, Theme::primary());
 }
 
 // ---- ClosedChipView ----
@@ -424,20 +458,6 @@ void WindowChipView::paintEvent(QPaintEvent*) {
 ClosedChipView::ClosedChipView(ChipContext context, WindowChips::ClosedChip chip, ClosedChipActions actions,
                                QWidget* parent)
     : ChipBase(std::move(context), parent), chip_(std::move(chip)), actions_(std::move(actions)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(5, 4, 8, 4);
-    row->setSpacing(5);
-    row->setSizeConstraint(QLayout::SetFixedSize);
-    icon_ = new BundleIcon(context_.icons, chip_.entry.bundleID, 14, this);
-    icon_->setOpacity(0.6);
-    row->addWidget(icon_, 0, Qt::AlignVCenter);
-    dots_ = new ProjectDots({}, this);
-    row->addWidget(dots_, 0, Qt::AlignVCenter);
-    name_ = makeName(this, Theme::secondary());
-    row->addWidget(name_, 0, Qt::AlignVCenter);
-    mark_ = new SymbolMark(this);
-    row->addWidget(mark_, 0, Qt::AlignVCenter);
-    row_ = row;
     refresh();
 }
 
@@ -448,25 +468,32 @@ void ClosedChipView::setChip(WindowChips::ClosedChip chip) {
 }
 
 void ClosedChipView::refresh() {
-    icon_->setBundleID(chip_.entry.bundleID);
-    dots_->setColors(chip_.dots);
-    dots_->setVisible(!chip_.dots.empty());
-    setElided(*name_, qs(chip_.label), 250);
-    name_->setToolTip(qs(chip_.entry.title));
-    static_cast<SymbolMark*>(mark_)->set(qs(chip_.trailingSymbol),
-                                         chip_.isFocused ? Theme::accent() : Theme::secondary(0.7));
-    mark_->setVisible(!chip_.isOpening);
+    name_ = elided(qs(chip_.label), 250);
     if (chip_.isOpening && !progress_) {
         // Made when first needed: most entries are never reopened from here.
         progress_ = new ActivitySpinner(7, context_.reduceMotion, this);
-        progress_->setFixedSize(10, 10);
-        row_->addWidget(progress_, 0, Qt::AlignVCenter);
     }
     if (progress_) progress_->setVisible(chip_.isOpening);
+    layOut();
     setToolTip(qs(chip_.help));
     setAccessibleName(qs(chip_.label));
     setSelected(chip_.isSelected);
     update();
+}
+
+void ClosedChipView::layOut() {
+    Row row(std::max(iconSide, lineHeight()));
+    iconRect_ = row.next(iconSide, iconSide);
+    dotsRect_ = row.next(ProjectDots::width(ProjectColors::shownDots(chip_.dots).size()), 7);
+    nameRect_ = row.next(textWidth(name_), lineHeight());
+    markRect_ = row.next(10, 10);
+    if (progress_) progress_->setGeometry(markRect_.toAlignedRect());
+    const QSize size = row.size();
+    if (size != size_) {
+        size_ = size;
+        setFixedSize(size_);
+        updateGeometry();
+    }
 }
 
 bool ClosedChipView::showsProgress() const {
@@ -486,8 +513,12 @@ QPixmap ClosedChipView::singlePreview() const {
     look.isSelected = false;
     ClosedChipView preview(context_, look, {});
     preview.setAttribute(Qt::WA_TranslucentBackground);
-    preview.adjustSize();
     return preview.grab();
+}
+
+bool ClosedChipView::event(QEvent* event) {
+    if (showTooltip(*this, event, nameRect_, chip_.entry.title)) return true;
+    return ChipBase::event(event);
 }
 
 void ClosedChipView::paintEvent(QPaintEvent*) {
@@ -495,6 +526,15 @@ void ClosedChipView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     paintCapsule(painter, chip_.isFocused ? Theme::accent(0.14) : Theme::primary(0.04),
                  chip_.isFocused ? Theme::accent(0.5) : Theme::primary(0.08), true);
+    painter.save();
+    painter.setOpacity(0.6);
+    IconPainting::paint(painter, iconRect_, context_.icons.forBundleID(chip_.entry.bundleID));
+    painter.restore();
+    if (!dotsRect_.isEmpty()) ProjectDots::paint(painter, dotsRect_.topLeft(), chip_.dots);
+    drawName(painter, nameRect_, name_, Theme::secondary());
+    if (!chip_.isOpening)
+        SymbolIcons::paint(painter, qs(chip_.trailingSymbol), markRect_, 9,
+                           chip_.isFocused ? Theme::accent() : Theme::secondary(0.7));
 }
 
 QMenu* ClosedChipView::contextMenu() {

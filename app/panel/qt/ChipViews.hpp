@@ -132,12 +132,14 @@ public:
 
     void setChip(WindowChips::WindowChip chip);
     const WindowChips::WindowChip& chip() const { return chip_; }
+    // The name as drawn (cut at the tail to fit); empty while editing.
+    QString shownName() const;
     // While editing: the rename field.
     InlineNameField* nameField() const { return field_; }
-    QLabel& nameLabel() const { return *name_; }
     HoverIconButton* renameButton() const { return renameButton_; }
     ConfirmTrashButton* closeButton() const { return closeButton_; }
     bool showsHoverButtons() const;
+    QSize sizeHint() const override { return size_; }
 
 protected:
     const std::string& payload() const override { return chip_.payload; }
@@ -145,21 +147,24 @@ protected:
     void click(bool command) override;
     QPixmap singlePreview() const override;
     void hoverChanged() override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh(bool rebuildField);
+    // Where each part goes, and the chip's size.
+    void layOut();
     void makeHoverButtons();
     void placeHoverButtons();
 
     WindowChips::WindowChip chip_;
     std::optional<WindowChipActions> actions_;
-    QHBoxLayout* row_;
-    AppIcon* icon_;
+    QString name_; // cut to fit
+    QSize size_;
+    QRectF iconRect_;
+    QRectF dotsRect_;
+    QRectF nameRect_;
     ActivitySpinner* spinner_ = nullptr;
-    ProjectDots* dots_;
-    QLabel* name_;
     InlineNameField* field_ = nullptr;
     QWidget* hoverButtons_ = nullptr;
     HoverIconButton* renameButton_ = nullptr;
@@ -179,29 +184,34 @@ public:
 
     void setChip(WindowChips::ClosedChip chip);
     const WindowChips::ClosedChip& chip() const { return chip_; }
-    QLabel& nameLabel() const { return *name_; }
+    // The label as drawn (cut at the tail to fit).
+    QString shownName() const { return name_; }
     // The context menu as it is about to show.
     QMenu* contextMenu();
     bool showsProgress() const;
+    QSize sizeHint() const override { return size_; }
 
 protected:
     const std::string& payload() const override { return chip_.payload; }
     const PanelState::Item& item() const override { return chip_.item; }
     void click(bool command) override;
     QPixmap singlePreview() const override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void refresh();
+    void layOut();
 
     WindowChips::ClosedChip chip_;
     ClosedChipActions actions_;
-    BundleIcon* icon_;
-    ProjectDots* dots_;
-    QLabel* name_;
-    QWidget* mark_;
-    QHBoxLayout* row_;
+    QString name_;
+    QSize size_;
+    QRectF iconRect_;
+    QRectF dotsRect_;
+    QRectF nameRect_;
+    QRectF markRect_;
     ActivitySpinner* progress_ = nullptr;
     QMenu* menu_ = nullptr;
 };

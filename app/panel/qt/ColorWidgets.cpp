@@ -138,21 +138,28 @@ void ProjectDots::setColors(std::vector<ProjectColor> colors) {
     update();
 }
 
+double ProjectDots::width(std::size_t count) {
+    const double n = static_cast<double>(count);
+    return count == 0 ? 0 : 7 * n - 2 * (n - 1);
+}
+
+void ProjectDots::paint(QPainter& painter, const QPointF& topLeft, const std::vector<ProjectColor>& colors) {
+    const auto shown = ProjectColors::shownDots(colors);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QRectF dot(topLeft.x() + 5.0 * static_cast<double>(i), topLeft.y(), 7, 7);
+        painter.fillPath(circle(dot), toQColor(shown[i]));
+        Theme::strokeInside(painter, dot, 3.5, Theme::windowBackground(0.8), 1);
+    }
+}
+
 QSize ProjectDots::sizeHint() const {
-    const double n = static_cast<double>(shown_.size());
-    const double width = n == 0 ? 0 : 7 * n - 2 * (n - 1);
-    return QSize(static_cast<int>(std::ceil(width)), 7);
+    return QSize(static_cast<int>(std::ceil(width(shown_.size()))), 7);
 }
 
 void ProjectDots::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double top = (height() - 7) / 2.0;
-    for (std::size_t i = 0; i < shown_.size(); ++i) {
-        const QRectF dot(5.0 * static_cast<double>(i), top, 7, 7);
-        painter.fillPath(circle(dot), toQColor(shown_[i]));
-        Theme::strokeInside(painter, dot, 3.5, Theme::windowBackground(0.8), 1);
-    }
+    paint(painter, QPointF(0, (height() - 7) / 2.0), shown_);
 }
 
 void QtColorPanel::prepare() {

@@ -66,6 +66,11 @@ public:
     std::size_t shownCount() const { return shown_.size(); }
     QSize sizeHint() const override;
 
+    // The width of `count` dots, and the first four of `colors` painted
+    // from `topLeft`, for views that draw the dots themselves.
+    static double width(std::size_t count);
+    static void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ProjectColor>& colors);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

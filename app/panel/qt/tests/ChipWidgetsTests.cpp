@@ -290,8 +290,8 @@ TEST_F(ChipWidgetsTest, ClosedChipsOfferTheirMenuAndShowTheProgressMark) {
     ClosedChipView* first = view->section(Disclosure::closed).closedChip(closed[0].id());
     ClosedChipView* second = view->section(Disclosure::closed).closedChip(closed[1].id());
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->nameLabel().text(), "htop");
-    EXPECT_EQ(second->nameLabel().text(), "Window");
+    EXPECT_EQ(first->shownName(), "htop");
+    EXPECT_EQ(second->shownName(), "Window");
     EXPECT_EQ(second->toolTip(), "Recently closed · click to open a new terminal window");
 
     QMenu* menu = first->contextMenu();
