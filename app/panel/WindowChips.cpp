@@ -1,6 +1,7 @@
 #include "app/panel/WindowChips.hpp"
 
 #include "app/panel/PanelController.hpp"
+#include "app/panel/WindowDrag.hpp"
 #include "core/arrange/TerminalActivity.hpp"
 #include "core/arrange/TerminalApp.hpp"
 #include "core/arrange/WindowTitle.hpp"
@@ -31,11 +32,11 @@ void click(PanelController& controller, const PanelState::Item& item, const std:
 } // namespace
 
 std::string windowPayload(std::uint32_t number) {
-    return "corvane-window:" + std::to_string(number);
+    return WindowDrag::open(number).text();
 }
 
 std::string closedPayload(const std::string& entryID) {
-    return "corvane-closed:" + entryID;
+    return WindowDrag::closed(entryID).text();
 }
 
 bool operator==(const WindowChip& a, const WindowChip& b) {

@@ -1,5 +1,7 @@
 #include "app/panel/WindowGroups.hpp"
 
+#include "app/model/AppModel.hpp"
+
 #include <unordered_map>
 #include <utility>
 
@@ -62,6 +64,18 @@ void finish(Group& group) {
 }
 
 } // namespace
+
+Source modelSource(AppModel& model) {
+    Source source;
+    source.sections = [&model] { return model.windowSections(); };
+    source.displayName = [&model](const TerminalWindow& window) { return model.displayName(window); };
+    source.customName = [&model](const ClosedWindowEntry& entry) { return model.customName(entry); };
+    source.rename = [&model](std::uint32_t window, const std::string& name) {
+        model.renameWindow(window, std::nullopt, name);
+    };
+    source.close = [&model](std::uint32_t window) { model.closeWindow(window); };
+    return source;
+}
 
 std::array<Group, 3> build(const Inputs& in) {
     const Lookups lookups(in.windows, in.projects);

@@ -31,6 +31,8 @@
 
 namespace corvane {
 
+class AppModel;
+
 namespace WindowGroups {
 
 using Disclosure = PanelState::Disclosure;
@@ -73,6 +75,10 @@ struct Source {
     std::function<void(const ClosedWindowEntry&)> forget;
     std::function<void()> clearAll;
 };
+
+// The model's sections, names and operations. Forgetting and clearing
+// closed windows are left unset until the model has them.
+Source modelSource(AppModel& model);
 
 // Top to bottom: available, windows, closed.
 std::array<Group, 3> build(const Inputs& inputs);

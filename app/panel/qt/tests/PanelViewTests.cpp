@@ -11,6 +11,7 @@
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SectionControls.hpp"
+#include "app/panel/qt/WindowGroupViews.hpp"
 #include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
@@ -196,7 +197,8 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
     state().keyboardActive.set(true);
     EXPECT_TRUE(view->footer().quitButton().isFocused());
     grab("panel-keyboard.png");
-    EXPECT_EQ(view->sectionsArea().height(), 2) << "as tall as its content";
+    EXPECT_EQ(view->sectionsArea().height(), view->sectionsContent().sizeHint().height())
+        << "as tall as its content";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
@@ -322,6 +324,20 @@ TEST(PanelControls, ASheetOfTheControls) {
     sheet.show();
     QApplication::processEvents();
     EXPECT_TRUE(sheet.grab().save(screenshot("panel-controls.png")));
+}
+
+TEST_F(PanelViewTest, TheWindowGroupsFollowTheModel) {
+    world.addTerminal({{"zsh — ~/src/api"}, {"make test", {200, 200, 600, 400}, true}});
+    world.addApplication("net.kovidgoyal.kitty", {{"htop"}, {"vim — notes.md"}});
+    make();
+    controller->statusItemClicked(); // opening expands "Available to Add"
+    settle();
+    const auto& groups = view->windowGroups().groups();
+    EXPECT_EQ(groups[0].summary, "3 not in a project");
+    EXPECT_EQ(groups[1].summary, "3 open windows") << "the open windows, not minimised";
+    EXPECT_EQ(groups[2].summary, "1 closed or minimized") << "the minimised window";
+    EXPECT_TRUE(view->windowGroups().section(PanelState::Disclosure::available).isShowingChips());
+    grab("panel-window-groups.png");
 }
 
 } // namespace
