@@ -18,6 +18,15 @@ namespace IconPainting {
 
 namespace {
 
+QPixmap rendered(QSvgRenderer& renderer, int pixels) {
+    if (!renderer.isValid()) return {};
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    return pixmap;
+}
+
 QPixmap render(const IconImage& image, int pixels) {
     QByteArray bytes = QByteArray::fromStdString(image.data);
     bool svg = image.format == IconImage::Format::svg;
@@ -31,21 +40,11 @@ QPixmap render(const IconImage& image, int pixels) {
                        : file.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         QSvgRenderer renderer(path);
-        if (!renderer.isValid()) return {};
-        QPixmap pixmap(pixels, pixels);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-        return pixmap;
+        return rendered(renderer, pixels);
     }
     if (svg) {
         QSvgRenderer renderer(bytes);
-        if (!renderer.isValid()) return {};
-        QPixmap pixmap(pixels, pixels);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-        return pixmap;
+        return rendered(renderer, pixels);
     }
     QPixmap png;
     if (!png.loadFromData(bytes, "PNG")) return {};
