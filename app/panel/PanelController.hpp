@@ -92,7 +92,8 @@ public:
 
     // The grid the arrow keys move over, mirroring the panel: the enabled
     // badges in one row, the projects (or their stack), the layout tiles
-    // four to a row, the saved layouts' disclosure, and Quit.
+    // four to a row, the saved layouts' disclosure, the window groups (a
+    // collapsed group is one stop), and Quit.
     std::vector<PanelState::Section> navigationSections() const;
 
 private:

@@ -116,7 +116,7 @@ bool PanelController::handleDigit(const std::string& character) {
 std::vector<PanelState::Section> PanelController::navigationSections() const {
     using Disclosure = PanelState::Disclosure;
     const auto& expanded = state_.expanded.get();
-    std::vector<PanelState::Section> sections(5);
+    std::vector<PanelState::Section> sections(6);
 
     auto& badges = sections[0];
     for (const auto badge : PanelState::allBadges)
@@ -141,7 +141,28 @@ std::vector<PanelState::Section> PanelController::navigationSections() const {
             tiles.items.push_back(Item::layout(PanelState::LayoutRef::saved(layout.id)));
     if (!layouts.empty()) sections[3].items.push_back(Item::disclosure(Disclosure::layouts));
 
-    sections[4].items.push_back(Item::quit());
+    // An empty group is no stop; a collapsed one is its disclosure alone.
+    auto& groups = sections[4];
+    const auto addGroup = [&](Disclosure group, std::vector<Item> items) {
+        if (items.empty()) return;
+        if (expanded.contains(group))
+            groups.items.insert(groups.items.end(), items.begin(), items.end());
+        else
+            groups.items.push_back(Item::disclosure(group));
+    };
+    const WindowSections windows = model_.windowSections();
+    std::vector<Item> available, open, closed;
+    for (const auto number : windows.available)
+        available.push_back(Item::availableWindow(number));
+    for (const auto& window : windows.open)
+        open.push_back(Item::window(window.id));
+    for (const auto& entry : windows.closed)
+        closed.push_back(Item::closedWindow(entry.id()));
+    addGroup(Disclosure::available, std::move(available));
+    addGroup(Disclosure::windows, std::move(open));
+    addGroup(Disclosure::closed, std::move(closed));
+
+    sections[5].items.push_back(Item::quit());
     return sections;
 }
 

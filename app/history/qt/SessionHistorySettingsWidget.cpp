@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QToolButton>
 
 namespace corvane {
 
@@ -147,12 +146,13 @@ SessionHistorySettingsWidget::SessionHistorySettingsWidget(SessionHistorySetting
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    header->setContentsMargins(4, 0, 4, 0);
+    header->setContentsMargins(4, 4, 4, 0);
     auto* footer = label(Section::footer, this, 11, true);
     footer->setContentsMargins(4, 0, 4, 0);
     column->addWidget(header);
     column->addWidget(group);
     column->addWidget(footer);
+    column->addStretch(1); // a taller host leaves the room below, not between the rows
 
     SessionHistory& history = section_.history();
     const auto later = [this](const auto&) { render(); };
@@ -223,9 +223,7 @@ QWidget* SessionHistorySettingsWidget::makeStoredRow() {
     stored_->setPalette(faded);
     openHistory_ = new QPushButton(qstring(Section::openHistoryTitle), trailing);
     connect(openHistory_, &QPushButton::clicked, this, [this] { section_.openHistory(); });
-    delete_ = new QToolButton(trailing);
-    delete_->setText(qstring(Section::deleteTitle));
-    delete_->setPopupMode(QToolButton::InstantPopup);
+    delete_ = new QPushButton(qstring(Section::deleteTitle), trailing);
     auto* menu = new QMenu(delete_);
     for (const auto& item : Section::deleteItems()) {
         const auto range = item.choice;
