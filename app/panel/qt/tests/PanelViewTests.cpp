@@ -223,11 +223,12 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
 
 TEST_F(PanelViewTest, TheSectionsAreaFollowsItsContentUpToTheBudgetThenScrolls) {
     make();
+    const int before = view->sectionsArea().height(); // the window groups and the 2 pt below
     auto* content = new QWidget;
     content->setFixedHeight(100);
     view->sectionsContent().layout()->addWidget(content);
     settle();
-    EXPECT_EQ(view->sectionsArea().height(), 102) << "the content and its 2 pt below";
+    EXPECT_EQ(view->sectionsArea().height(), before + 100) << "the content and its 2 pt below";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     content->setFixedHeight(3000);
