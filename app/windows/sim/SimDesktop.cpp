@@ -1054,6 +1054,18 @@ void SimDesktop::openURL(const std::string& url) {
     request("Opened " + url);
 }
 
+void SimDesktop::openFile(const std::string& path) {
+    openedFiles_.push_back(path);
+    request("Opened file " + path);
+}
+
+void SimDesktop::activateFileViewer(const std::vector<std::string>& paths) {
+    revealedFiles_.push_back(paths);
+    std::string shown;
+    for (const auto& path : paths) shown += (shown.empty() ? "" : ", ") + path;
+    request("Revealed " + shown);
+}
+
 void SimDesktop::activateThisApplication() {
     ++activations_;
     frontmost_.reset();
