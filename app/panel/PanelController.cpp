@@ -124,36 +124,4 @@ void PanelController::resize(Size content) {
         panel_->animateFrame(*frame, resizeDuration);
 }
 
-bool PanelController::handleKey(const KeyPress& key) {
-    if (key.keyCode == escapeKey) return handleEscape();
-    if (key.has(KeyPress::command)) {
-        const std::string& c = key.charactersIgnoringModifiers;
-        if (c == "q" || c == "Q") {
-            platform_.terminate();
-            return true;
-        }
-        if (c == "w" || c == "W") {
-            close();
-            return true;
-        }
-    }
-    return false;
-}
-
-// The first that applies: end a rename, clear a selection, close the
-// editor, close the panel.
-bool PanelController::handleEscape() {
-    if (state_.inlineEdit.get()) {
-        state_.inlineEdit.set(std::nullopt);
-        panel_->endTextEditing();
-    } else if (!state_.selection.get().empty() && !state_.editor.get()) {
-        state_.clearSelection();
-    } else if (state_.editor.get()) {
-        state_.editor.set(std::nullopt);
-    } else {
-        close();
-    }
-    return true;
-}
-
 } // namespace corvane

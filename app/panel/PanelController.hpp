@@ -16,9 +16,12 @@
 #include "app/panel/PanelState.hpp"
 #include "app/support/Task.hpp"
 #include "app/support/Token.hpp"
+#include "core/model/HotkeyAction.hpp"
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -39,6 +42,7 @@ public:
 
     AppModel& model() { return model_; }
     PanelState& state() { return state_; }
+    const PanelState& state() const { return state_; }
     FloatingPanel& panel() { return *panel_; }
 
     // Opens the panel with the inline editor (none: the plain panel), or
@@ -54,14 +58,48 @@ public:
     double maxSectionsHeight() const;
     // The panel's content measured this size.
     void resize(Size content);
-    // A key-down while the panel is key; true when the panel took it.
+    // A key-down while the panel is key; true when the panel took it (the
+    // key then goes no further). Keys a text field being edited needs go on
+    // to it.
     bool handleKey(const KeyPress& key);
+
+    // ---- actions ----
+
+    // Every action of the panel, by mouse or keyboard, by the item acted on.
+    // An item that no longer exists only closes the panel.
+    void activate(const PanelState::Item& item);
+    // Whether a badge can act now; disabled badges are left out of the
+    // keyboard grid.
+    bool isEnabled(PanelState::Badge badge) const;
+    // The shortcut text shown with a badge's caption: the undo and redo
+    // hotkeys as set, "⌘N" and "⌘,".
+    std::optional<std::string> shortcut(PanelState::Badge badge) const;
+    // How many windows the preset thumbnails are drawn for: the windows on
+    // screen, kept within 2 ... 6, and 3 when there is none.
+    int previewWindowCount() const;
+    // The save-layout action (its global hotkey and ⌘S): opens the panel if
+    // needed on the Save Current Arrangement editor.
+    void saveLayout();
+    // Opens the Add Layout editor.
+    void startAddLayout();
+
+    // ---- keyboard ----
+
+    // The grid the arrow keys move over, mirroring the panel: the enabled
+    // badges in one row, the projects (or their stack), the layout tiles
+    // four to a row, the saved layouts' disclosure, and Quit.
+    std::vector<PanelState::Section> navigationSections() const;
 
 private:
     void installMonitors();
     void removeMonitors();
     void place();
     bool handleEscape();
+    bool handleCommand(const KeyPress& key, const std::string& character, bool editingText);
+    bool handleNavigation(const KeyPress& key);
+    // Un-minimizes, fronts and raises an open window; nothing when it has gone.
+    void raise(std::uint32_t number);
+    std::optional<std::string> hotkeyText(const HotkeyAction& action) const;
 
     AppModel& model_;
     PanelPlatform& platform_;

@@ -1,6 +1,8 @@
 #include "app/panel/PanelState.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace corvane {
 
@@ -11,6 +13,17 @@ std::size_t combined(std::size_t seed, std::size_t value) {
 }
 
 } // namespace
+
+double PanelSpring::progress(double seconds) {
+    if (seconds <= 0) return 0;
+    if (seconds >= settleDuration) return 1;
+    // An underdamped oscillator released from rest at 0 towards 1.
+    const double omega = 2 * std::numbers::pi / response;
+    const double zeta = dampingFraction;
+    const double damped = omega * std::sqrt(1 - zeta * zeta);
+    const double decay = std::exp(-zeta * omega * seconds);
+    return 1 - decay * (std::cos(damped * seconds) + zeta * omega / damped * std::sin(damped * seconds));
+}
 
 std::optional<LayoutPreset> PanelState::LayoutRef::preset() const {
     if (saved_) return std::nullopt;
@@ -178,6 +191,60 @@ std::optional<std::pair<std::size_t, std::size_t>> PanelState::locate(const Item
         for (std::size_t i = 0; i < sections[s].items.size(); ++i)
             if (sections[s].items[i] == item) return std::pair{s, i};
     return std::nullopt;
+}
+
+void PanelState::move(Direction direction) {
+    keyboardActive.set(true);
+    std::vector<Section> grid;
+    for (const auto& section : sections)
+        if (!section.items.empty()) grid.push_back(section);
+    if (grid.empty()) return;
+    const auto found = focused.get() ? locate(*focused.get(), grid) : std::nullopt;
+    if (!found) {
+        focused.set(grid.front().items.front());
+        return;
+    }
+    const auto [s, i] = *found;
+    const std::size_t c = std::max<std::size_t>(grid[s].columns, 1);
+    const std::size_t n = grid[s].items.size();
+    const std::size_t row = i / c;
+    const std::size_t col = i % c;
+    std::optional<std::pair<std::size_t, std::size_t>> target;
+    switch (direction) {
+    case Direction::right:
+    case Direction::next:
+        if (i + 1 < n)
+            target = std::pair{s, i + 1};
+        else if (s + 1 < grid.size())
+            target = std::pair{s + 1, std::size_t{0}};
+        break;
+    case Direction::left:
+    case Direction::previous:
+        if (i > 0)
+            target = std::pair{s, i - 1};
+        else if (s > 0)
+            target = std::pair{s - 1, grid[s - 1].items.size() - 1};
+        break;
+    case Direction::up:
+        if (i >= c) {
+            target = std::pair{s, i - c};
+        } else if (s > 0) {
+            const std::size_t m = grid[s - 1].items.size();
+            const std::size_t d = std::max<std::size_t>(grid[s - 1].columns, 1);
+            target = std::pair{s - 1, std::min(m - 1, d * ((m - 1) / d) + col)};
+        }
+        break;
+    case Direction::down:
+        if (i + c < n) {
+            target = std::pair{s, i + c};
+        } else if (row < (n - 1) / c) {
+            target = std::pair{s, n - 1}; // a shorter last row follows
+        } else if (s + 1 < grid.size()) {
+            target = std::pair{s + 1, std::min(grid[s + 1].items.size() - 1, col)};
+        }
+        break;
+    }
+    if (target) focused.set(grid[target->first].items[target->second]);
 }
 
 } // namespace corvane

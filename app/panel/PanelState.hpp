@@ -33,10 +33,16 @@
 
 namespace corvane {
 
-// The panel's one spring: response 0.25 s, damping fraction 0.88.
+// The panel's one spring: response 0.25 s, damping fraction 0.88, started
+// at rest. It overshoots its target by a fraction of a percent and is
+// within 0.1 % of it after `settleDuration`, where animations of it end.
 struct PanelSpring {
     static constexpr double response = 0.25;
     static constexpr double dampingFraction = 0.88;
+    static constexpr double settleDuration = 0.35;
+    // How far the spring has gone from 0 towards 1 after `seconds`; exactly 1
+    // from settleDuration on.
+    static double progress(double seconds);
 };
 
 class PanelState {
@@ -195,6 +201,12 @@ public:
     // The section index and item index of the first equal item.
     static std::optional<std::pair<std::size_t, std::size_t>> locate(const Item& item,
                                                                    const std::vector<Section>& sections);
+    // Moves the focus over `sections` (the keyboard now drives it). Empty
+    // sections are skipped; an item not in the grid gives the first one.
+    // Movement stops at either end of the grid rather than wrapping; up and
+    // down keep the column where the next section has one, else take its
+    // nearest item.
+    void move(Direction direction);
 
     // True while a spring change is announced and Reduce Motion is off.
     bool inSpring() const { return inSpring_; }

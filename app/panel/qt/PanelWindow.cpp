@@ -143,8 +143,10 @@ void PanelWindow::changeEvent(QEvent* event) {
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::LayoutRequest && contentResized_) {
+        // Wrapped text is as tall as the panel's width makes it.
         const QSize hint = content_->sizeHint();
-        contentResized_(Size{static_cast<double>(hint.width()), static_cast<double>(hint.height())});
+        const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width()) : hint.height();
+        contentResized_(Size{static_cast<double>(hint.width()), static_cast<double>(height)});
     }
     return QWidget::eventFilter(watched, event);
 }

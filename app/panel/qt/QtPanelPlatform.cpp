@@ -2,6 +2,7 @@
 
 #include "app/model/qt/BrandPainter.hpp"
 #include "app/panel/PanelController.hpp"
+#include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/qt/QtKeys.hpp"
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -108,6 +110,9 @@ std::unique_ptr<StatusItem> QtPanelPlatform::makeStatusItem(std::function<void()
 std::unique_ptr<FloatingPanel> QtPanelPlatform::makePanel(PanelController& controller) {
     auto panel = std::make_unique<PanelWindow>([&controller] { controller.windowDidResignKey(); },
                                                [&controller](Size size) { controller.resize(size); });
+    auto* content = new QVBoxLayout(panel->content());
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(new PanelView(controller, panel->content()));
     panel_ = panel.get();
     return panel;
 }

@@ -1,0 +1,137 @@
+// The panel's keyboard: the Escape cascade, the command shortcuts, focus
+// movement over the navigation grid, activation of the focused item.
+#include "app/panel/PanelController.hpp"
+
+#include "app/model/AppModel.hpp"
+#include "app/windows/platform/KeyCodes.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace corvane {
+
+using Item = PanelState::Item;
+using Direction = PanelState::Direction;
+
+namespace {
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+bool PanelController::handleKey(const KeyPress& key) {
+    const bool editingText = panel_->isEditingText();
+    const std::string character = lowercased(key.charactersIgnoringModifiers);
+    if (key.keyCode == KeyCodes::escape) return handleEscape();
+    if (key.has(KeyPress::command)) return handleCommand(key, character, editingText);
+    // Typing, arrows and Return belong to the text field being edited.
+    if (editingText) return false;
+    return handleNavigation(key);
+}
+
+// The first that applies: end a rename, clear a selection, close the
+// editor, close the panel.
+bool PanelController::handleEscape() {
+    if (state_.inlineEdit.get()) {
+        state_.inlineEdit.set(std::nullopt);
+        panel_->endTextEditing();
+    } else if (!state_.selection.get().empty() && !state_.editor.get()) {
+        state_.clearSelection();
+    } else if (state_.editor.get()) {
+        state_.editor.set(std::nullopt);
+    } else {
+        close();
+    }
+    return true;
+}
+
+bool PanelController::handleCommand(const KeyPress& key, const std::string& character, bool editingText) {
+    if (character == "q") {
+        platform_.terminate();
+    } else if (character == ",") {
+        activate(Item::badge(PanelState::Badge::settings));
+    } else if (character == "z") {
+        // A name field being edited keeps its own undo.
+        if (editingText) return false;
+        model_.restore(key.has(KeyPress::shift));
+    } else if (character == "n") {
+        activate(Item::badge(PanelState::Badge::newProject));
+    } else if (character == "s") {
+        saveLayout();
+    } else if (character == "w") {
+        close();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PanelController::handleNavigation(const KeyPress& key) {
+    state_.sections = navigationSections();
+    switch (key.keyCode.value_or(0xFFFF)) {
+    case KeyCodes::returnKey:
+    case KeyCodes::keypadEnter:
+    case KeyCodes::space:
+        // The first press only focuses, so nothing is acted on unseen.
+        if (const auto focused = state_.focused.get())
+            activate(*focused);
+        else
+            state_.move(Direction::next);
+        return true;
+    case KeyCodes::tab:
+        state_.move(key.has(KeyPress::shift) ? Direction::previous : Direction::next);
+        return true;
+    case KeyCodes::leftArrow:
+        state_.move(Direction::left);
+        return true;
+    case KeyCodes::rightArrow:
+        state_.move(Direction::right);
+        return true;
+    case KeyCodes::upArrow:
+        state_.move(Direction::up);
+        return true;
+    case KeyCodes::downArrow:
+        state_.move(Direction::down);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<PanelState::Section> PanelController::navigationSections() const {
+    using Disclosure = PanelState::Disclosure;
+    const auto& expanded = state_.expanded.get();
+    std::vector<PanelState::Section> sections(5);
+
+    auto& badges = sections[0];
+    for (const auto badge : PanelState::allBadges)
+        if (isEnabled(badge)) badges.items.push_back(Item::badge(badge));
+    badges.columns = std::max<std::size_t>(badges.items.size(), 1);
+
+    const auto& projects = model_.projectLibrary().get().projects;
+    if (projects.size() < 2 || expanded.contains(Disclosure::projects)) {
+        for (const auto& project : projects)
+            sections[1].items.push_back(Item::project(project.id));
+    } else {
+        sections[1].items.push_back(Item::disclosure(Disclosure::projects));
+    }
+
+    auto& tiles = sections[2];
+    tiles.columns = 4;
+    for (const auto preset : LayoutPreset::allCases())
+        tiles.items.push_back(Item::layout(PanelState::LayoutRef::preset(preset)));
+    const auto& layouts = model_.library().get().layouts;
+    if (expanded.contains(Disclosure::layouts))
+        for (const auto& layout : layouts)
+            tiles.items.push_back(Item::layout(PanelState::LayoutRef::saved(layout.id)));
+    if (!layouts.empty()) sections[3].items.push_back(Item::disclosure(Disclosure::layouts));
+
+    sections[4].items.push_back(Item::quit());
+    return sections;
+}
+
+} // namespace corvane

@@ -1,0 +1,179 @@
+#include "app/panel/qt/PanelView.hpp"
+
+#include "app/history/SessionHistory.hpp"
+#include "app/history/qt/SessionHistoryOfferCard.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/panel/PanelController.hpp"
+#include "app/panel/qt/PanelMotion.hpp"
+#include "app/panel/qt/PanelParts.hpp"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+using Element = PanelViewData::Element;
+
+PanelView::PanelView(PanelController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setFixedWidth(panelWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 10);
+    layout_->setSpacing(0);
+
+    badgeRow_ = new BadgeRowView(controller, this);
+    layout_->addWidget(badgeRow_);
+
+    SessionHistory& history = controller.model().sessionHistory();
+    offerCard_ = new SessionHistoryOfferCard(
+        history.lastError().get(), [this] { answerOffer(true); }, [this] { answerOffer(false); });
+    auto* offerBox = new QWidget;
+    auto* offerPadding = new QVBoxLayout(offerBox);
+    offerPadding->setContentsMargins(0, 4, 0, 6);
+    offerPadding->addWidget(offerCard_);
+    offerReveal_ = new SpringReveal(offerBox, this);
+    layout_->addWidget(offerReveal_);
+
+    sectionsContent_ = new QWidget;
+    auto* sections = new QVBoxLayout(sectionsContent_);
+    sections->setContentsMargins(0, 0, 0, 2);
+    sections->setSpacing(0);
+    sectionsArea_ = new QScrollArea(this);
+    sectionsArea_->setFrameShape(QFrame::NoFrame);
+    sectionsArea_->setFocusPolicy(Qt::NoFocus); // the panel moves its own focus; only text fields take it
+    sectionsArea_->setWidgetResizable(true);
+    sectionsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sectionsArea_->setWidget(sectionsContent_);
+    sectionsArea_->viewport()->setAutoFillBackground(false);
+    sectionsContent_->setAutoFillBackground(false);
+    sectionsContent_->installEventFilter(this);
+    layout_->addWidget(sectionsArea_);
+
+    permissionCard_ = new PermissionCard(controller, this);
+    layout_->addWidget(permissionCard_);
+
+    footer_ = new PanelFooter(controller, this);
+    layout_->addWidget(footer_);
+
+    refreshEnabledStates();
+    refreshElements();
+    refreshBadges();
+    refreshFooter();
+    measureSections();
+    observe();
+}
+
+PanelView::~PanelView() = default;
+
+void PanelView::observe() {
+    AppModel& model = controller_.model();
+    SessionHistory& history = model.sessionHistory();
+    PanelState& state = controller_.state();
+    const auto elements = [this](const auto&) { refreshElements(); };
+    const auto badges = [this](const auto&) { refreshBadges(); };
+    const auto enabled = [this](const auto&) {
+        refreshEnabledStates();
+        refreshBadges();
+    };
+    const auto focus = [this](const auto&) {
+        refreshBadges();
+        refreshFooter();
+    };
+    tokens_.push_back(model.permission().isTrusted.observe(elements));
+    tokens_.push_back(history.hasBeenOffered().observe(elements));
+    tokens_.push_back(history.isEnabled().observe([this](bool) {
+        refreshElements();
+        refreshBadges();
+    }));
+    tokens_.push_back(history.shellStatus().observe(elements));
+    tokens_.push_back(history.onboardingInProgress().observe(elements));
+    tokens_.push_back(history.lastError().observe(
+        [this](const std::optional<std::string>& error) { offerCard_->setError(error); }));
+    tokens_.push_back(history.isPaused().observe(badges));
+    tokens_.push_back(history.recordingCount().observe(badges));
+    tokens_.push_back(state.editor.observe(elements));
+    tokens_.push_back(state.focused.observe(focus));
+    tokens_.push_back(state.hoveredBadge.observe(badges));
+    tokens_.push_back(model.windows().observe(enabled));
+    tokens_.push_back(model.history().observe(enabled));
+    tokens_.push_back(model.settings().observe(enabled));
+}
+
+bool PanelView::reduceMotion() const {
+    return controller_.model().platform().workspace.accessibilityDisplayShouldReduceMotion();
+}
+
+void PanelView::refreshElements() {
+    SessionHistory& history = controller_.model().sessionHistory();
+    elements_ = PanelViewData::elements(controller_.model().permission().isTrusted.get(),
+                                        PanelViewData::showsOffer(history), controller_.state().editor.get());
+    const auto shows = [this](Element element) {
+        return std::find(elements_.begin(), elements_.end(), element) != elements_.end();
+    };
+    badgeRow_->setVisible(shows(Element::badgeRow));
+    offerReveal_->setRevealed(shows(Element::offerCard), springNextChange_ && shows(Element::badgeRow));
+    sectionsArea_->setVisible(shows(Element::sectionsArea));
+    permissionCard_->setVisible(shows(Element::permissionCard));
+}
+
+void PanelView::refreshEnabledStates() {
+    for (const auto badge : PanelState::allBadges) {
+        const auto i = static_cast<std::size_t>(badge);
+        badgeInputs_.enabled[i] = controller_.isEnabled(badge);
+        badgeInputs_.shortcuts[i] = controller_.shortcut(badge);
+    }
+}
+
+void PanelView::refreshBadges() {
+    const SessionHistory& history = controller_.model().sessionHistory();
+    badgeInputs_.focused = controller_.state().focused.get();
+    badgeInputs_.hovered = controller_.state().hoveredBadge.get();
+    badgeInputs_.historyEnabled = history.isEnabled().get();
+    badgeInputs_.historyPaused = history.isPaused().get();
+    badgeInputs_.recordingCount = history.recordingCount().get();
+    badgeRow_->setRow(PanelViewData::badgeRow(badgeInputs_));
+}
+
+void PanelView::refreshFooter() {
+    footer_->setFooter(PanelViewData::footer(controller_.state()));
+}
+
+void PanelView::answerOffer(bool enable) {
+    SessionHistory& history = controller_.model().sessionHistory();
+    springNextChange_ = !reduceMotion();
+    if (enable)
+        PanelViewData::acceptOffer(history);
+    else
+        PanelViewData::declineOffer(history);
+    springNextChange_ = false;
+}
+
+void PanelView::measureSections() {
+    const int contentWidth =
+        sectionsArea_->viewport()->width() > 0 ? sectionsArea_->viewport()->width() : panelWidth;
+    const double natural = sectionsContent_->hasHeightForWidth()
+                               ? sectionsContent_->heightForWidth(contentWidth)
+                               : sectionsContent_->sizeHint().height();
+    const auto sizing = PanelViewData::sectionsSizing(controller_.maxSectionsHeight(), natural);
+    sectionsArea_->setVerticalScrollBarPolicy(sizing.showsIndicator ? Qt::ScrollBarAsNeeded
+                                                                    : Qt::ScrollBarAlwaysOff);
+    sectionsArea_->setFixedHeight(static_cast<int>(std::ceil(sizing.height)));
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sectionsContent_ && event->type() == QEvent::LayoutRequest) measureSections();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    measureSections(); // the budget follows the screen
+}
+
+} // namespace corvane

@@ -1,0 +1,80 @@
+#pragma once
+
+// The whole content of the drop-down panel, top to bottom: the badge row,
+// the session-history offer, the scrolling sections and the footer, or,
+// while Accessibility access is missing, the permission card and the
+// footer. It follows the model, the panel state and session history, and
+// sizes the sections area to its content within the panel's height budget,
+// so the panel window follows the content's height.
+
+#include "app/panel/PanelViewData.hpp"
+#include "app/support/Token.hpp"
+
+#include <QWidget>
+
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace corvane {
+
+class BadgeRowView;
+class PanelController;
+class PanelFooter;
+class PermissionCard;
+class SessionHistoryOfferCard;
+class SpringReveal;
+
+class PanelView final : public QWidget {
+public:
+    static constexpr int panelWidth = 360;
+
+    explicit PanelView(PanelController& controller, QWidget* parent = nullptr);
+    ~PanelView() override;
+
+    BadgeRowView& badgeRow() const { return *badgeRow_; }
+    PanelFooter& footer() const { return *footer_; }
+    PermissionCard& permissionCard() const { return *permissionCard_; }
+    SessionHistoryOfferCard& offerCard() const { return *offerCard_; }
+    SpringReveal& offerReveal() const { return *offerReveal_; }
+    QScrollArea& sectionsArea() const { return *sectionsArea_; }
+    // The scrolling content; its height decides the area's.
+    QWidget& sectionsContent() const { return *sectionsContent_; }
+    // What the panel shows now, in order.
+    const std::vector<PanelViewData::Element>& elements() const { return elements_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void observe();
+    void refreshElements();
+    void refreshEnabledStates();
+    void refreshBadges();
+    void refreshFooter();
+    void measureSections();
+    bool reduceMotion() const;
+    // Runs an answer to the offer; the card's leaving animates on the spring.
+    void answerOffer(bool enable);
+
+    PanelController& controller_;
+    std::vector<PanelViewData::Element> elements_;
+    // Recomputed when the windows, the undo history or the settings change,
+    // not on every hover.
+    PanelViewData::BadgeInputs badgeInputs_;
+    bool springNextChange_ = false;
+
+    QVBoxLayout* layout_;
+    BadgeRowView* badgeRow_;
+    SessionHistoryOfferCard* offerCard_;
+    SpringReveal* offerReveal_;
+    QScrollArea* sectionsArea_;
+    QWidget* sectionsContent_;
+    PermissionCard* permissionCard_;
+    PanelFooter* footer_;
+    std::vector<Token> tokens_;
+};
+
+} // namespace corvane

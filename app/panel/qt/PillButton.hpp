@@ -1,0 +1,76 @@
+#pragma once
+
+// The capsule text button of cards and banners in four kinds (a primary
+// action, ordinary secondary ones, accent-tinted ones and quiet ones), and
+// the small turning arc that marks something busy.
+
+#include "app/panel/ControlLooks.hpp"
+#include "app/panel/qt/PressableStyle.hpp"
+
+#include <QKeySequence>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace corvane {
+
+class PillButton final : public PanelButton {
+public:
+    using Kind = PillKind;
+
+    // `icon` is a symbol name shown before the title; `shortcut` triggers
+    // the button while its window is active, without a click.
+    PillButton(const QString& title, const std::optional<QString>& icon, Kind kind,
+               const std::optional<QKeySequence>& shortcut, bool compact, std::function<void()> action,
+               QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    bool isCompact() const { return compact_; }
+    PillLook look() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    QPainterPath hitShape() const override;
+    void paintButton(QPainter& painter) override;
+    double opacity() const override;
+
+private:
+    // The capsule inside the room left around it for the shadow.
+    QRectF capsule() const;
+    double shadowMargin() const;
+
+    std::optional<QString> icon_;
+    Kind kind_;
+    bool compact_;
+};
+
+class ActivitySpinner final : public QWidget {
+public:
+    static constexpr int turnMs = 900;
+
+    // `reduceMotion` is asked when the spinner is first shown: then the arc
+    // stands still.
+    ActivitySpinner(double size, std::function<bool()> reduceMotion, QWidget* parent = nullptr);
+
+    bool isSpinning() const;
+    double angle() const { return angle_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    double size_;
+    std::function<bool()> reduceMotion_;
+    QVariantAnimation* rotation_ = nullptr;
+    double angle_ = 0;
+};
+
+} // namespace corvane

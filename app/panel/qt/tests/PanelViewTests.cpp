@@ -1,0 +1,344 @@
+// The panel's widgets offscreen: clicks and hovers reach the controller,
+// the cards follow session history and trust, the shared controls behave,
+// and grabs of the panel go to the build folder for a person to look at
+// (screenshots/).
+#include "app/history/qt/SessionHistoryOfferCard.hpp"
+#include "app/model/tests/ModelTestSupport.hpp"
+#include "app/panel/PanelController.hpp"
+#include "app/panel/qt/PanelMotion.hpp"
+#include "app/panel/qt/PanelParts.hpp"
+#include "app/panel/qt/PanelView.hpp"
+#include "app/panel/qt/PanelWindow.hpp"
+#include "app/panel/qt/PillButton.hpp"
+#include "app/panel/qt/SectionControls.hpp"
+#include "app/panel/tests/PanelTestSupport.hpp"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using testing::ModelWorld;
+using Badge = PanelState::Badge;
+using Element = PanelViewData::Element;
+
+constexpr int waitMs = 10000;
+
+QString screenshot(const char* name) {
+    const QString folder = QString(CORVANE_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    return folder + "/" + name;
+}
+
+void hover(QWidget& widget, bool inside) {
+    if (inside) {
+        const QPointF centre = QRectF(widget.rect()).center();
+        QEnterEvent enter(centre, widget.mapToGlobal(centre), widget.mapToGlobal(centre));
+        QApplication::sendEvent(&widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&widget, &leave);
+    }
+}
+
+void click(QWidget& widget) {
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+}
+
+// The panel's content in its window, on the simulated desktop.
+class PanelViewTest : public ::testing::Test {
+protected:
+    ModelWorld world;
+    std::unique_ptr<AppModel> model;
+    testing::FakePanelPlatform platform;
+    std::unique_ptr<PanelController> controller;
+    std::unique_ptr<PanelWindow> window;
+    PanelView* view = nullptr;
+
+    void make() {
+        model = world.makeModel();
+        model->start();
+        world.loop.runPending();
+        controller = std::make_unique<PanelController>(*model, platform);
+        window = std::make_unique<PanelWindow>([] {}, [](Size) {});
+        auto* layout = new QVBoxLayout(window->content());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new PanelView(*controller, window->content());
+        layout->addWidget(view);
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        controller.reset();
+    }
+    // Lays the window out at its content's height, as the controller does.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            window->resize(PanelView::panelWidth, view->heightForWidth(PanelView::panelWidth));
+        }
+        QApplication::processEvents();
+    }
+    void grab(const char* name) {
+        settle();
+        EXPECT_TRUE(window->grab().save(screenshot(name)));
+    }
+    PanelState& state() { return controller->state(); }
+    BadgeButton& badge(Badge b) { return view->badgeRow().button(b); }
+    bool shows(Element element) const {
+        const auto& list = view->elements();
+        return std::find(list.begin(), list.end(), element) != list.end();
+    }
+};
+
+TEST_F(PanelViewTest, BadgeClicksAndHoversReachTheController) {
+    make();
+    EXPECT_FALSE(badge(Badge::undo).isEnabled()) << "nothing to undo";
+    const std::size_t beeps = world.desktop.beepCount();
+    click(badge(Badge::undo));
+    EXPECT_EQ(world.desktop.beepCount(), beeps) << "a disabled badge does not act";
+
+    click(badge(Badge::newProject));
+    EXPECT_EQ(state().editor.get(), PanelState::Editor::newProject());
+    click(badge(Badge::settings));
+    ASSERT_TRUE(world.windows.settings);
+    EXPECT_TRUE(world.windows.settings->visible);
+    click(badge(Badge::history));
+    ASSERT_TRUE(world.windows.history);
+    EXPECT_EQ(world.windows.history->shown, 1);
+
+    QLabel& caption = view->badgeRow().caption();
+    EXPECT_EQ(caption.text(), " ");
+    hover(badge(Badge::settings), true);
+    EXPECT_EQ(caption.text(), "Settings   ⌘,");
+    EXPECT_EQ(state().focused.get(), PanelState::Item::badge(Badge::settings));
+    EXPECT_EQ(badge(Badge::settings).toolTip(), "Settings   ⌘,");
+    hover(badge(Badge::settings), false);
+    EXPECT_EQ(caption.text(), " ");
+    EXPECT_EQ(caption.height(), 14);
+}
+
+TEST_F(PanelViewTest, TheFooterQuitsAndItsMenuOpensSettings) {
+    make();
+    QuitButton& quit = view->footer().quitButton();
+    hover(quit, true);
+    EXPECT_TRUE(quit.isFocused()) << "tinted while the pointer is on it";
+    hover(quit, false);
+    EXPECT_FALSE(quit.isFocused());
+    click(quit);
+    EXPECT_EQ(platform.terminations, 1);
+
+    EXPECT_EQ(view->footer().moreButton().toolTip(), "More");
+    QMenu& menu = view->footer().moreMenu();
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), "Settings…");
+    menu.actions()[0]->trigger();
+    ASSERT_TRUE(world.windows.settings);
+    EXPECT_TRUE(world.windows.settings->visible);
+}
+
+TEST_F(PanelViewTest, WithoutAccessibilityOnlyThePermissionCardAndTheFooter) {
+    make();
+    world.desktop.setTrusted(false);
+    model->permission().refresh();
+    EXPECT_EQ(view->elements(), (std::vector{Element::permissionCard, Element::footer}));
+    EXPECT_FALSE(view->badgeRow().isVisible());
+    EXPECT_FALSE(view->sectionsArea().isVisible());
+    EXPECT_FALSE(view->offerReveal().isVisible());
+    EXPECT_TRUE(view->permissionCard().isVisible());
+    grab("panel-permission.png");
+
+    click(view->permissionCard().setUpButton());
+    ASSERT_TRUE(world.windows.onboarding);
+    EXPECT_TRUE(world.windows.onboarding->visible);
+
+    world.desktop.setTrusted(true);
+    model->permission().refresh();
+    EXPECT_TRUE(view->badgeRow().isVisible());
+    EXPECT_FALSE(view->permissionCard().isVisible());
+}
+
+TEST_F(PanelViewTest, NotNowHidesTheOfferForGoodAtOnceUnderReduceMotion) {
+    make();
+    EXPECT_TRUE(shows(Element::offerCard));
+    EXPECT_TRUE(view->offerReveal().isVisible());
+    hover(badge(Badge::history), true);
+    grab("panel-offer.png");
+
+    world.desktop.setReduceMotion(true);
+    click(view->offerCard().notNowButton());
+    EXPECT_TRUE(model->sessionHistory().hasBeenOffered().get());
+    EXPECT_FALSE(view->offerReveal().isAnimating());
+    EXPECT_FALSE(view->offerReveal().isVisible());
+}
+
+TEST_F(PanelViewTest, AFailedTurnOnKeepsTheCardWithItsErrorAndSuccessSpringsItAway) {
+    std::filesystem::create_directories(world.zshrc());
+    make();
+    EXPECT_TRUE(view->offerCard().errorLine().isHidden());
+    click(view->offerCard().turnOnButton());
+    EXPECT_TRUE(shows(Element::offerCard));
+    EXPECT_FALSE(view->offerCard().errorLine().isHidden());
+
+    std::filesystem::remove(world.zshrc());
+    click(view->offerCard().turnOnButton());
+    EXPECT_TRUE(model->sessionHistory().isEnabled().get());
+    EXPECT_FALSE(shows(Element::offerCard));
+    EXPECT_TRUE(view->offerReveal().isAnimating()) << "on the panel spring";
+    QTRY_VERIFY_WITH_TIMEOUT(!view->offerReveal().isVisible(), waitMs);
+}
+
+TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
+    world.addTerminal({{"zsh — ~/src/api", {40, 60, 700, 500}}, {"make test", {300, 200, 600, 400}}});
+    make();
+    model->sessionHistory().markOffered();
+    model->apply(LayoutPreset::columns);
+    world.loop.advance(2);
+    EXPECT_TRUE(badge(Badge::undo).isEnabled()) << "follows the undo history";
+    state().sections = controller->navigationSections();
+    state().focused.set(PanelState::Item::quit());
+    state().keyboardActive.set(true);
+    EXPECT_TRUE(view->footer().quitButton().isFocused());
+    grab("panel-keyboard.png");
+    EXPECT_EQ(view->sectionsArea().height(), 2) << "as tall as its content";
+    EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST(PanelControls, PillButtonsActOnClickAndShortcutButNotWhenDisabled) {
+    QWidget window;
+    int clicks = 0;
+    auto* primary = new PillButton(
+        "Save", QString("plus"), PillButton::Kind::primary, QKeySequence(Qt::Key_Return), false,
+        [&] { ++clicks; }, &window);
+    auto* compact = new PillButton(
+        "Not now", std::nullopt, PillButton::Kind::quiet, std::nullopt, true, [&] { clicks += 10; }, &window);
+    compact->move(0, 60);
+    window.show();
+    EXPECT_EQ(compact->look().height, 21);
+    EXPECT_EQ(compact->sizeHint().height(), 21) << "no room for a shadow it does not have";
+    click(*compact);
+    EXPECT_EQ(clicks, 10);
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(clicks, 11, waitMs);
+
+    compact->setEnabled(false);
+    hover(*compact, true);
+    EXPECT_EQ(compact->look(), pillLook(PillKind::quiet, true, false, false)) << "no hover look";
+    EXPECT_EQ(compact->look().opacity, 0.45);
+    click(*compact);
+    EXPECT_EQ(clicks, 11);
+    (void)primary;
+}
+
+TEST(PanelControls, TheSpinnerTurnsUnlessMotionIsReduced) {
+    ActivitySpinner turning(9, [] { return false; });
+    turning.show();
+    EXPECT_TRUE(turning.isSpinning());
+    EXPECT_EQ(turning.toolTip(), "Working…");
+    EXPECT_EQ(turning.accessibleName(), "Busy");
+    ActivitySpinner still(9, [] { return true; });
+    still.show();
+    EXPECT_FALSE(still.isSpinning());
+    EXPECT_EQ(still.angle(), 0);
+}
+
+TEST(PanelControls, HeadersDisclosureRowsAndThePressStyle) {
+    int toggles = 0;
+    int adds = 0;
+    PanelSectionHeader plain(
+        {.icon = "folder.badge.plus", .title = "Projects", .tint = SectionTint::projects(), .onToggle = [&] {
+             ++toggles;
+         }});
+    plain.resize(360, 24);
+    plain.show();
+    EXPECT_TRUE(plain.titleButton()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "not collapsible";
+    EXPECT_EQ(plain.titleButton()->accessibleDescription(), "");
+    EXPECT_FALSE(plain.plusButton());
+
+    PanelSectionHeader full({.icon = "timer",
+                             .title = "Closed Windows",
+                             .tint = SectionTint::closed(),
+                             .trailing = QString("3"),
+                             .onAdd = [&] { ++adds; },
+                             .disclosure = false,
+                             .onToggle = [&] { ++toggles; }});
+    full.resize(360, 24);
+    full.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(full.plusButton());
+    EXPECT_EQ(full.plusButton()->toolTip(), "Add");
+    EXPECT_LT(full.trailingLabel()->x(), full.plusButton()->x()) << "the count, then the plus";
+    EXPECT_EQ(full.titleButton()->accessibleDescription(), "Collapsed");
+    click(*full.titleButton());
+    click(*full.plusButton());
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(adds, 1);
+
+    DisclosureRow row("Show 4 more", true, false, [] {});
+    EXPECT_EQ(row.accessibleDescription(), "Expanded");
+    row.set("Show 4 more", false, true);
+    EXPECT_EQ(row.accessibleDescription(), "Collapsed");
+
+    SmallPlusButton plus("Add Layout", [] {});
+    plus.show();
+    auto* style = plus.findChild<PressableStyle*>();
+    ASSERT_TRUE(style);
+    QTest::mousePress(&plus, Qt::LeftButton, {}, QPoint(9, 9));
+    QTRY_COMPARE_WITH_TIMEOUT(style->scale(), PressableStyle::pressedScale, waitMs);
+    QTest::mouseRelease(&plus, Qt::LeftButton, {}, QPoint(9, 9));
+    QTRY_COMPARE_WITH_TIMEOUT(style->scale(), 1.0, waitMs);
+}
+
+// A sheet of the shared controls for a person to look at.
+TEST(PanelControls, ASheetOfTheControls) {
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&sheet);
+    for (const bool compact : {false, true}) {
+        auto* row = new QHBoxLayout;
+        for (const auto kind : {PillKind::primary, PillKind::secondary, PillKind::tinted, PillKind::quiet})
+            row->addWidget(new PillButton("Save Layout",
+                                          compact ? std::optional<QString>("plus") : std::nullopt, kind,
+                                          std::nullopt, compact, {}, &sheet));
+        column->addLayout(row);
+    }
+    column->addWidget(new PanelSectionHeader({.icon = "folder.badge.plus",
+                                              .title = "Projects",
+                                              .tint = SectionTint::projects(),
+                                              .trailing = QString("4"),
+                                              .onAdd = [] {},
+                                              .disclosure = true}));
+    column->addWidget(new PanelSectionHeader(
+        {.icon = "timer", .title = "Closed Windows", .tint = SectionTint::closed(), .disclosure = false}));
+    column->addWidget(new DisclosureRow("Show 3 more", false, false, [] {}));
+    column->addWidget(new DisclosureRow("Show less", true, true, [] {}));
+    auto* small = new QHBoxLayout;
+    small->addWidget(new SmallPlusButton("Add", [] {}));
+    small->addWidget(new HoverIconButton("gearshape", "Settings", [] {}));
+    small->addWidget(new ActivitySpinner(9, [] { return true; }));
+    small->addWidget(new AppGlyph(36));
+    small->addStretch(1);
+    column->addLayout(small);
+    sheet.resize(460, sheet.sizeHint().height());
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet.grab().save(screenshot("panel-controls.png")));
+}
+
+} // namespace
+} // namespace corvane
