@@ -40,9 +40,7 @@ std::string KeyCaps::label(const Hotkey& hotkey, KeyboardLayout& layout) {
 }
 
 Onboarding::Onboarding(AppModel& model, AppBundle bundle, std::function<void()> close)
-    : model_(model),
-      bundle_(std::move(bundle)),
-      close_(std::move(close)),
+    : model_(model), bundle_(std::move(bundle)), close_(std::move(close)),
       step_(model.permission().isTrusted.get() ? Step::allSet : Step::permission),
       illustration_(model.platform().loop) {
     const auto changed = [this](const auto&) { update(); };

@@ -63,7 +63,8 @@ public:
 
     static constexpr std::string_view permissionTitle = "Allow Corvane to arrange windows";
     static constexpr std::string_view permissionText =
-        "macOS asks you to approve apps that move other apps\u2019 windows. Corvane only touches terminal windows, "
+        "macOS asks you to approve apps that move other apps\u2019 windows. Corvane only touches terminal "
+        "windows, "
         "and nothing leaves your Mac.";
     static constexpr std::string_view instruction =
         "In **Privacy & Security \u203A Accessibility**, turn on **Corvane**.";
@@ -78,7 +79,8 @@ public:
     static constexpr std::string_view menuBarTrailer = "\u2014 click it for every layout.";
     static constexpr std::string_view historyTitle = "Save terminal session history";
     static constexpr std::string_view historyDescription =
-        "A searchable transcript of each terminal session, kept only on this Mac. Change it any time in Settings.";
+        "A searchable transcript of each terminal session, kept only on this Mac. Change it any time in "
+        "Settings.";
     static constexpr std::string_view doneTitle = "Done";
 
     enum class Step { permission, allSet };

@@ -8,14 +8,12 @@
 
 namespace corvane {
 
-template <class T>
-T SettingBinding<T>::get() const {
+template <class T> T SettingBinding<T>::get() const {
     AppSettings settings = model_.settings().get();
     return path_(settings);
 }
 
-template <class T>
-void SettingBinding<T>::set(T value) const {
+template <class T> void SettingBinding<T>::set(T value) const {
     const Path path = path_;
     model_.updateSettings([path, &value](AppSettings& settings) { path(settings) = value; });
 }

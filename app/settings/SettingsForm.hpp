@@ -32,8 +32,7 @@ class AppModel;
 // A two-way binding of one field of the settings: reading gives the model's
 // settings at that field, writing asks the model to store the new value
 // there. The path names the field inside a settings record.
-template <class T>
-class SettingBinding {
+template <class T> class SettingBinding {
 public:
     using Path = T& (*)(AppSettings&);
 
@@ -48,11 +47,11 @@ private:
 
 // The fields the form edits.
 namespace SettingPaths {
-inline bool& animationEnabled(AppSettings& s) { return s.animation.enabled; }
-inline AnimationSpeed& animationSpeed(AppSettings& s) { return s.animation.speed; }
-inline double& gap(AppSettings& s) { return s.layout.gap; }
-inline double& padding(AppSettings& s) { return s.layout.padding; }
-inline bool& gatherFromAllDisplays(AppSettings& s) { return s.gatherFromAllDisplays; }
+inline constexpr auto animationEnabled = [](AppSettings& s) -> bool& { return s.animation.enabled; };
+inline constexpr auto animationSpeed = [](AppSettings& s) -> AnimationSpeed& { return s.animation.speed; };
+inline constexpr auto gap = [](AppSettings& s) -> double& { return s.layout.gap; };
+inline constexpr auto padding = [](AppSettings& s) -> double& { return s.layout.padding; };
+inline constexpr auto gatherFromAllDisplays = [](AppSettings& s) -> bool& { return s.gatherFromAllDisplays; };
 } // namespace SettingPaths
 
 class SettingsForm {
@@ -71,7 +70,8 @@ public:
     static constexpr std::string_view automaticChecksTitle = "Automatically check for updates";
     static constexpr std::string_view shareTitle = "Share anonymous usage count";
     static constexpr std::string_view shareDescription =
-        "Update checks include a random ID, so installs can be counted. It contains nothing about you or this Mac.";
+        "Update checks include a random ID, so installs can be counted. It contains nothing about you or "
+        "this Mac.";
     static constexpr std::string_view acknowledgementsTitle = "Acknowledgements";
     static constexpr std::string_view checkNowTitle = "Check Now";
     // The shipped text of the third-party components and their licences.
@@ -133,14 +133,15 @@ public:
     Content content() const;
 
     // The binding of one settings field (bool, double and speed fields).
-    template <class T>
-    SettingBinding<T> binding(typename SettingBinding<T>::Path path) const {
+    template <class T> SettingBinding<T> binding(typename SettingBinding<T>::Path path) const {
         return SettingBinding<T>(model_, path);
     }
 
     // ---- Actions ----
     void setAnimationEnabled(bool on) { binding<bool>(SettingPaths::animationEnabled).set(on); }
-    void chooseSpeed(AnimationSpeed speed) { binding<AnimationSpeed>(SettingPaths::animationSpeed).set(speed); }
+    void chooseSpeed(AnimationSpeed speed) {
+        binding<AnimationSpeed>(SettingPaths::animationSpeed).set(speed);
+    }
     // +1 up, -1 down.
     void stepGap(int direction);
     void stepPadding(int direction);

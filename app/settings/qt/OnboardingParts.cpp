@@ -1,7 +1,5 @@
 #include "app/settings/qt/OnboardingParts.hpp"
 
-#include "app/model/qt/BrandPainter.hpp"
-
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,33 +21,6 @@ QFont capFont() {
 
 } // namespace
 
-// ---- Glyph tile ----
-
-AppGlyphTile::AppGlyphTile(double size, QWidget* parent) : QWidget(parent), size_(size) {
-    setFixedSize(sizeHint());
-}
-
-QSize AppGlyphTile::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(size_));
-    return {side, side};
-}
-
-void AppGlyphTile::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF square(0, 0, size_, size_);
-    QLinearGradient fill(square.topLeft(), square.bottomLeft());
-    fill.setColorAt(0, QColor::fromRgbF(0.32f, 0.32f, 0.32f));
-    fill.setColorAt(1, QColor::fromRgbF(0.14f, 0.14f, 0.14f));
-    QPainterPath tile;
-    tile.addRoundedRect(square, 0.225 * size_, 0.225 * size_);
-    painter.fillPath(tile, fill);
-    const double glyph = 0.56 * size_;
-    BrandPainter::paint(painter,
-                        QRectF(square.center().x() - glyph / 2, square.center().y() - glyph / 2, glyph, glyph),
-                        Qt::white);
-}
-
 // ---- Key caps ----
 
 KeyCapView::KeyCapView(const KeyCaps::Cap& cap, QWidget* parent)
@@ -60,8 +31,8 @@ KeyCapView::KeyCapView(const KeyCaps::Cap& cap, QWidget* parent)
 
 QSize KeyCapView::sizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(text_);
-    const int width = std::max(static_cast<int>(KeyCaps::minimumSide),
-                               textWidth + 2 * static_cast<int>(padding_));
+    const int width =
+        std::max(static_cast<int>(KeyCaps::minimumSide), textWidth + 2 * static_cast<int>(padding_));
     // Room under the key for its shadow.
     return {width, static_cast<int>(KeyCaps::minimumSide) + 2};
 }
@@ -93,8 +64,10 @@ void KeyCapsRow::display(const std::vector<KeyCaps::Cap>& caps, const std::strin
     setAccessibleName(QString::fromStdString(label));
     if (caps == shown_) return;
     shown_ = caps;
-    for (KeyCapView* cap : this->caps()) delete cap;
-    for (const auto& cap : caps) layout()->addWidget(new KeyCapView(cap, this));
+    for (KeyCapView* cap : this->caps())
+        delete cap;
+    for (const auto& cap : caps)
+        layout()->addWidget(new KeyCapView(cap, this));
 }
 
 std::vector<KeyCapView*> KeyCapsRow::caps() const {

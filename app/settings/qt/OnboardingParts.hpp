@@ -1,8 +1,7 @@
 #pragma once
 
-// The drawn pieces of the onboarding window: the application's glyph tile,
-// the key caps of a hotkey, the green check mark that bounces once, and the
-// small waiting spinner.
+// The drawn pieces of the onboarding window: the key caps of a hotkey, the
+// green check mark that bounces once, and the small waiting spinner.
 
 #include "app/settings/Onboarding.hpp"
 
@@ -14,19 +13,6 @@ class QVariantAnimation;
 class QTimer;
 
 namespace corvane {
-
-// The application's glyph in white on a dark rounded square.
-class AppGlyphTile final : public QWidget {
-public:
-    explicit AppGlyphTile(double size, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double size_;
-};
 
 // One cap: the text on a raised rounded key, at least 44 points square.
 class KeyCapView final : public QWidget {

@@ -4,6 +4,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/WindowPresenter.hpp"
 #include "app/model/qt/BrandPainter.hpp"
+#include "app/panel/qt/PanelParts.hpp"
 #include "app/settings/qt/GroupedForm.hpp"
 #include "app/settings/qt/OnboardingParts.hpp"
 #include "app/settings/qt/ToggleIllustrationView.hpp"
@@ -54,13 +55,15 @@ void fadeIn(QWidget& step) {
     fade->setEasingCurve(QEasingCurve::InOutQuad);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    QObject::connect(fade, &QPropertyAnimation::finished, &step, [&step] { step.setGraphicsEffect(nullptr); });
+    QObject::connect(fade, &QPropertyAnimation::finished, &step,
+                     [&step] { step.setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace
 
-OnboardingView::OnboardingView(AppModel& model, AppBundle bundle, std::function<void()> close, QWidget* parent)
+OnboardingView::OnboardingView(AppModel& model, AppBundle bundle, std::function<void()> close,
+                               QWidget* parent)
     : QWidget(parent), onboarding_(model, std::move(bundle), std::move(close)) {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +92,7 @@ QWidget* OnboardingView::makePermissionStep() {
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(36, 36, 36, 16);
     column->setSpacing(0);
-    column->addWidget(new AppGlyphTile(56, step), 0, Qt::AlignHCenter);
+    column->addWidget(new AppGlyph(56, step), 0, Qt::AlignHCenter);
     column->addSpacing(14);
     column->addWidget(text(Texts::permissionTitle, step, 17, false, QFont::DemiBold));
     column->addSpacing(6);

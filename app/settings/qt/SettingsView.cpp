@@ -88,7 +88,8 @@ QWidget* SettingsView::makeAnimation(QWidget* parent) {
 
     parts.rows->addWidget(separator(parts.group));
     speed_ = new QComboBox(parts.group);
-    for (const auto& item : SettingsForm::speedItems()) speed_->addItem(QString::fromStdString(item.label));
+    for (const auto& item : SettingsForm::speedItems())
+        speed_->addItem(QString::fromStdString(item.label));
     connect(speed_, &QComboBox::activated, this, [this](int index) {
         form_.chooseSpeed(SettingsForm::speedItems()[static_cast<std::size_t>(index)].speed);
     });
@@ -123,7 +124,8 @@ QWidget* SettingsView::makeSpacing(QWidget* parent) {
 
     parts.rows->addWidget(separator(parts.group));
     gather_ = new ToggleSwitch(parts.group);
-    connect(gather_, &QAbstractButton::clicked, this, [this](bool on) { form_.setGatherFromAllDisplays(on); });
+    connect(gather_, &QAbstractButton::clicked, this,
+            [this](bool on) { form_.setGatherFromAllDisplays(on); });
     parts.rows->addWidget(row(titled(SettingsForm::gatherTitle, "", parts.group), gather_, parts.group));
     return parts.widget;
 }

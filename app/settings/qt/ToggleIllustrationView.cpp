@@ -1,8 +1,8 @@
 #include "app/settings/qt/ToggleIllustrationView.hpp"
 
 #include "app/history/qt/HistoryStyle.hpp"
+#include "app/panel/qt/PanelParts.hpp"
 #include "app/settings/qt/GroupedForm.hpp"
-#include "app/settings/qt/OnboardingParts.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -69,9 +69,7 @@ QColor quaternaryFill(const QPalette& palette) {
 } // namespace
 
 ToggleIllustrationView::ToggleIllustrationView(ToggleIllustration& illustration, QWidget* parent)
-    : QWidget(parent),
-      illustration_(illustration),
-      knobAnimation_(new QVariantAnimation(this)),
+    : QWidget(parent), illustration_(illustration), knobAnimation_(new QVariantAnimation(this)),
       pointerAnimation_(new QVariantAnimation(this)) {
     setFixedSize(sizeHint());
     setAccessibleName(GroupedForm::text(ToggleIllustration::accessibilityLabel));
@@ -84,7 +82,7 @@ ToggleIllustrationView::ToggleIllustrationView(ToggleIllustration& illustration,
         update();
     });
     // The application's glyph sits in its row.
-    auto* glyph = new AppGlyphTile(24, this);
+    auto* glyph = new AppGlyph(24, this);
     glyph->move(static_cast<int>(margin), placeholderHeight + 1 + (applicationHeight - 24) / 2);
     watch_ = illustration_.state().observe([this](const ToggleIllustration::State& state) { follow(state); });
     follow(illustration_.state().get());
@@ -135,7 +133,8 @@ void ToggleIllustrationView::paintEvent(QPaintEvent*) {
     paintSwitch(painter, switchAt, knob_);
 
     const double secondDivider = top + applicationHeight;
-    painter.fillRect(QRectF(dividerIndent, secondDivider, bounds.width() - dividerIndent, 1), separatorColor(palette()));
+    painter.fillRect(QRectF(dividerIndent, secondDivider, bounds.width() - dividerIndent, 1),
+                     separatorColor(palette()));
     paintPlaceholder(painter, secondDivider + 1, 70);
 
     paintPointer(painter, QRectF(switchAt, switchSize));
@@ -159,8 +158,9 @@ void ToggleIllustrationView::paintPlaceholder(QPainter& painter, double top, dou
     title.addRoundedRect(QRectF(margin + 24 + 10, top + (placeholderHeight - 8) / 2, titleWidth, 8), 3, 3);
     painter.fillPath(title, fill);
     painter.setOpacity(0.6 * 0.5);
-    paintSwitch(painter, QPointF(width - margin - switchSize.width(), top + (placeholderHeight - switchSize.height()) / 2),
-                0);
+    paintSwitch(
+        painter,
+        QPointF(width - margin - switchSize.width(), top + (placeholderHeight - switchSize.height()) / 2), 0);
     painter.restore();
 }
 
@@ -171,10 +171,9 @@ void ToggleIllustrationView::paintSwitch(QPainter& painter, const QPointF& at, d
     const QColor on = HistoryStyle::accent();
     // The colour blends with the knob's travel.
     const auto mix = [&](double a, double b) { return a + (b - a) * std::clamp(knob, 0.0, 1.0); };
-    const QColor fill = QColor::fromRgbF(static_cast<float>(mix(off.redF(), on.redF())),
-                                         static_cast<float>(mix(off.greenF(), on.greenF())),
-                                         static_cast<float>(mix(off.blueF(), on.blueF())),
-                                         static_cast<float>(mix(off.alphaF(), on.alphaF())));
+    const QColor fill = QColor::fromRgbF(
+        static_cast<float>(mix(off.redF(), on.redF())), static_cast<float>(mix(off.greenF(), on.greenF())),
+        static_cast<float>(mix(off.blueF(), on.blueF())), static_cast<float>(mix(off.alphaF(), on.alphaF())));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
@@ -190,8 +189,8 @@ void ToggleIllustrationView::paintSwitch(QPainter& painter, const QPointF& at, d
 void ToggleIllustrationView::paintPointer(QPainter& painter, const QRectF& switchFrame) const {
     // The arrow's box: bottom-trailing on the switch, 10 right and 12 down.
     const QSizeF box(11, 16);
-    const QRectF frame(switchFrame.right() + 10 - box.width(), switchFrame.bottom() + 12 - box.height(), box.width(),
-                       box.height());
+    const QRectF frame(switchFrame.right() + 10 - box.width(), switchFrame.bottom() + 12 - box.height(),
+                       box.width(), box.height());
     QPainterPath arrow;
     arrow.moveTo(0, 0);
     arrow.lineTo(0, 14);

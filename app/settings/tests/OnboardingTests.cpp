@@ -107,7 +107,9 @@ TEST(KeyCapsTest, OneCapPerModifierGlyphThenTheKeyName) {
         std::vector<KeyCaps::Cap> caps;
         std::string label;
     } cases[] = {
-        {{Hotkey::KeyCode::l, M{M::control, M::option}}, {{"\u2303", 0}, {"\u2325", 0}, {"L", 0}}, "\u2303\u2325L"},
+        {{Hotkey::KeyCode::l, M{M::control, M::option}},
+         {{"\u2303", 0}, {"\u2325", 0}, {"L", 0}},
+         "\u2303\u2325L"},
         {{49, M{M::control, M::option, M::shift, M::command}},
          {{"\u2303", 0}, {"\u2325", 0}, {"\u21E7", 0}, {"\u2318", 0}, {"Space", 8}},
          "\u2303\u2325\u21E7\u2318Space"},

@@ -32,10 +32,11 @@ TEST(SettingsFormTexts, PointsAreTruncatedTowardZeroWhateverTheDocumentHolds) {
     const struct {
         double value;
         const char* label;
-    } cases[] = {{8, "8 pt"},          {7.9, "7 pt"},  {0, "0 pt"},         {-0.5, "0 pt"},
-                 {-2.5, "-2 pt"},      {1e10, "10000000000 pt"},            {nan, "? pt"},
-                 {infinity, "\u221E pt"}, {-infinity, "-\u221E pt"}};
-    for (const auto& c : cases) EXPECT_EQ(SettingsForm::pointsLabel(c.value), c.label) << c.value;
+    } cases[] = {{8, "8 pt"},    {7.9, "7 pt"},           {0, "0 pt"},
+                 {-0.5, "0 pt"}, {-2.5, "-2 pt"},         {1e10, "10000000000 pt"},
+                 {nan, "? pt"},  {infinity, "\u221E pt"}, {-infinity, "-\u221E pt"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsForm::pointsLabel(c.value), c.label) << c.value;
     // Too large for any integer type: shown in full, without a crash.
     EXPECT_EQ(SettingsForm::pointsLabel(1e300).size(), 301u + 3u);
 }
@@ -48,10 +49,11 @@ TEST(SettingsFormTexts, SteppersMoveByTwoWithinTheirRange) {
         double value;
         int direction;
         double expected;
-    } cases[] = {{gap, 8, +1, 10},      {gap, 8, -1, 6},     {gap, 48, +1, 48},  {gap, 0, -1, 0},
-                 {gap, 7, +1, 9},       {gap, 7, -1, 5},     {gap, 47, +1, 48},  {gap, 1, -1, 0},
-                 {gap, 100, -1, 48},    {padding, 64, +1, 64}, {padding, 62, +1, 64},
-                 {padding, 100, -1, 64}, {gap, std::nan(""), +1, 0}};
+    } cases[] = {{gap, 8, +1, 10},          {gap, 8, -1, 6},       {gap, 48, +1, 48},
+                 {gap, 0, -1, 0},           {gap, 7, +1, 9},       {gap, 7, -1, 5},
+                 {gap, 47, +1, 48},         {gap, 1, -1, 0},       {gap, 100, -1, 48},
+                 {padding, 64, +1, 64},     {padding, 62, +1, 64}, {padding, 100, -1, 64},
+                 {gap, std::nan(""), +1, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(c.stepper.stepped(c.value, c.direction), c.expected) << c.value << " " << c.direction;
     EXPECT_FALSE(gap.canStep(48, +1));
@@ -70,7 +72,7 @@ protected:
 
     ModelWorld world;
     std::unique_ptr<AppModel> model;
-    TempDir bundle;
+    testing::TempDir bundle;
     SettingsForm form;
 };
 

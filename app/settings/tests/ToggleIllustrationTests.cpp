@@ -36,7 +36,8 @@ protected:
 
 TEST_F(ToggleIllustrationTest, RoundsRepeatPressReleaseAndReset) {
     double waits = 0;
-    for (const auto& beat : ToggleIllustration::round) waits += beat.wait;
+    for (const auto& beat : ToggleIllustration::round)
+        waits += beat.wait;
     EXPECT_DOUBLE_EQ(waits, ToggleIllustration::roundLength);
 
     illustration.start();
@@ -47,9 +48,9 @@ TEST_F(ToggleIllustrationTest, RoundsRepeatPressReleaseAndReset) {
         double at;
         State state;
         Curve curve;
-    } expected[] = {{0.9, {false, true}, Curve::easeOut},   {1.02, {true, false}, Curve::spring},
+    } expected[] = {{0.9, {false, true}, Curve::easeOut},     {1.02, {true, false}, Curve::spring},
                     {2.82, {false, false}, Curve::easeInOut}, {3.72, {false, true}, Curve::easeOut},
-                    {3.84, {true, false}, Curve::spring},   {5.64, {false, false}, Curve::easeInOut}};
+                    {3.84, {true, false}, Curve::spring},     {5.64, {false, false}, Curve::easeInOut}};
     ASSERT_EQ(changes.size(), std::size(expected));
     for (std::size_t i = 0; i < changes.size(); ++i) {
         EXPECT_NEAR(changes[i].at, expected[i].at, 1e-9) << i;

@@ -2,8 +2,8 @@
 // picker write through the model, the onboarding steps follow trust and
 // record the history choice, and pictures of both windows for people to
 // look at.
-#include "app/settings/qt/OnboardingView.hpp"
 #include "app/settings/qt/OnboardingParts.hpp"
+#include "app/settings/qt/OnboardingView.hpp"
 #include "app/settings/qt/SettingsView.hpp"
 #include "app/settings/qt/ToggleIllustrationView.hpp"
 
@@ -45,7 +45,7 @@ protected:
     const AppSettings& settings() const { return model->settings().get(); }
 
     testing::ModelWorld world;
-    TempDir bundle;
+    testing::TempDir bundle;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsView> view; // last: goes first
 };
@@ -92,7 +92,8 @@ TEST_F(SettingsViewTest, TheReduceMotionNoteShowsAtTheNextRendering) {
 
 TEST_F(SettingsViewTest, AcknowledgementsOpenTheShippedText) {
     QTest::mouseClick(&view->acknowledgementsButton(), Qt::LeftButton);
-    EXPECT_EQ(world.desktop.openedFiles(), std::vector<std::string>{(bundle / "Acknowledgements.txt").string()});
+    EXPECT_EQ(world.desktop.openedFiles(),
+              std::vector<std::string>{(bundle / "Acknowledgements.txt").string()});
 }
 
 TEST_F(SettingsViewTest, PictureOfTheWholeForm) {
