@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -120,40 +119,6 @@ void CheckMark::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Qt::white, 0.16 * r, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tick);
-}
-
-// ---- Spinner ----
-
-Spinner::Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-    setFixedSize(sizeHint());
-    timer_->setInterval(75); // a turn in 0.9 s, twelve spokes
-    connect(timer_, &QTimer::timeout, this, [this] {
-        phase_ = (phase_ + 1) % 12;
-        update();
-    });
-}
-
-void Spinner::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    timer_->start();
-}
-
-void Spinner::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    timer_->stop();
-}
-
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    QColor spoke = palette().color(QPalette::WindowText);
-    for (int i = 0; i < 12; ++i) {
-        spoke.setAlphaF(static_cast<float>(0.15 + 0.85 * ((12 + i - phase_) % 12) / 11.0));
-        painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(0, -3.5), QPointF(0, -6.5));
-        painter.rotate(30);
-    }
 }
 
 } // namespace corvane

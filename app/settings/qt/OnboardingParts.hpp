@@ -1,7 +1,7 @@
 #pragma once
 
-// The drawn pieces of the onboarding window: the key caps of a hotkey, the
-// green check mark that bounces once, and the small waiting spinner.
+// The drawn pieces of the onboarding window: the key caps of a hotkey and
+// the green check mark that bounces once.
 
 #include "app/settings/Onboarding.hpp"
 
@@ -10,7 +10,6 @@
 #include <vector>
 
 class QVariantAnimation;
-class QTimer;
 
 namespace corvane {
 
@@ -55,22 +54,6 @@ private:
     double size_;
     double scale_ = 1;
     QVariantAnimation* bounce_;
-};
-
-// A small indeterminate spinner that turns while it is shown.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {16, 16}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int phase_ = 0;
-    QTimer* timer_;
 };
 
 } // namespace corvane

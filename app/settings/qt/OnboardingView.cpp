@@ -1,6 +1,7 @@
 #include "app/settings/qt/OnboardingView.hpp"
 
 #include "app/history/qt/HistoryStyle.hpp"
+#include "app/history/qt/SessionHeaderBar.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/WindowPresenter.hpp"
 #include "app/model/qt/BrandPainter.hpp"
@@ -124,7 +125,7 @@ QWidget* OnboardingView::makeStatusLine(QWidget* parent) {
     auto* waiting = new QHBoxLayout(waiting_);
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(6);
-    waiting->addWidget(new Spinner(waiting_));
+    waiting->addWidget(new BusySpinner(waiting_));
     waiting->addWidget(GroupedForm::label(Texts::waitingText, waiting_, 13, true));
     lines->addWidget(waiting_, 0, Qt::AlignHCenter);
 
@@ -189,7 +190,7 @@ QWidget* OnboardingView::makeAllSetStep() {
     column->addWidget(menuBar, 0, Qt::AlignHCenter);
 
     historyChoice_ = new QWidget(step);
-    historyChoice_->setMaximumWidth(360);
+    historyChoice_->setFixedWidth(360); // at most 360, and the description wraps within it
     auto* choice = new QVBoxLayout(historyChoice_);
     choice->setContentsMargins(0, 22, 0, 0);
     choice->setSpacing(2);

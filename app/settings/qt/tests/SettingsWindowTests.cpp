@@ -135,7 +135,7 @@ TEST_F(OnboardingViewTest, ThePermissionStepWaitsAndHintsAfterTheFirstPress) {
     EXPECT_EQ(view->illustration().size(), QSize(320, 114));
 
     world.loop.advance(1.5); // the switch is on
-    QTRY_COMPARE(view->illustration().knob(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->illustration().knob() == 1.0; }));
     ASSERT_TRUE(view->grab().save(screenshot("onboarding-permission.png")));
 
     QTest::mouseClick(&view->openSettingsButton(), Qt::LeftButton);
@@ -168,6 +168,7 @@ TEST_F(OnboardingViewTest, TrustShowsTheFinalStepWithTheHotkeyAndTheHistoryChoic
     EXPECT_TRUE(view->historyChoice().isVisibleTo(view.get()));
     EXPECT_TRUE(view->historyCheckbox().isChecked());
     EXPECT_EQ(history().onboardingChoice(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->allSetStep().graphicsEffect() == nullptr; })); // faded in
     ASSERT_TRUE(view->grab().save(screenshot("onboarding-all-set.png")));
 
     QTest::mouseClick(&view->historyCheckbox(), Qt::LeftButton);
