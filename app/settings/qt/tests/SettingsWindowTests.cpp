@@ -8,9 +8,11 @@
 #include "app/settings/qt/ToggleIllustrationView.hpp"
 
 #include "app/history/qt/SessionHistorySettingsWidget.hpp"
+#include "app/model/qt/QtPresenterWindows.hpp"
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "core/base/tests/TempDir.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -183,6 +185,45 @@ TEST_F(OnboardingViewTest, WithoutTheAutoGridHotkeyTheCapsAreLeftOut) {
     model->updateSettings([](AppSettings& s) { s.setHotkey(std::nullopt, LayoutPreset::autoGrid); });
     grantTrust();
     EXPECT_FALSE(view->hotkeyRows().isVisibleTo(view.get()));
+}
+
+// The content of the presenter's window of that kind, if one is on screen.
+template <class View> View* shownContent() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<View*>(child)) return view;
+    }
+    return nullptr;
+}
+
+TEST(PresentedWindows, TheSettingsAndOnboardingWindowsHoldTheirContent) {
+    testing::ModelWorld world;
+    world.desktop.setTrusted(false);
+    testing::TempDir frames;
+    QtPresenterWindows windows(nullptr, QString::fromStdString((frames / "frames.ini").string()));
+    AppModel model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults,
+                              world.alerts, world.history});
+    model.start(); // untrusted: onboarding opens
+    OnboardingView* onboarding = shownContent<OnboardingView>();
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_TRUE(model.sessionHistory().onboardingInProgress().get());
+    world.desktop.setTrusted(true);
+    world.loop.advance(AccessibilityPermission::untrustedInterval);
+    ASSERT_TRUE(onboarding->allSetStep().isVisible());
+    QTest::mouseClick(&onboarding->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(onboarding->window()->isVisible());
+    EXPECT_FALSE(model.sessionHistory().onboardingInProgress().get());
+    EXPECT_TRUE(model.sessionHistory().isEnabled().get())
+        << model.sessionHistory().lastError().get().value_or("");
+
+    model.presenter().showSettings(model);
+    SettingsView* settings = shownContent<SettingsView>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->window()->width(), 460);
+    QTest::mouseClick(&settings->gapStepper().up(), Qt::LeftButton);
+    EXPECT_EQ(model.settings().get().layout.gap, 10);
+    settings->window()->close();
 }
 
 } // namespace
