@@ -25,6 +25,7 @@ AppModel::AppModel(AppContext context)
     : platform_(context.platform),
       alerts_(context.alerts),
       permission_(context.platform),
+      updater_(context.platform, context.defaults),
       sessionHistory_(context.platform.loop, context.defaults, context.alerts, std::move(context.history)),
       historyFile_(context.documentsFolder / "history.json"),
       presenter_(context.platform, context.presenterWindows),

@@ -15,6 +15,8 @@
 //   AppModelHotkeys.cpp   the global hotkeys and what each one does
 //   AppModelArranging.cpp arranging by preset and by saved layout
 //   AppModelUndo.cpp      own changes, manual-change tracking, undo and redo
+//   AppModelNames.cpp     window names, closing windows, the window sections
+//   AppModelNewWindows.cpp new terminal windows on request
 // A further concern (arranging, undo, saved layouts, projects, names,
 // closed windows, reopening, drops) adds its operations in a section of its
 // own below and its own AppModel<Concern>.cpp; the state it maintains is
@@ -29,9 +31,11 @@
 #include "app/history/SessionHistory.hpp"
 #include "app/model/HotkeyCenter.hpp"
 #include "app/model/PresenterWindows.hpp"
+#include "app/model/Updater.hpp"
 #include "app/model/WindowPresenter.hpp"
 #include "app/support/Alerts.hpp"
 #include "app/support/Observable.hpp"
+#include "app/support/Task.hpp"
 #include "app/support/Token.hpp"
 #include "app/support/UserDefaults.hpp"
 #include "app/windows/AccessibilityPermission.hpp"
@@ -56,6 +60,7 @@
 #include "core/model/ProjectLibrary.hpp"
 #include "core/model/SavedLayout.hpp"
 #include "core/model/WindowNames.hpp"
+#include "core/model/WindowSections.hpp"
 
 #include <exception>
 #include <filesystem>
@@ -64,6 +69,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -88,6 +94,7 @@ public:
     static constexpr double systemChangeDelay = 1.5;    // wake, screens, session, displays
     static constexpr double windowListDelay = 0.25;     // a burst of window-list events, one rescan
     static constexpr double trackingResumeDelay = 0.4;  // after an own change, before moves count as manual
+    static constexpr double closeRefreshDelay = 0.3;    // after a close button was pressed
 
     // Builds the parts and loads the documents.
     explicit AppModel(AppContext context);
@@ -182,6 +189,45 @@ public:
     // Goes back to the snapshot as an own change that can itself be undone.
     void restoreArrangement(const ArrangementSnapshot& snapshot);
 
+    // ---- window names, closing and the window sections ----
+
+    // The name a live window shows: that of a member bound to it (projects in
+    // library order), its own, its shortened title, else its application's.
+    std::string displayName(const TerminalWindow& window) const;
+    // The name the user gave a closed entry, without falling back to a title.
+    std::optional<std::string> customName(const ClosedWindowEntry& entry) const;
+    // Names the member, the window and every member bound to the window; a
+    // name that trims to nothing removes those names. Writes "names.json".
+    void renameWindow(std::optional<WindowNumber> window, std::optional<Uuid> member, std::string_view name);
+    // Writes "names.json"; a failure is logged, the names stay.
+    void saveNames();
+    // Presses the window's close button (restoring it from the Dock first)
+    // and refreshes the windows a little later, so the closed window is
+    // noticed. False, silently, for a window not listed; false with a beep
+    // when there is no close button or the press fails.
+    bool closeWindow(WindowNumber window);
+    // The panel's available, open and closed windows, computed at every call
+    // from the windows, projects, bindings and recently closed windows.
+    WindowSections windowSections() const;
+
+    // ---- new terminal windows on request ----
+    // A window counts as new by its number alone: any window of the
+    // application that was not there before the request, also one the user
+    // opened meanwhile. Every wait gives the loop back between polls.
+
+    static constexpr double launchedWait = 5.0; // after the application had to be launched
+    static constexpr double pressedWait = 2.5;  // after a menu press or command-N
+    static constexpr double pollInterval = 0.08;
+
+    // Asks the application for a new window and waits for it; a freshly
+    // launched application that shows none is asked once more. None (logged)
+    // when it could not be asked or no window came.
+    Task<std::optional<TerminalWindow>> openNewWindow(std::string bundleID);
+    // Polls discovery until a window of the application whose number is not
+    // in `before` appears (the first in discovery order), or the time is up.
+    Task<std::optional<TerminalWindow>> waitForNewWindow(std::string bundleID, std::set<WindowNumber> before,
+                                                         double timeout);
+
     // ---- observed state ----
     const Observable<AppSettings>& settings() const { return settings_; }
     const Observable<std::vector<TerminalWindow>>& windows() const { return windows_; }
@@ -196,6 +242,7 @@ public:
 
     // ---- parts ----
     AccessibilityPermission& permission() { return permission_; }
+    Updater& updater() { return updater_; }
     SessionHistory& sessionHistory() { return sessionHistory_; }
     // The alerts of the application's own windows.
     Alerts& alerts() { return alerts_; }
@@ -243,6 +290,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for work queued on the loop
 
     AccessibilityPermission permission_;
+    Updater updater_;
     SessionHistory sessionHistory_;
     Observable<AppSettings> settings_{AppSettings{}};
     Observable<std::vector<TerminalWindow>> windows_{{}};
@@ -272,6 +320,8 @@ private:
     Observable<WindowNames> windowNames_{WindowNames{}};
     HotkeyCenter hotkeyCenter_;
     Log log_{"Corvane", "app"};
+    // Last: the model's waiting operations end before anything they use.
+    TaskScope tasks_;
 };
 
 } // namespace corvane

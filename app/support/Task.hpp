@@ -11,6 +11,7 @@
 //         auto rows = co_await store_.sessions(1000);         // another task's result
 //         auto size = co_await runOn(queue_, loop_, measure); // work on a worker thread
 //                                                             // (see the pitfall below)
+//         auto answer = co_await completion<bool>(ask);       // a completion callback
 //     }
 //     tasks_.start(loop_, reopen());                          // returns at once
 //
@@ -303,6 +304,47 @@ private:
 
 template <class Work> RunOn<Work> runOn(SerialQueue& queue, MainLoop& loop, Work work) {
     return RunOn<Work>(queue, loop, std::move(work));
+}
+
+// co_await completion<T>(start): for an operation that answers through a
+// completion callback on the loop. Calls start(done) and continues with the
+// value handed to done: at once when start calls done itself, else on the
+// turn of the loop that calls it. Only the first call counts; a call after
+// the waiting task has ended does nothing.
+template <class T, class Start> class [[nodiscard]] Completion {
+public:
+    explicit Completion(Start start) : start_(std::move(start)) {}
+
+    bool await_ready() const noexcept { return false; }
+    template <class P> bool await_suspend(std::coroutine_handle<P> handle) {
+        start_([state = state_, run = task_detail::runOf(handle), handle](T value) {
+            if (state->value) {
+                return;
+            }
+            state->value.emplace(std::move(value));
+            if (state->waiting) {
+                state->waiting = false;
+                run->resume(handle);
+            }
+        });
+        state_->waiting = !state_->value;
+        return state_->waiting;
+    }
+    T await_resume() { return std::move(*state_->value); }
+
+private:
+    struct State {
+        std::optional<T> value;
+        bool waiting = false;
+    };
+
+    Start start_;
+    // Shared with the callback, which may outlive the waiting task.
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+template <class T, class Start> Completion<T, Start> completion(Start start) {
+    return Completion<T, Start>(std::move(start));
 }
 
 } // namespace corvane

@@ -73,6 +73,14 @@ bool ProjectBindings::contains(std::uint32_t window, const Project& project) con
     });
 }
 
+std::vector<Uuid> ProjectBindings::memberIDs(std::uint32_t window, const std::vector<Project>& projects) const {
+    std::vector<Uuid> out;
+    for (const auto& project : projects)
+        for (const auto& m : project.members)
+            if (const auto w = this->window(m); w && *w == window) out.push_back(m.id);
+    return out;
+}
+
 void ProjectBindings::bind(const Uuid& member, std::uint32_t window) {
     windowForMember.insert_or_assign(member, window);
 }

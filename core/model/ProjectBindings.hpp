@@ -41,6 +41,9 @@ struct ProjectBindings {
     // The bound windows of the project's members, in member order.
     std::vector<std::uint32_t> windowIDs(const Project& project) const;
     bool contains(std::uint32_t window, const Project& project) const;
+    // The members bound to the window: projects in the given order, members
+    // in member order; members of several projects may share it.
+    std::vector<Uuid> memberIDs(std::uint32_t window, const std::vector<Project>& projects) const;
 
     void bind(const Uuid& member, std::uint32_t window);
     // Removes the window from every member, in all projects.

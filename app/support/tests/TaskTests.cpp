@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -152,6 +153,36 @@ TEST_F(TaskTest, AResultForAnEndedTaskIsDropped) {
     queue.reset(); // finishes the work, which posts its result
     loop.runPending();
     EXPECT_FALSE(resumed);
+}
+
+TEST_F(TaskTest, ACompletionCallbackContinuesAtOnceOrLaterAndOnlyOnce) {
+    TaskScope scope;
+    std::function<void(int)> pending;
+    std::vector<int> got;
+    scope.start(loop, [](std::function<void(int)>& pending, std::vector<int>& got) -> Task<void> {
+        auto atOnce = [](auto done) { done(1); };
+        got.push_back(co_await completion<int>(atOnce));
+        auto later = [&pending](auto done) { pending = done; };
+        got.push_back(co_await completion<int>(later));
+    }(pending, got));
+    loop.runPending();
+    EXPECT_EQ(got, (std::vector<int>{1}));
+    ASSERT_TRUE(pending);
+    pending(2);
+    pending(3); // ignored
+    EXPECT_EQ(got, (std::vector<int>{1, 2}));
+    EXPECT_EQ(scope.count(), 0u);
+
+    // An answer after the task ended does nothing.
+    auto ended = std::make_unique<TaskScope>();
+    ended->start(loop, [](std::function<void(int)>& pending, std::vector<int>& got) -> Task<void> {
+        auto later = [&pending](auto done) { pending = done; };
+        got.push_back(co_await completion<int>(later));
+    }(pending, got));
+    loop.runPending();
+    ended.reset();
+    pending(4);
+    EXPECT_EQ(got.size(), 2u);
 }
 
 TEST(SerialQueueTest, RunsJobsInOrderAndFinishesThemBeforeItEnds) {

@@ -5,6 +5,7 @@
 #include "app/windows/platform/HotKeys.hpp"
 #include "app/windows/platform/KeyboardLayout.hpp"
 #include "app/windows/platform/SystemEvents.hpp"
+#include "app/windows/platform/UpdateFramework.hpp"
 #include "app/windows/platform/WindowServer.hpp"
 #include "app/windows/platform/Workspace.hpp"
 
@@ -20,6 +21,7 @@ struct Platform {
     SystemEvents& systemEvents;
     HotKeys& hotKeys;
     KeyboardLayout& keyboardLayout;
+    UpdateFramework& updateFramework;
 };
 
 } // namespace corvane

@@ -17,6 +17,7 @@
 #include "app/windows/platform/Platform.hpp"
 #include "app/windows/sim/SimHotKeys.hpp"
 #include "app/windows/sim/SimKeyboardLayout.hpp"
+#include "app/windows/sim/SimUpdateFramework.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -151,7 +152,9 @@ public:
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
-    Platform platform() { return Platform{loop_, *this, *this, *this, *this, hotKeys_, keyboardLayout_}; }
+    Platform platform() {
+        return Platform{loop_, *this, *this, *this, *this, hotKeys_, keyboardLayout_, updateFramework_};
+    }
 
     // ---- building the scene (no notifications) ----
     std::size_t addDisplay(SimDisplaySetup setup);
@@ -262,6 +265,8 @@ public:
     // The system's hot-key registry and the keyboard layout (US ANSI).
     SimHotKeys& hotKeys() { return hotKeys_; }
     SimKeyboardLayout& keyboardLayout() { return keyboardLayout_; }
+    // The update framework: it checks when asked and never finds an update.
+    SimUpdateFramework& updateFramework() { return updateFramework_; }
 
     // ---- Accessibility ----
     bool isProcessTrusted() override { return trusted_; }
@@ -344,6 +349,7 @@ private:
     std::size_t activations_ = 0;
     SimHotKeys hotKeys_{loop_};
     SimKeyboardLayout keyboardLayout_;
+    SimUpdateFramework updateFramework_{[this](const std::string& text) { request(text); }};
 
     App* findApp(Pid pid);
     Window* findWindow(WindowNumber number);

@@ -65,6 +65,9 @@ TEST(ProjectBindings, SharedWindowsAcrossProjectsOnly) {
     bindings.update(projects, {window(10, "logs")});
     EXPECT_EQ(bindings.windowForMember, (Map{{id(11), 10}, {id(21), 10}}));
     EXPECT_EQ(bindings.windowIDs(projects[0]), std::vector<std::uint32_t>{10});
+    EXPECT_EQ(bindings.memberIDs(10, projects), (std::vector<Uuid>{id(11), id(21)}));
+    EXPECT_EQ(bindings.memberIDs(10, {projects[1], projects[0]}), (std::vector<Uuid>{id(21), id(11)}));
+    EXPECT_TRUE(bindings.memberIDs(99, projects).empty());
 
     // The same member in two projects keeps what the first project found.
     const std::vector<Project> twice{project(1, {member(11, "alpha")}), project(2, {member(11, "beta")})};
