@@ -65,6 +65,11 @@ SettingsForm::Content SettingsForm::content() const {
     content.gap = spacing(settings.layout.gap, gapStepper);
     content.padding = spacing(settings.layout.padding, paddingStepper);
     content.gatherFromAllDisplays = settings.gatherFromAllDisplays;
+    const Updater& updater = model_.updater();
+    content.automaticallyChecksForUpdates = updater.automaticallyChecksForUpdates();
+    content.sharesAnonymousUsageCount = updater.sharesAnonymousUsageCount();
+    content.canCheckForUpdates = updater.canCheckForUpdates().get();
+    content.versionDescription = Updater::versionDescription();
     return content;
 }
 
@@ -76,6 +81,20 @@ void SettingsForm::stepGap(int direction) {
 void SettingsForm::stepPadding(int direction) {
     const auto padding = binding<double>(SettingPaths::padding);
     padding.set(paddingStepper.stepped(padding.get(), direction));
+}
+
+void SettingsForm::setAutomaticallyChecksForUpdates(bool on) {
+    model_.updater().setAutomaticallyChecksForUpdates(on);
+}
+
+void SettingsForm::setSharesAnonymousUsageCount(bool on) {
+    model_.updater().setSharesAnonymousUsageCount(on);
+}
+
+void SettingsForm::checkNow() {
+    if (!model_.updater().canCheckForUpdates().get()) return;
+    model_.platform().workspace.activateThisApplication();
+    model_.updater().checkForUpdates();
 }
 
 void SettingsForm::openAcknowledgements() {

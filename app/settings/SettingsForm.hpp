@@ -124,6 +124,10 @@ public:
         Spacing gap;
         Spacing padding;
         bool gatherFromAllDisplays = false;
+        bool automaticallyChecksForUpdates = false;
+        bool sharesAnonymousUsageCount = false;
+        bool canCheckForUpdates = false;
+        std::string versionDescription;
         bool operator==(const Content&) const = default;
     };
 
@@ -146,6 +150,12 @@ public:
     void stepGap(int direction);
     void stepPadding(int direction);
     void setGatherFromAllDisplays(bool on) { binding<bool>(SettingPaths::gatherFromAllDisplays).set(on); }
+    void setAutomaticallyChecksForUpdates(bool on);
+    // Stores the choice; the update driver makes or removes the install ID.
+    void setSharesAnonymousUsageCount(bool on);
+    // Brings the application to the front, then starts the check the user
+    // asked for; nothing while no check can start.
+    void checkNow();
     // Opens the shipped acknowledgements in the default application; nothing
     // when the file is missing.
     void openAcknowledgements();

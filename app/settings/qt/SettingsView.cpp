@@ -75,6 +75,9 @@ SettingsView::SettingsView(AppModel& model, AppBundle bundle, HistoryFormats for
     setWidget(content);
 
     watches_.push_back(model.settings().observe([this](const AppSettings&) { render(); }));
+    watches_.push_back(model.updater().canCheckForUpdates().observe([this](bool) { render(); }));
+    watches_.push_back(
+        model.updater().preferences().observe([this](const Updater::Preferences&) { render(); }));
     render();
 }
 
@@ -132,13 +135,31 @@ QWidget* SettingsView::makeSpacing(QWidget* parent) {
 
 QWidget* SettingsView::makeUpdates(QWidget* parent) {
     const auto parts = GroupedForm::section(SettingsForm::updatesHeader, "", parent);
+    automaticChecks_ = new ToggleSwitch(parts.group);
+    connect(automaticChecks_, &QAbstractButton::clicked, this,
+            [this](bool on) { form_.setAutomaticallyChecksForUpdates(on); });
+    parts.rows->addWidget(
+        row(titled(SettingsForm::automaticChecksTitle, "", parts.group), automaticChecks_, parts.group));
+
+    parts.rows->addWidget(separator(parts.group));
+    share_ = new ToggleSwitch(parts.group);
+    connect(share_, &QAbstractButton::clicked, this,
+            [this](bool on) { form_.setSharesAnonymousUsageCount(on); });
+    parts.rows->addWidget(row(titled(SettingsForm::shareTitle, SettingsForm::shareDescription, parts.group),
+                              share_, parts.group));
+
+    parts.rows->addWidget(separator(parts.group));
     auto* buttons = new QWidget(parts.group);
     auto* layout = new QHBoxLayout(buttons);
     layout->setContentsMargins(0, 0, 0, 0);
     acknowledgements_ = new QPushButton(GroupedForm::text(SettingsForm::acknowledgementsTitle), buttons);
     connect(acknowledgements_, &QPushButton::clicked, this, [this] { form_.openAcknowledgements(); });
+    checkNow_ = new QPushButton(GroupedForm::text(SettingsForm::checkNowTitle), buttons);
+    connect(checkNow_, &QPushButton::clicked, this, [this] { form_.checkNow(); });
     layout->addWidget(acknowledgements_);
-    parts.rows->addWidget(row(new QWidget(parts.group), buttons, parts.group));
+    layout->addWidget(checkNow_);
+    version_ = label("", parts.group);
+    parts.rows->addWidget(row(version_, buttons, parts.group));
     return parts.widget;
 }
 
@@ -159,6 +180,16 @@ void SettingsView::render() {
         const QSignalBlocker block(gather_);
         gather_->setChecked(content.gatherFromAllDisplays);
     }
+    {
+        const QSignalBlocker block(automaticChecks_);
+        automaticChecks_->setChecked(content.automaticallyChecksForUpdates);
+    }
+    {
+        const QSignalBlocker block(share_);
+        share_->setChecked(content.sharesAnonymousUsageCount);
+    }
+    version_->setText(QString::fromStdString(content.versionDescription));
+    checkNow_->setEnabled(content.canCheckForUpdates);
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

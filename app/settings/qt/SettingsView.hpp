@@ -53,6 +53,10 @@ public:
     SpacingStepper& gapStepper() { return *gap_; }
     SpacingStepper& paddingStepper() { return *padding_; }
     ToggleSwitch& gatherSwitch() { return *gather_; }
+    ToggleSwitch& automaticChecksSwitch() { return *automaticChecks_; }
+    ToggleSwitch& shareSwitch() { return *share_; }
+    QLabel& versionLabel() { return *version_; }
+    QPushButton& checkNowButton() { return *checkNow_; }
     QPushButton& acknowledgementsButton() { return *acknowledgements_; }
     SessionHistorySettingsWidget& historySection() { return *history_; }
     // The whole form, unscrolled.
@@ -76,6 +80,10 @@ private:
     SpacingStepper* gap_ = nullptr;
     SpacingStepper* padding_ = nullptr;
     ToggleSwitch* gather_ = nullptr;
+    ToggleSwitch* automaticChecks_ = nullptr;
+    ToggleSwitch* share_ = nullptr;
+    QLabel* version_ = nullptr;
+    QPushButton* checkNow_ = nullptr;
     QPushButton* acknowledgements_ = nullptr;
     SessionHistorySettingsWidget* history_ = nullptr;
     std::vector<Token> watches_;

@@ -3,6 +3,8 @@
 // the Reduce Motion note and the acknowledgements.
 #include "app/settings/SettingsForm.hpp"
 
+#include "app/model/Updater.hpp"
+
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "core/base/JSONFile.hpp"
 #include "core/base/tests/TempDir.hpp"
@@ -138,6 +140,36 @@ TEST_F(SettingsFormTest, AcknowledgementsOpenOnlyWhenShipped) {
     std::ofstream(path) << "SQLite\n";
     form.openAcknowledgements();
     EXPECT_EQ(world.desktop.openedFiles(), std::vector<std::string>{path.string()});
+}
+
+TEST_F(SettingsFormTest, UpdateOptionsGoThroughTheUpdateDriver) {
+    auto content = form.content();
+    EXPECT_EQ(content.versionDescription, Updater::versionDescription());
+    EXPECT_TRUE(content.sharesAnonymousUsageCount);
+    const auto firstID = world.defaults.string(Updater::installIDKey);
+    ASSERT_TRUE(firstID);
+
+    form.setSharesAnonymousUsageCount(false);
+    EXPECT_FALSE(form.content().sharesAnonymousUsageCount);
+    EXPECT_EQ(world.defaults.string(Updater::installIDKey), std::nullopt);
+    form.setSharesAnonymousUsageCount(true);
+    ASSERT_TRUE(world.defaults.string(Updater::installIDKey));
+    EXPECT_NE(world.defaults.string(Updater::installIDKey), firstID); // a new one
+
+    form.setAutomaticallyChecksForUpdates(true);
+    EXPECT_TRUE(world.desktop.updateFramework().automaticallyChecksForUpdates());
+    EXPECT_TRUE(form.content().automaticallyChecksForUpdates);
+
+    ASSERT_TRUE(form.content().canCheckForUpdates);
+    const auto activations = world.desktop.activationCount();
+    form.checkNow();
+    EXPECT_EQ(world.desktop.updateFramework().checks().size(), 1u);
+    EXPECT_EQ(world.desktop.activationCount(), activations + 1);
+
+    world.desktop.updateFramework().setCanCheck(false);
+    EXPECT_FALSE(form.content().canCheckForUpdates);
+    form.checkNow(); // disabled: nothing starts
+    EXPECT_EQ(world.desktop.updateFramework().checks().size(), 1u);
 }
 
 TEST_F(SettingsFormTest, BindingsReadTheModelAndWriteThroughIt) {

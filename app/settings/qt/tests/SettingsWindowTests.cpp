@@ -83,6 +83,19 @@ TEST_F(SettingsViewTest, SteppersSwitchesAndThePickerWriteThroughTheModel) {
     EXPECT_TRUE(view->gapStepper().down().isEnabled());
 }
 
+TEST_F(SettingsViewTest, UpdateOptionsReachTheUpdateDriver) {
+    EXPECT_EQ(view->versionLabel().text().toStdString(), Updater::versionDescription());
+    EXPECT_TRUE(view->checkNowButton().isEnabled());
+    QTest::mouseClick(&view->automaticChecksSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(model->updater().automaticallyChecksForUpdates());
+    QTest::mouseClick(&view->shareSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(model->updater().sharesAnonymousUsageCount());
+    QTest::mouseClick(&view->checkNowButton(), Qt::LeftButton);
+    EXPECT_EQ(world.desktop.updateFramework().checks().size(), 1u);
+    world.desktop.updateFramework().setCanCheck(false);
+    EXPECT_FALSE(view->checkNowButton().isEnabled());
+}
+
 TEST_F(SettingsViewTest, TheReduceMotionNoteShowsAtTheNextRendering) {
     EXPECT_FALSE(view->reduceMotionNote().isVisibleTo(view.get()));
     world.desktop.setReduceMotion(true);
@@ -101,7 +114,8 @@ TEST_F(SettingsViewTest, AcknowledgementsOpenTheShippedText) {
 TEST_F(SettingsViewTest, PictureOfTheWholeForm) {
     world.desktop.setReduceMotion(true);
     view->render();
-    view->resize(460, view->form().sizeHint().height());
+    view->resize(460, view->form().heightForWidth(460) > 0 ? view->form().heightForWidth(460)
+                                                           : view->form().sizeHint().height() + 60);
     ASSERT_TRUE(view->grab().save(screenshot("settings-window.png")));
 }
 
