@@ -87,7 +87,8 @@ public:
 
     // The grid the arrow keys move over, mirroring the panel: the enabled
     // badges in one row, the projects (or their stack), the layout tiles
-    // four to a row, the saved layouts' disclosure, and Quit.
+    // four to a row, the saved layouts' disclosure, the window groups (a
+    // collapsed group is one stop), and Quit.
     std::vector<PanelState::Section> navigationSections() const;
 
 private:
@@ -97,6 +98,7 @@ private:
     bool handleEscape();
     bool handleCommand(const KeyPress& key, const std::string& character, bool editingText);
     bool handleNavigation(const KeyPress& key);
+    bool handleDigit(const std::string& character);
     // Un-minimizes, fronts and raises an open window; nothing when it has gone.
     void raise(std::uint32_t number);
     std::optional<std::string> hotkeyText(const HotkeyAction& action) const;

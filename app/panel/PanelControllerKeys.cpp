@@ -30,7 +30,7 @@ bool PanelController::handleKey(const KeyPress& key) {
     if (key.has(KeyPress::command)) return handleCommand(key, character, editingText);
     // Typing, arrows and Return belong to the text field being edited.
     if (editingText) return false;
-    return handleNavigation(key);
+    return handleNavigation(key) || handleDigit(character);
 }
 
 // The first that applies: end a rename, clear a selection, close the
@@ -102,10 +102,21 @@ bool PanelController::handleNavigation(const KeyPress& key) {
     }
 }
 
+// 1 to 9 switch to that project, in the library's order; a digit without
+// its project is left to go on.
+bool PanelController::handleDigit(const std::string& character) {
+    if (character.size() != 1 || character[0] < '1' || character[0] > '9') return false;
+    const auto index = static_cast<std::size_t>(character[0] - '1');
+    const auto& projects = model_.projectLibrary().get().projects;
+    if (index >= projects.size()) return false;
+    activate(Item::project(projects[index].id));
+    return true;
+}
+
 std::vector<PanelState::Section> PanelController::navigationSections() const {
     using Disclosure = PanelState::Disclosure;
     const auto& expanded = state_.expanded.get();
-    std::vector<PanelState::Section> sections(5);
+    std::vector<PanelState::Section> sections(6);
 
     auto& badges = sections[0];
     for (const auto badge : PanelState::allBadges)
@@ -130,7 +141,28 @@ std::vector<PanelState::Section> PanelController::navigationSections() const {
             tiles.items.push_back(Item::layout(PanelState::LayoutRef::saved(layout.id)));
     if (!layouts.empty()) sections[3].items.push_back(Item::disclosure(Disclosure::layouts));
 
-    sections[4].items.push_back(Item::quit());
+    // An empty group is no stop; a collapsed one is its disclosure alone.
+    auto& groups = sections[4];
+    const auto addGroup = [&](Disclosure group, std::vector<Item> items) {
+        if (items.empty()) return;
+        if (expanded.contains(group))
+            groups.items.insert(groups.items.end(), items.begin(), items.end());
+        else
+            groups.items.push_back(Item::disclosure(group));
+    };
+    const WindowSections windows = model_.windowSections();
+    std::vector<Item> available, open, closed;
+    for (const auto number : windows.available)
+        available.push_back(Item::availableWindow(number));
+    for (const auto& window : windows.open)
+        open.push_back(Item::window(window.id));
+    for (const auto& entry : windows.closed)
+        closed.push_back(Item::closedWindow(entry.id()));
+    addGroup(Disclosure::available, std::move(available));
+    addGroup(Disclosure::windows, std::move(open));
+    addGroup(Disclosure::closed, std::move(closed));
+
+    sections[5].items.push_back(Item::quit());
     return sections;
 }
 

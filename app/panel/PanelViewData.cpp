@@ -123,15 +123,35 @@ void hoverBadge(PanelState& state, BadgeKind badge, bool inside) {
         state.hoveredBadge.set(std::nullopt);
 }
 
-Footer footer(const PanelState& state) {
+Footer footer(const PanelState& state, const std::string& version, bool canCheckForUpdates) {
+    using Kind = MenuEntry::Kind;
     return Footer{
         .brand = "Corvane",
         .quitTitle = "Quit",
         .quitFocused = state.focused.get() == PanelState::Item::quit(),
         .moreHelp = "More",
-        .moreMenu = {MenuEntry{.title = "Settings…",
-                               .activates = PanelState::Item::badge(BadgeKind::settings)}},
+        .moreMenu = {MenuEntry{.kind = Kind::version, .title = "Corvane · " + version, .isEnabled = false},
+                     MenuEntry{.kind = Kind::divider, .title = {}, .isEnabled = false},
+                     MenuEntry{.kind = Kind::checkForUpdates,
+                               .title = "Check for Updates…",
+                               .isEnabled = canCheckForUpdates},
+                     MenuEntry{.kind = Kind::settings, .title = "Settings…", .isEnabled = true}},
     };
+}
+
+void chooseMenuEntry(PanelController& controller, MenuEntry::Kind kind) {
+    switch (kind) {
+    case MenuEntry::Kind::checkForUpdates:
+        controller.close();
+        controller.model().updater().checkForUpdates();
+        break;
+    case MenuEntry::Kind::settings:
+        controller.activate(PanelState::Item::badge(BadgeKind::settings));
+        break;
+    case MenuEntry::Kind::version:
+    case MenuEntry::Kind::divider:
+        break;
+    }
 }
 
 PermissionCard permissionCard() {

@@ -88,10 +88,13 @@ void hoverBadge(PanelState& state, PanelState::Badge badge, bool inside);
 
 // ---- footer ----
 
+// One line of the footer's More menu.
 struct MenuEntry {
+    // The version line is text only; the divider has no title.
+    enum class Kind { version, divider, checkForUpdates, settings };
+    Kind kind = Kind::version;
     std::string title;
     bool isEnabled = true;
-    PanelState::Item activates = PanelState::Item::quit();
     friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
 };
 
@@ -104,7 +107,11 @@ struct Footer {
     friend bool operator==(const Footer&, const Footer&) = default;
 };
 
-Footer footer(const PanelState& state);
+// `version` is the update driver's version text; the update check is
+// offered only while the driver can start one.
+Footer footer(const PanelState& state, const std::string& version, bool canCheckForUpdates);
+// A More menu entry was chosen: the update check closes the panel first.
+void chooseMenuEntry(PanelController& controller, MenuEntry::Kind kind);
 
 // ---- cards ----
 

@@ -218,12 +218,17 @@ QMenu& PanelFooter::moreMenu() {
 }
 
 void PanelFooter::rebuildMenu() {
+    using Kind = PanelViewData::MenuEntry::Kind;
     menu_->clear();
     for (const auto& entry : footer_.moreMenu) {
+        if (entry.kind == Kind::divider) {
+            menu_->addSeparator();
+            continue;
+        }
         QAction* action = menu_->addAction(QString::fromStdString(entry.title));
         action->setEnabled(entry.isEnabled);
         connect(action, &QAction::triggered, this,
-                [this, item = entry.activates] { controller_.activate(item); });
+                [this, kind = entry.kind] { PanelViewData::chooseMenuEntry(controller_, kind); });
     }
 }
 

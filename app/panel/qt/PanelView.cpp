@@ -99,6 +99,7 @@ void PanelView::observe() {
     tokens_.push_back(history.recordingCount().observe(badges));
     tokens_.push_back(state.editor.observe(elements));
     tokens_.push_back(state.focused.observe(focus));
+    tokens_.push_back(model.updater().canCheckForUpdates().observe([this](bool) { refreshFooter(); }));
     tokens_.push_back(state.hoveredBadge.observe(badges));
     tokens_.push_back(model.windows().observe(enabled));
     tokens_.push_back(model.history().observe(enabled));
@@ -141,7 +142,9 @@ void PanelView::refreshBadges() {
 }
 
 void PanelView::refreshFooter() {
-    footer_->setFooter(PanelViewData::footer(controller_.state()));
+    Updater& updater = controller_.model().updater();
+    footer_->setFooter(PanelViewData::footer(controller_.state(), Updater::versionDescription(),
+                                             updater.canCheckForUpdates().get()));
 }
 
 void PanelView::answerOffer(bool enable) {

@@ -254,9 +254,10 @@ TEST_F(PanelActionsTest, TheGridMirrorsThePanel) {
     LayoutLibrary layouts;
     layouts.layouts.push_back(SavedLayout{.id = Uuid::random(), .name = "Desk"});
     JSONFile<LayoutLibrary>(world.documents() / "layouts.json").save(layouts);
+    world.addTerminal({{"zsh", {40, 60, 700, 500}}, {"make test", {300, 200, 600, 400}}});
     make();
     auto sections = controller->navigationSections();
-    ASSERT_EQ(sections.size(), 5u);
+    ASSERT_EQ(sections.size(), 6u);
     EXPECT_EQ(sections[0].items, (std::vector{Item::badge(Badge::newProject), Item::badge(Badge::history),
                                               Item::badge(Badge::settings)}))
         << "undo and redo cannot act";
@@ -265,13 +266,22 @@ TEST_F(PanelActionsTest, TheGridMirrorsThePanel) {
     EXPECT_EQ(sections[2].items.size(), 4u);
     EXPECT_EQ(sections[2].columns, 4u);
     EXPECT_EQ(sections[3].items, std::vector{Item::disclosure(Disclosure::layouts)});
-    EXPECT_EQ(sections[4].items, std::vector{Item::quit()});
+    EXPECT_EQ(sections[4].items,
+              (std::vector{Item::disclosure(Disclosure::available), Item::disclosure(Disclosure::windows)}))
+        << "a collapsed group is one stop; the empty closed group none";
+    EXPECT_EQ(sections[5].items, std::vector{Item::quit()});
 
     state().setExpanded(Disclosure::projects, true);
     state().setExpanded(Disclosure::layouts, true);
+    state().setExpanded(Disclosure::windows, true);
     sections = controller->navigationSections();
     EXPECT_EQ(sections[1].items.size(), 2u);
     EXPECT_EQ(sections[2].items.back(), Item::layout(PanelState::LayoutRef::saved(layouts.layouts[0].id)));
+    const auto& windows = model->windows().get();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(sections[4].items, (std::vector{Item::disclosure(Disclosure::available), Item::window(windows[0].windowID),
+                                              Item::window(windows[1].windowID)}))
+        << "an expanded group has no disclosure stop";
 }
 
 TEST_F(PanelActionsTest, ReturnFocusesFirstThenActsAndAnExpandedStackLosesItsStop) {
@@ -299,6 +309,7 @@ TEST_F(PanelActionsTest, ReturnFocusesFirstThenActsAndAnExpandedStackLosesItsSto
     EXPECT_TRUE(type(48));
     EXPECT_EQ(state().focused.get(), Item::badge(Badge::history));
     EXPECT_FALSE(type(0, 0, "a")) << "other keys go on";
+    EXPECT_FALSE(type(20, 0, "3")) << "there is no third project";
 }
 
 TEST_F(PanelActionsTest, CommandKeysAndTextFields) {
@@ -315,6 +326,7 @@ TEST_F(PanelActionsTest, CommandKeysAndTextFields) {
     EXPECT_FALSE(type(6, KeyPress::command, "z")) << "a name field keeps its own undo";
     EXPECT_FALSE(type(36)) << "Return goes to the field";
     EXPECT_FALSE(type(123));
+    EXPECT_FALSE(type(18, 0, "1")) << "digits are typed";
     EXPECT_EQ(world.desktop.beepCount(), beeps);
     panel->editingText = false;
     EXPECT_TRUE(type(6, KeyPress::command, "z"));

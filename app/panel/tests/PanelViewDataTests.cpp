@@ -128,17 +128,23 @@ TEST(PanelViewData, HoveringBadgesMovesTheCaptionAndALateLeaveClearsNothing) {
 
     state.focused.set(Item::quit());
     state.keyboardActive.set(true);
-    EXPECT_TRUE(footer(state).quitFocused);
+    EXPECT_TRUE(footer(state, "Version 1.4 (27)", true).quitFocused);
     state.hover(Item::badge(BadgeKind::history), true);
     state.hover(Item::quit(), false);
     EXPECT_EQ(state.focused.get(), Item::badge(BadgeKind::history))
         << "leaving Quit after the focus moved on";
-    const Footer f = footer(state);
+    const Footer f = footer(state, "Version ? (27)", false);
     EXPECT_FALSE(f.quitFocused);
     EXPECT_EQ(f.moreHelp, "More");
-    ASSERT_EQ(f.moreMenu.size(), 1u);
-    EXPECT_EQ(f.moreMenu[0].title, "Settings…");
-    EXPECT_EQ(f.moreMenu[0].activates, Item::badge(BadgeKind::settings));
+    using Kind = MenuEntry::Kind;
+    EXPECT_EQ(f.moreMenu, (std::vector<MenuEntry>{
+                              {Kind::version, "Corvane · Version ? (27)", false},
+                              {Kind::divider, "", false},
+                              {Kind::checkForUpdates, "Check for Updates…", false},
+                              {Kind::settings, "Settings…", true},
+                          }))
+        << "no update check while the driver is busy";
+    EXPECT_TRUE(footer(state, "Version 1.4 (27)", true).moreMenu[2].isEnabled);
 }
 
 TEST(PanelViewData, ButtonLooksFollowKindHoverAndEnabledState) {

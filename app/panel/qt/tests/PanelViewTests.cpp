@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace corvane {
 namespace {
 
@@ -130,7 +132,7 @@ TEST_F(PanelViewTest, BadgeClicksAndHoversReachTheController) {
     EXPECT_EQ(caption.height(), 14);
 }
 
-TEST_F(PanelViewTest, TheFooterQuitsAndItsMenuOpensSettings) {
+TEST_F(PanelViewTest, TheFooterQuitsAndItsMenuChecksForUpdatesAndOpensSettings) {
     make();
     QuitButton& quit = view->footer().quitButton();
     hover(quit, true);
@@ -141,10 +143,27 @@ TEST_F(PanelViewTest, TheFooterQuitsAndItsMenuOpensSettings) {
     EXPECT_EQ(platform.terminations, 1);
 
     EXPECT_EQ(view->footer().moreButton().toolTip(), "More");
-    QMenu& menu = view->footer().moreMenu();
-    ASSERT_EQ(menu.actions().size(), 1);
-    EXPECT_EQ(menu.actions()[0]->text(), "Settings…");
-    menu.actions()[0]->trigger();
+    QMenu* menu = &view->footer().moreMenu();
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[0]->text(), QString::fromStdString("Corvane · " + Updater::versionDescription()));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "the version is text only";
+    EXPECT_TRUE(menu->actions()[1]->isSeparator());
+    EXPECT_EQ(menu->actions()[2]->text(), "Check for Updates…");
+    world.desktop.updateFramework().setCanCheck(false);
+    menu = &view->footer().moreMenu();
+    EXPECT_FALSE(menu->actions()[2]->isEnabled()) << "the update framework is busy";
+    world.desktop.updateFramework().setCanCheck(true);
+    menu = &view->footer().moreMenu();
+    ASSERT_TRUE(menu->actions()[2]->isEnabled());
+    controller->show();
+    platform.panel->finishFade();
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(world.desktop.updateFramework().checks().size(), 1u);
+    EXPECT_TRUE(platform.panel->fade && platform.panel->fade->to == 0) << "the panel closes";
+
+    menu = &view->footer().moreMenu();
+    EXPECT_EQ(menu->actions()[3]->text(), "Settings…");
+    menu->actions()[3]->trigger();
     ASSERT_TRUE(world.windows.settings);
     EXPECT_TRUE(world.windows.settings->visible);
 }
@@ -214,6 +233,22 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
     grab("panel-keyboard.png");
     EXPECT_EQ(view->sectionsArea().height(), 2) << "as tall as its content";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(PanelViewTest, TheSectionsAreaFollowsItsContentUpToTheBudgetThenScrolls) {
+    make();
+    auto* content = new QWidget;
+    content->setFixedHeight(100);
+    view->sectionsContent().layout()->addWidget(content);
+    settle();
+    EXPECT_EQ(view->sectionsArea().height(), 102) << "the content and its 2 pt below";
+    EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    content->setFixedHeight(3000);
+    settle();
+    EXPECT_EQ(view->sectionsArea().height(), static_cast<int>(std::ceil(controller->maxSectionsHeight())));
+    EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_LT(view->height(), 3000) << "the panel stays within its budget";
 }
 
 TEST(PanelControls, PillButtonsActOnClickAndShortcutButNotWhenDisabled) {
