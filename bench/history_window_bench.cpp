@@ -6,7 +6,8 @@
 //   append   200 new lines of a live session, with search words highlighted,
 //            until drawn (what the main thread spends on the update)
 //   search   a query over 1,000,000 stored lines, from the end of the 0.15 s
-//            wait until the hits are drawn in the list
+//            wait until the hits are drawn in the list, with a transcript of
+//            100,000 lines open; beside it, the database's search alone
 //
 //   history_window_bench [--db FOLDER] [--runs N]
 //
@@ -196,8 +197,15 @@ struct Bench {
         window->resize(980, 640);
         window->show();
         draw();
+        HistoryDatabase reader(folder + "/History.sqlite");
         for (const char* query : {"error", "kerberos", "bu", "server request", "xylophone"}) {
-            std::vector<double> total, drawing;
+            std::vector<double> total, drawing, store;
+            for (int run = 0; run < runs; ++run) { // the database's own share, alone
+                QElapsedTimer clock;
+                clock.start();
+                reader.search(query, std::nullopt, HistoryViewModel::hitLimit);
+                store.push_back(clock.nsecsElapsed() / 1e6);
+            }
             std::size_t hits = 0;
             for (int run = 0; run < runs; ++run) {
                 viewModel->setQuery("");
@@ -214,8 +222,8 @@ struct Bench {
                 drawing.push_back(clock.nsecsElapsed() / 1e6 - arrived);
             }
             const std::string name = std::string("search \"") + query + "\" (" + std::to_string(hits) + " hits)";
-            std::printf("%-36s median %6.1f ms after the wait; of which drawing the list %.1f ms\n", name.c_str(),
-                        median(total), median(drawing));
+            std::printf("%-36s median %6.1f ms after the wait; of which drawing the list %.1f ms; the store alone %.1f ms\n",
+                        name.c_str(), median(total), median(drawing), median(store));
         }
     }
 };

@@ -86,8 +86,10 @@ void HistoryWindow::makeToolbar(QToolBar& toolbar) {
     connect(pause_, &QToolButton::clicked, this, [this] { view_.togglePause(); });
     toolbar.addWidget(pause_)->setObjectName("pauseAction");
 
-    delete_ = new QToolButton(&toolbar);
-    delete_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A push button draws its menu arrow beside the label, where a tool
+    // button squeezes it into a corner.
+    delete_ = new QPushButton(&toolbar);
+    delete_->setFlat(true);
     delete_->setText(qstring(HistoryView::deleteMenu.title));
     delete_->setToolTip(qstring(HistoryView::deleteMenu.help));
     delete_->setIcon(HistorySymbols::icon(HistoryView::deleteMenu.symbol, palette().color(QPalette::ButtonText)));
@@ -97,7 +99,6 @@ void HistoryWindow::makeToolbar(QToolBar& toolbar) {
         menu->addAction(qstring(item.title), this, [this, range] { view_.deleteHistory(range); });
     }
     delete_->setMenu(menu);
-    delete_->setPopupMode(QToolButton::InstantPopup);
     toolbar.addWidget(delete_);
 }
 

@@ -52,7 +52,7 @@ public:
     SessionHeaderBar& header() { return *header_; }
     TranscriptView& transcript() { return *transcript_; }
     QToolButton& pauseButton() { return *pause_; }
-    QToolButton& deleteButton() { return *delete_; }
+    QPushButton& deleteButton() { return *delete_; }
     QSplitter& splitter() { return *splitter_; }
 
 protected:
@@ -91,7 +91,7 @@ private:
     SessionHeaderBar* header_ = nullptr;
     TranscriptView* transcript_ = nullptr;
     QToolButton* pause_ = nullptr;
-    QToolButton* delete_ = nullptr;
+    QPushButton* delete_ = nullptr;
     bool renderPending_ = false;
     bool syncingSelection_ = false;
     std::vector<Token> watches_;

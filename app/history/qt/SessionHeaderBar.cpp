@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVariantAnimation>
 
 namespace corvane {
@@ -18,11 +18,11 @@ QString qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QToolButton* labeledButton(const LabeledControl& control, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+// Push buttons: one with a menu draws its arrow beside the label.
+QPushButton* labeledButton(const LabeledControl& control, QWidget* parent) {
+    auto* button = new QPushButton(parent);
     button->setText(qstring(control.title));
     button->setIcon(HistorySymbols::icon(control.symbol, parent->palette().color(QPalette::ButtonText), 15));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (!control.help.empty()) button->setToolTip(qstring(control.help));
     return button;
 }
@@ -77,8 +77,7 @@ SessionHeaderBar::SessionHeaderBar(HistoryView& view, QWidget* parent)
         menu->addAction(qstring(item.title), this, [this, format] { view_.exportTranscript(format); });
     }
     export_->setMenu(menu);
-    export_->setPopupMode(QToolButton::InstantPopup);
-    connect(copy_, &QToolButton::clicked, this, [this] { view_.copyTranscript(); });
+    connect(copy_, &QPushButton::clicked, this, [this] { view_.copyTranscript(); });
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

@@ -11,7 +11,7 @@
 #include <optional>
 
 class QLabel;
-class QToolButton;
+class QPushButton;
 class QVariantAnimation;
 
 namespace corvane {
@@ -39,17 +39,17 @@ public:
 
     QLabel& dateLabel() { return *date_; }
     QLabel& detailsLabel() { return *details_; }
-    QToolButton& copyButton() { return *copy_; }
-    QToolButton& exportButton() { return *export_; }
+    QPushButton& copyButton() { return *copy_; }
+    QPushButton& exportButton() { return *export_; }
     BusySpinner& spinner() { return *spinner_; }
 
 private:
     HistoryView& view_;
     QLabel* date_;
     QLabel* details_;
-    QToolButton* copy_;
+    QPushButton* copy_;
     BusySpinner* spinner_;
-    QToolButton* export_;
+    QPushButton* export_;
     std::optional<SessionHeaderContent> shown_;
 };
 

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QToolButton>
 
 namespace corvane {
 
@@ -100,6 +99,7 @@ SessionHistorySettingsWidget::SessionHistorySettingsWidget(SessionHistorySetting
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(parts.widget);
+    column->addStretch(1); // a taller host leaves the room below, not between the rows
 
     SessionHistory& history = section_.history();
     const auto later = [this](const auto&) { render(); };
@@ -170,9 +170,7 @@ QWidget* SessionHistorySettingsWidget::makeStoredRow() {
     stored_->setPalette(faded);
     openHistory_ = new QPushButton(GroupedForm::text(Section::openHistoryTitle), trailing);
     connect(openHistory_, &QPushButton::clicked, this, [this] { section_.openHistory(); });
-    delete_ = new QToolButton(trailing);
-    delete_->setText(GroupedForm::text(Section::deleteTitle));
-    delete_->setPopupMode(QToolButton::InstantPopup);
+    delete_ = new QPushButton(GroupedForm::text(Section::deleteTitle), trailing);
     auto* menu = new QMenu(delete_);
     for (const auto& item : Section::deleteItems()) {
         const auto range = item.choice;

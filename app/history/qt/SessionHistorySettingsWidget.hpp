@@ -16,7 +16,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace corvane {
 
@@ -47,7 +46,7 @@ public:
     QLineEdit& neverRecord() { return *neverRecord_; }
     QLabel& stored() { return *stored_; }
     QPushButton& openHistory() { return *openHistory_; }
-    QToolButton& deleteMenu() { return *delete_; }
+    QPushButton& deleteMenu() { return *delete_; }
     QWidget& errorRow() { return *errorRow_; }
     QLabel& errorText() { return *errorText_; }
 
@@ -74,7 +73,7 @@ private:
     QLineEdit* neverRecord_ = nullptr;
     QLabel* stored_ = nullptr;
     QPushButton* openHistory_ = nullptr;
-    QToolButton* delete_ = nullptr;
+    QPushButton* delete_ = nullptr;
     QWidget* errorRow_ = nullptr;
     QLabel* errorIcon_ = nullptr;
     QLabel* errorText_ = nullptr;

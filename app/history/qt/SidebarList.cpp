@@ -228,7 +228,10 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (row == nullptr) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QPalette& palette = option.palette;
+    // Headers and notes are not enabled items, so their option carries the
+    // disabled colours; they are read in the list's own.
+    QPalette palette = option.palette;
+    palette.setCurrentColorGroup(list_.isActiveWindow() ? QPalette::Active : QPalette::Inactive);
     switch (row->kind) {
     case SidebarRow::Kind::header:
         painter->setFont(headerFont());

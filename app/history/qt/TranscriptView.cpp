@@ -27,8 +27,10 @@ constexpr double markerPixels = 11;
 constexpr int insetHorizontal = 14;
 constexpr int insetVertical = 12;
 constexpr int indicatorMilliseconds = 1200;
-// How long one turn of the background highlighting may take.
-constexpr qint64 rehighlightSliceNanoseconds = 8'000'000;
+// How long one turn of the background highlighting may take. Short: every
+// hop of a search (the wait, the store's answer, the list) waits for the
+// turn in progress, a few of them per query.
+constexpr qint64 rehighlightSliceNanoseconds = 2'000'000;
 
 // The text with room around it, as the transcript is inset from its edges.
 class InsetTextEdit final : public QPlainTextEdit {

@@ -26,6 +26,9 @@ protected:
         ZshConfig::Probe probe;
         probe.home = home();
         probe.user = "tester";
+        // A loaded machine can take seconds to start a shell; only the test of
+        // the limit itself keeps the real one.
+        probe.timeLimit = 30;
         return probe;
     }
     // A stand-in for zsh: a shell script run in its place.
@@ -101,7 +104,8 @@ TEST_F(ZshConfigTest, AFailingOrUselessProbeGivesNothing) {
 
 TEST_F(ZshConfigTest, AHangingProbeIsKilledAndReapedAtTheTimeLimit) {
     const std::string pidFile = temp / "pid";
-    const auto fake = fakeZsh("echo $$ > '" + pidFile + "'\nsleep 600 &\nwait");
+    auto fake = fakeZsh("echo $$ > '" + pidFile + "'\nsleep 600 &\nwait");
+    fake.timeLimit = ZshConfig::Probe{}.timeLimit;
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(ZshConfig::askZshForZDOTDIR(fake), std::nullopt);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();

@@ -56,7 +56,7 @@ Section section(std::string_view header, std::string_view footer, QWidget* paren
     auto* widget = new QWidget(parent);
     auto* title = label(header, widget, 13);
     title->setFont(HistoryStyle::font(13, QFont::DemiBold));
-    title->setContentsMargins(4, 0, 4, 0);
+    title->setContentsMargins(4, 4, 4, 0);
 
     auto* group = new QFrame(widget);
     group->setObjectName("formGroup");

@@ -230,6 +230,17 @@ TEST(QtPortsTest, TheClipboardAndTheSavePanelAnswerOnTheEventLoop) {
     EXPECT_FALSE(answer) << "closed by its owner: no answer";
 }
 
+// One run of the application that opens the history window.
+struct Launch {
+    Launch(testing::ModelWorld& world, const QString& frames)
+        : windows({}, frames), model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults,
+                                                world.alerts, world.history}) {
+        model.presenter().showHistory(model);
+    }
+    QtPresenterWindows windows;
+    AppModel model;
+};
+
 TEST(HistoryPresenterTest, TheOneWindowOpensFromTheApplicationAndRemembersItsFrame) {
     testing::ModelWorld world;
     const testing::TempFolder settings;
@@ -241,10 +252,7 @@ TEST(HistoryPresenterTest, TheOneWindowOpensFromTheApplicationAndRemembersItsFra
         return nullptr;
     };
     {
-        QtPresenterWindows windows({}, frames);
-        AppModel model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults, world.alerts,
-                                  world.history});
-        model.presenter().showHistory(model);
+        Launch first(world, frames);
         QWidget* window = windowTitled("Corvane Session History");
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->size(), QSize(980, 640));
@@ -256,14 +264,11 @@ TEST(HistoryPresenterTest, TheOneWindowOpensFromTheApplicationAndRemembersItsFra
         window->close();
         EXPECT_FALSE(window->isVisible()) << "hidden, not destroyed";
         EXPECT_EQ(world.loop.repeatingTimerCount(), 0u);
-        model.presenter().showHistory(model);
+        first.model.presenter().showHistory(first.model);
         EXPECT_EQ(windowTitled("Corvane Session History"), window) << "the same window again";
         window->close();
     }
-    QtPresenterWindows windows({}, frames);
-    AppModel model(AppContext{world.desktop.platform(), world.documents(), windows, world.defaults, world.alerts,
-                              world.history});
-    model.presenter().showHistory(model);
+    Launch second(world, frames);
     QWidget* window = windowTitled("Corvane Session History");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(800, 500)) << "the next launch opens with the remembered frame";
@@ -275,7 +280,8 @@ TEST_F(HistoryWindowTest, PictureOfTheWindowWithARecordedSession) {
     std::filesystem::create_directories(project);
     testing::writeText(project + "/notes.txt",
                        "Release checklist\n- run the test suite\n- update the changelog\n- tag the release\n");
-    testing::writeText(home.historyFolder() + "/enabled", "");
+    history->enable();
+    ASSERT_TRUE(history->isEnabled().get()) << history->lastError().get().value_or("");
     testing::Terminal terminal(100, 30);
     const pid_t pid = testing::spawnOn(
         terminal,
