@@ -247,6 +247,9 @@ public:
     std::vector<std::string> writesTo(WindowNumber window) const;
     std::size_t promptCount() const { return promptCount_; }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    const std::vector<std::string>& openedFiles() const { return openedFiles_; }
+    // Every reveal in the file viewer, with the files it selected.
+    const std::vector<std::vector<std::string>>& revealedFiles() const { return revealedFiles_; }
     const std::vector<std::string>& launchedURLs() const { return launchedURLs_; }
     const std::vector<std::pair<Pid, KeyEvent>>& postedKeyEvents() const { return postedKeys_; }
     std::size_t activeDisplayLinks() const { return *activeLinks_; }
@@ -293,6 +296,8 @@ public:
     std::optional<IconImage> applicationIcon(Pid pid) override;
     // An installed application's icon at its URL.
     std::optional<IconImage> fileIcon(const std::string& path) override;
+    void openFile(const std::string& path) override;
+    void activateFileViewer(const std::vector<std::string>& paths) override;
     bool accessibilityDisplayShouldReduceMotion() override { return reduceMotion_; }
     Token subscribe(WorkspaceNotification notification, std::function<void()> handler) override;
     Token subscribeDistributed(const std::string& name, std::function<void()> handler) override;
@@ -334,6 +339,8 @@ private:
     std::vector<SimInstalledApp> installed_;
     std::vector<SimCall> calls_;
     std::vector<std::string> openedURLs_;
+    std::vector<std::string> openedFiles_;
+    std::vector<std::vector<std::string>> revealedFiles_;
     std::vector<std::string> launchedURLs_;
     std::vector<std::pair<Pid, KeyEvent>> postedKeys_;
     std::shared_ptr<std::size_t> activeLinks_ = std::make_shared<std::size_t>(0);
