@@ -1,6 +1,8 @@
 #include "app/model/qt/QtPresenterWindows.hpp"
 
 #include "app/history/qt/HistoryWindow.hpp"
+#include "app/settings/qt/OnboardingView.hpp"
+#include "app/settings/qt/SettingsView.hpp"
 
 #include <QWidget>
 
@@ -11,15 +13,19 @@ QtPresenterWindows::QtPresenterWindows(std::function<void(QWidget&)> prepare, QS
 
 QtPresenterWindows::~QtPresenterWindows() = default;
 
-std::unique_ptr<PresentedWindow> QtPresenterWindows::makeOnboarding(AppModel&, const WindowSpec& spec,
+std::unique_ptr<PresentedWindow> QtPresenterWindows::makeOnboarding(AppModel& model, const WindowSpec& spec,
                                                                     std::function<void()> willClose) {
     auto window = std::make_unique<TitledWindow>(spec, std::move(willClose), framesFile_);
+    // The content's own close action closes the window it lives in.
+    TitledWindow* frame = window.get();
+    window->setContent(new OnboardingView(model, AppBundle::current(), [frame] { frame->close(); }));
     if (prepare_) prepare_(*window);
     return window;
 }
 
-std::unique_ptr<PresentedWindow> QtPresenterWindows::makeSettings(AppModel&, const WindowSpec& spec) {
+std::unique_ptr<PresentedWindow> QtPresenterWindows::makeSettings(AppModel& model, const WindowSpec& spec) {
     auto window = std::make_unique<TitledWindow>(spec, nullptr, framesFile_);
+    window->setContent(new SettingsView(model, AppBundle::current(), HistoryFormats::current()));
     if (prepare_) prepare_(*window);
     return window;
 }

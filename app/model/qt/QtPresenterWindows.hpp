@@ -3,9 +3,8 @@
 // The presenter's windows on Qt: titled windows made to the presenter's
 // specification, centred on the screen (or where a remembered frame puts
 // them), hidden (never destroyed) when closed, with the main menu's
-// shortcuts. Their content comes with the windows' own views; until a window
-// has its content it opens empty. The project picker does not exist in this
-// build yet, so none is made for it.
+// shortcuts, each filled with its own content. The project picker does not
+// exist in this build yet, so none is made for it.
 
 #include "app/history/HistoryWindowController.hpp"
 #include "app/model/PresenterWindows.hpp"

@@ -80,6 +80,10 @@ public:
     virtual void openURL(const std::string& url) = 0;
     // Makes this application the active one, in front of the others.
     virtual void activateThisApplication() = 0;
+    // Opens a file in the default application for its kind.
+    virtual void openFile(const std::string& path) = 0;
+    // Shows the files selected in a window of the file viewer.
+    virtual void activateFileViewer(const std::vector<std::string>& paths) = 0;
 
     // The user asked the system for less motion on screen.
     virtual bool accessibilityDisplayShouldReduceMotion() = 0;

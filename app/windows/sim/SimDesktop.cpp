@@ -198,7 +198,8 @@ private:
 
 // ---- scene ----
 
-SimDesktop::SimDesktop(ManualLoop& loop) : SimDesktop(loop, [&loop](double seconds) { loop.elapse(seconds); }) {}
+SimDesktop::SimDesktop(ManualLoop& loop)
+    : SimDesktop(loop, [&loop](double seconds) { loop.elapse(seconds); }) {}
 
 SimDesktop::SimDesktop(MainLoop& loop, std::function<void(double)> elapse)
     : loop_(loop), elapse_(std::move(elapse)) {
@@ -1054,6 +1055,19 @@ void SimDesktop::openURL(const std::string& url) {
     request("Opened " + url);
 }
 
+void SimDesktop::openFile(const std::string& path) {
+    openedFiles_.push_back(path);
+    request("Opened file " + path);
+}
+
+void SimDesktop::activateFileViewer(const std::vector<std::string>& paths) {
+    revealedFiles_.push_back(paths);
+    std::string shown;
+    for (const auto& path : paths)
+        shown += (shown.empty() ? "" : ", ") + path;
+    request("Revealed " + shown);
+}
+
 void SimDesktop::activateThisApplication() {
     ++activations_;
     frontmost_.reset();
@@ -1079,7 +1093,8 @@ void SimDesktop::openApplication(const std::string& url, std::function<void(bool
         app.launchDelay);
 }
 
-Token SimDesktop::subscription(std::vector<std::shared_ptr<Subscription>>& list, std::function<void()> handler) {
+Token SimDesktop::subscription(std::vector<std::shared_ptr<Subscription>>& list,
+                               std::function<void()> handler) {
     auto subscription = std::make_shared<Subscription>(Subscription{std::move(handler), true});
     list.push_back(subscription);
     std::weak_ptr<bool> alive = alive_;

@@ -244,6 +244,9 @@ public:
     std::vector<std::string> writesTo(WindowNumber window) const;
     std::size_t promptCount() const { return promptCount_; }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    const std::vector<std::string>& openedFiles() const { return openedFiles_; }
+    // Every reveal in the file viewer, with the files it selected.
+    const std::vector<std::vector<std::string>>& revealedFiles() const { return revealedFiles_; }
     const std::vector<std::string>& launchedURLs() const { return launchedURLs_; }
     const std::vector<std::pair<Pid, KeyEvent>>& postedKeyEvents() const { return postedKeys_; }
     std::size_t activeDisplayLinks() const { return *activeLinks_; }
@@ -285,6 +288,8 @@ public:
     void openURL(const std::string& url) override;
     // No terminal is frontmost afterwards: this application is.
     void activateThisApplication() override;
+    void openFile(const std::string& path) override;
+    void activateFileViewer(const std::vector<std::string>& paths) override;
     bool accessibilityDisplayShouldReduceMotion() override { return reduceMotion_; }
     Token subscribe(WorkspaceNotification notification, std::function<void()> handler) override;
     Token subscribeDistributed(const std::string& name, std::function<void()> handler) override;
@@ -326,6 +331,8 @@ private:
     std::vector<SimInstalledApp> installed_;
     std::vector<SimCall> calls_;
     std::vector<std::string> openedURLs_;
+    std::vector<std::string> openedFiles_;
+    std::vector<std::vector<std::string>> revealedFiles_;
     std::vector<std::string> launchedURLs_;
     std::vector<std::pair<Pid, KeyEvent>> postedKeys_;
     std::shared_ptr<std::size_t> activeLinks_ = std::make_shared<std::size_t>(0);
