@@ -1,7 +1,7 @@
 #pragma once
 
-// The presenter's windows on Qt: titled windows made to the presenter's
-// specification, centred on the screen (or where a remembered frame puts
+// The presenter's windows on Qt: titled windows made as the presenter's
+// window description says, centred on the screen (or where a remembered frame puts
 // them), hidden (never destroyed) when closed, with the main menu's
 // shortcuts, each filled with its own content. The project picker does not
 // exist in this build yet, so none is made for it.

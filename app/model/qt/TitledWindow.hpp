@@ -1,7 +1,7 @@
 #pragma once
 
-// One of the application's titled windows on Qt: made to the presenter's
-// specification, centred on the screen the first time (or where its frame
+// One of the application's titled windows on Qt: made as the presenter's
+// window description says, centred on the screen the first time (or where its frame
 // was remembered, for a window with an autosave name), hidden (never
 // destroyed) when closed.
 
