@@ -74,6 +74,8 @@ Source modelSource(AppModel& model) {
         model.renameWindow(window, std::nullopt, name);
     };
     source.close = [&model](std::uint32_t window) { model.closeWindow(window); };
+    source.forget = [&model](const ClosedWindowEntry& entry) { model.forgetClosed(entry); };
+    source.clearAll = [&model] { model.clearClosed(); };
     return source;
 }
 
