@@ -11,13 +11,13 @@ namespace {
 
 using Item = PanelState::Item;
 
-struct Spec {
+struct GroupLook {
     Disclosure disclosure;
     const char* icon;
     const char* title;
 };
 
-constexpr std::array<Spec, 3> specs{{
+constexpr std::array<GroupLook, 3> looks{{
     {Disclosure::available, "plus.rectangle.on.rectangle", "Available to Add"},
     {Disclosure::windows, "macwindow", "Open Windows"},
     {Disclosure::closed, "clock.arrow.circlepath", "Closed Windows"},
@@ -50,11 +50,11 @@ private:
     std::unordered_map<Uuid, ProjectColor> colors_;
 };
 
-Group emptyGroup(const Spec& spec) {
+Group emptyGroup(const GroupLook& description) {
     Group group;
-    group.disclosure = spec.disclosure;
-    group.icon = spec.icon;
-    group.title = spec.title;
+    group.disclosure = description.disclosure;
+    group.icon = description.icon;
+    group.title = description.title;
     return group;
 }
 
@@ -81,7 +81,7 @@ Source modelSource(AppModel& model) {
 
 std::array<Group, 3> build(const Inputs& in) {
     const Lookups lookups(in.windows, in.projects);
-    std::array<Group, 3> groups{emptyGroup(specs[0]), emptyGroup(specs[1]), emptyGroup(specs[2])};
+    std::array<Group, 3> groups{emptyGroup(looks[0]), emptyGroup(looks[1]), emptyGroup(looks[2])};
 
     for (const auto number : in.sections.available) {
         const TerminalWindow* window = lookups.window(number);

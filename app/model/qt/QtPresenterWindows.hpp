@@ -28,14 +28,14 @@ public:
                                 QString framesFile = TitledWindow::defaultFramesFile());
     ~QtPresenterWindows() override;
 
-    std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowSpec& spec,
+    std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowDescription& description,
                                                     std::function<void()> willClose) override;
-    std::unique_ptr<PresentedWindow> makeSettings(AppModel& model, const WindowSpec& spec) override;
+    std::unique_ptr<PresentedWindow> makeSettings(AppModel& model, const WindowDescription& description) override;
     std::unique_ptr<HistoryWindowHandle> makeHistory(AppModel& model) override;
     std::unique_ptr<ProjectPickerHandle> makeProjectPicker(AppModel& model) override;
 
 private:
-    std::unique_ptr<PresentedWindow> makeWindow(const WindowSpec& spec, HistoryView& view,
+    std::unique_ptr<PresentedWindow> makeWindow(const WindowDescription& description, HistoryView& view,
                                                 std::function<void()> willClose) override;
 
     std::function<void(QWidget&)> prepare_;

@@ -17,7 +17,7 @@ namespace corvane {
 class TitledWindow final : public QWidget, public PresentedWindow {
 public:
     // Remembered frames are kept in `framesFile` (an INI file).
-    TitledWindow(const WindowSpec& spec, std::function<void()> willClose, QString framesFile = defaultFramesFile());
+    TitledWindow(const WindowDescription& description, std::function<void()> willClose, QString framesFile = defaultFramesFile());
     ~TitledWindow() override;
 
     // The application's settings file.
