@@ -21,14 +21,14 @@ void HistoryWindowController::show() {
             model_.platform().loop, history, ports_.savePanel, ports_.clipboard, model_.alerts(),
             ports_.environment.homeFolder});
         view_ = std::make_unique<HistoryView>(*viewModel_, history, model_.alerts(), std::move(ports_.environment));
-        WindowSpec spec;
-        spec.title = std::string(title);
-        spec.contentSize = contentSize;
-        spec.minimumContentSize = minimumSize;
-        spec.resizable = true;
-        spec.frameAutosaveName = std::string(frameAutosaveName);
+        WindowDescription description;
+        description.title = std::string(title);
+        description.contentSize = contentSize;
+        description.minimumContentSize = minimumSize;
+        description.resizable = true;
+        description.frameAutosaveName = std::string(frameAutosaveName);
         // The window dies before the view model, so the hook never outlives it.
-        window_ = ports_.windows.makeWindow(spec, *view_, [viewModel = viewModel_.get()] {
+        window_ = ports_.windows.makeWindow(description, *view_, [viewModel = viewModel_.get()] {
             viewModel->clearRefreshTimer();
         });
     }

@@ -26,7 +26,7 @@ class HistoryWindowFactory {
 public:
     virtual ~HistoryWindowFactory() = default;
     // `willClose` runs each time the window is about to close.
-    virtual std::unique_ptr<PresentedWindow> makeWindow(const WindowSpec& spec, HistoryView& view,
+    virtual std::unique_ptr<PresentedWindow> makeWindow(const WindowDescription& description, HistoryView& view,
                                                         std::function<void()> willClose) = 0;
 };
 

@@ -189,6 +189,8 @@ public:
     void setExcludedPrograms(std::string excludedPrograms);
     void setOnboardingInProgress(bool inProgress);
     void setOnboardingChoice(std::optional<bool> choice) { onboardingChoice_ = choice; }
+    // The onboarding window's choice not applied yet; none when none was made.
+    std::optional<bool> onboardingChoice() const { return onboardingChoice_; }
 
     // The never-record list as the exclude file holds it: one name a line.
     static std::string excludeFileText(std::string_view excludedPrograms);

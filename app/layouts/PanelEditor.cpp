@@ -144,13 +144,7 @@ std::optional<std::string> PanelEditor::hotkeyMessage() const { return state_.ho
 // The project's bound windows in the current list, minimised ones included
 // and full-screen ones left out: the windows a capture would start with.
 std::size_t PanelEditor::captureCount(const Uuid& id) const {
-    const Project* project = model_.projectLibrary().get().project(id);
-    if (!project) return 0;
-    const ProjectBindings& bindings = model_.projectBindings().get();
-    const auto& windows = model_.windows().get();
-    return static_cast<std::size_t>(std::count_if(windows.begin(), windows.end(), [&](const TerminalWindow& w) {
-        return !w.isFullscreen && bindings.contains(w.windowID, *project);
-    }));
+    return model_.captureCandidates(id, false, true).size();
 }
 
 std::vector<PanelEditor::ProjectRow> PanelEditor::projectRows() const {

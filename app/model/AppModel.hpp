@@ -21,6 +21,9 @@
 //   AppModelActivation.cpp switching to a project and arranging it
 //   AppModelNames.cpp     window names, closing windows, the window sections
 //   AppModelNewWindows.cpp new terminal windows on request
+//   AppModelReopening.cpp reopening closed windows and members
+//   AppModelDrops.cpp     drops onto projects
+//   AppModelCapture.cpp   capturing and editing layouts by hand
 // A further concern (arranging, undo, saved layouts, projects, names,
 // closed windows, reopening, drops) adds its operations in a section of its
 // own below and its own AppModel<Concern>.cpp; the state it maintains is
@@ -344,8 +347,10 @@ public:
 
     // The n-th project (from 1) of the library; beeps when there is none.
     void activateProjectAt(std::int64_t number);
-    // Arranges the project; an unknown id, or no trust, only refreshes the
-    // windows (or opens the onboarding window), without a beep.
+    // Arranges the project, first reopening its closed members when the
+    // settings ask for it (then the call returns before they open); an
+    // unknown id, or no trust, only refreshes the windows (or opens the
+    // onboarding window), without a beep.
     void activateProject(Uuid id);
     // First waits for `opening` (the numbers of the windows it opened), then
     // arranges the project with the arrangement from before the opening as
@@ -401,6 +406,65 @@ public:
     Task<std::optional<TerminalWindow>> waitForNewWindow(std::string bundleID, std::set<WindowNumber> before,
                                                          double timeout);
 
+    // ---- reopening closed windows (AppModelReopening.cpp) ----
+    // A member or a remembered window comes back as a new window of its
+    // application. The call returns at once and the wait runs as a task
+    // that nothing cancels; an entry's id is in reopening() while it opens,
+    // which keeps it from being opened twice at a time.
+
+    // A minimised window is restored and raised at once, without an undo
+    // point. A remembered window opens anew at its old frame and leaves the
+    // list; a member's new window is bound to it and its project laid out
+    // again; each is one undoable change, and a beep says no window came.
+    void reopen(const ClosedWindowEntry& entry);
+    // Opens a window for each member, one after another, and binds it to the
+    // member; the numbers of those that came, in member order.
+    Task<std::vector<WindowNumber>> reopen(std::vector<ProjectMember> members);
+    // Lays the whole project out again with the reopened window frontmost,
+    // `recorded` being the undo point. Nothing when the project or the
+    // window is gone.
+    void placeReopened(WindowNumber window, Uuid project, const ArrangementSnapshot& recorded);
+
+    // ---- drops onto projects (AppModelDrops.cpp) ----
+
+    // The payloads of the dropped texts, in order: a window joins the project
+    // bound to it, a closed entry joins as a member without a window (a
+    // minimised window bound, as it is live), a layout becomes the project's.
+    // What does not decode or no longer exists is skipped. Whether anything
+    // changed; the windows do not move.
+    bool drop(const std::vector<std::string>& texts, Uuid project);
+
+    // ---- layout capture and editing (AppModelCapture.cpp) ----
+    // The user arranges a project's windows by hand and saves where they
+    // stand as a layout; an edit first puts them where the layout says.
+    // Cancelling is restoreArrangement() with the start arrangement.
+
+    struct LayoutEditStart {
+        ArrangementSnapshot start;
+        Uuid projectID;
+    };
+
+    // The windows that are not full screen (nor minimised, unless included),
+    // in list order; only the project's, when there is such a project.
+    std::vector<TerminalWindow> captureCandidates(std::optional<Uuid> project, bool refresh, bool includeMinimized);
+    // The arrangement to go back to on cancel, after switching to the
+    // project; none, with a beep, when it has no window (minimised ones
+    // count), or untrusted (the onboarding window opens).
+    std::optional<ArrangementSnapshot> beginLayoutCapture(Uuid project);
+    // Puts the chosen project's windows where the layout says, as an undoable
+    // change whose undo point is the start arrangement; none for an unknown
+    // layout, none with a beep without a project, window or display.
+    std::optional<LayoutEditStart> beginLayoutEdit(Uuid layout);
+    // The project an edit of the layout applies to.
+    std::optional<Uuid> editProject(const SavedLayout& layout);
+    // Stores the project's visible windows as they stand: into the layout
+    // being edited (its id, hotkey, and name unless a new one is given, stay)
+    // or as a new layout (a blank name becomes the next default one), and
+    // with `apply` makes it the project's layout. None, with a beep, when no
+    // window is left to capture. Moves no window.
+    std::optional<SavedLayout> finishLayoutCapture(std::string_view name, std::optional<Uuid> project,
+                                                   std::optional<Uuid> editing, bool apply);
+
     // ---- observed state ----
     const Observable<AppSettings>& settings() const { return settings_; }
     const Observable<std::vector<TerminalWindow>>& windows() const { return windows_; }
@@ -451,6 +515,17 @@ private:
     // Why the layout with the id cannot have the hotkey: it has no modifier
     // that counts, or an action or another layout holds it.
     std::optional<HotkeyProblem> layoutHotkeyProblem(const Uuid& id, const Hotkey& hotkey) const;
+    // The minimised windows come back from the Dock at their targets at once
+    // (they cannot be animated); then `stack` is raised in its order, the
+    // first frontmost.
+    void bringForward(const std::vector<TerminalWindow>& minimized, const std::map<WindowNumber, Rect>& targets,
+                      const std::vector<TerminalWindow>& stack);
+    // Restores the minimised window and brings it forward.
+    void bringBack(WindowNumber window);
+    Task<void> reopenRecent(RecentWindow recent, std::string id, ArrangementSnapshot before);
+    Task<void> reopenMember(ProjectMember member, Uuid project, ArrangementSnapshot before);
+    bool dropClosed(const std::string& id, Uuid project);
+    bool dropLayout(const ProjectLayout& layout, Uuid project);
     // Writes the document; a failure is logged after `failure`, and what is
     // in memory stays in effect.
     template <class T>

@@ -19,8 +19,14 @@ void AppModel::activateProjectAt(std::int64_t number) {
 }
 
 void AppModel::activateProject(Uuid id) {
-    if (projectLibrary_.get().project(id) && permission_.isTrusted.get()) {
-        arrangeProject(id, std::nullopt);
+    const Project* project = projectLibrary_.get().project(id);
+    if (project && permission_.isTrusted.get()) {
+        std::vector<ProjectMember> closed = closedMembers(*project);
+        if (settings_.get().reopenClosedWindows && !closed.empty()) {
+            arrangeProjectAfterOpening(reopen(std::move(closed)), id);
+        } else {
+            arrangeProject(id, std::nullopt);
+        }
         return;
     }
     // Nothing to arrange; the panel at least shows the windows as they are.
@@ -86,16 +92,7 @@ void AppModel::arrangeProject(Uuid id, const std::optional<ArrangementSnapshot>&
             if (!isBound(window.windowID) && !window.isMinimized && !window.isFullscreen) others.push_back(window);
 
     // A minimised window cannot be animated: it comes back at its place at once.
-    auto restoreAndRaise = [this, minimized, targets, members] {
-        for (const TerminalWindow& window : minimized) {
-            window.element.setAttributeValue("AXMinimized", false);
-            if (const auto target = targets.find(window.windowID); target != targets.end())
-                WindowMover::setFrame(window.element, target->second);
-        }
-        std::vector<std::pair<AXElement, Pid>> stack;
-        for (const TerminalWindow& window : members) stack.emplace_back(window.element, window.pid);
-        AX::restack(platform_.accessibility, stack);
-    };
+    auto restoreAndRaise = [this, minimized, targets, members] { bringForward(minimized, targets, members); };
     auto minimizeOthers = [others = std::move(others)] {
         for (const TerminalWindow& window : others) window.element.setAttributeValue("AXMinimized", true);
     };
@@ -104,6 +101,18 @@ void AppModel::arrangeProject(Uuid id, const std::optional<ArrangementSnapshot>&
 
     projectLibrary_.modify([&](ProjectLibrary& library) { library.activeProjectID = id; });
     saveProjects();
+}
+
+void AppModel::bringForward(const std::vector<TerminalWindow>& minimized, const std::map<WindowNumber, Rect>& targets,
+                            const std::vector<TerminalWindow>& stack) {
+    for (const TerminalWindow& window : minimized) {
+        (void)window.element.setAttributeValue("AXMinimized", false);
+        if (const auto target = targets.find(window.windowID); target != targets.end())
+            WindowMover::setFrame(window.element, target->second);
+    }
+    std::vector<std::pair<AXElement, Pid>> order;
+    for (const TerminalWindow& window : stack) order.emplace_back(window.element, window.pid);
+    AX::restack(platform_.accessibility, order);
 }
 
 std::map<WindowNumber, Rect> AppModel::projectTargets(const Project& project,

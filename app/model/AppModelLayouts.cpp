@@ -9,14 +9,6 @@ namespace corvane {
 
 namespace {
 
-// What a layout captures: the windows on screen, on every display.
-std::vector<MatchWindow> captureCandidates(const std::vector<TerminalWindow>& windows) {
-    std::vector<MatchWindow> candidates;
-    for (const TerminalWindow& window : windows)
-        if (!window.isMinimized && !window.isFullscreen) candidates.push_back(Arranging::matchWindow(window));
-    return candidates;
-}
-
 SavedLayout* find(LayoutLibrary& library, const Uuid& id) {
     for (SavedLayout& layout : library.layouts)
         if (layout.id == id) return &layout;
@@ -44,7 +36,7 @@ void AppModel::saveLibrary() {
 
 bool AppModel::saveCurrentLayout(std::string_view name) {
     if (!readyForOwnChange()) return false;
-    const std::vector<MatchWindow> candidates = captureCandidates(refreshWindows());
+    const std::vector<MatchWindow> candidates = Arranging::matchWindows(captureCandidates(std::nullopt, true, false));
     if (candidates.empty()) {
         platform_.systemEvents.beep();
         return false;
@@ -72,7 +64,7 @@ void AppModel::updateLayout(Uuid id) {
     const std::optional<SavedLayout> existing = layout(id);
     if (!existing) return;
     if (!readyForOwnChange()) return;
-    const std::vector<MatchWindow> candidates = captureCandidates(refreshWindows());
+    const std::vector<MatchWindow> candidates = Arranging::matchWindows(captureCandidates(std::nullopt, true, false));
     if (candidates.empty()) return;
     // Only the places change: the layout keeps its id, name, hotkey and project.
     std::vector<SavedLayout::Slot> slots =

@@ -19,7 +19,7 @@ class AppModel;
 
 // How one of the application's titled windows opens. Sizes are of the
 // content, in points.
-struct WindowSpec {
+struct WindowDescription {
     std::string title{};
     Size contentSize{};
     std::optional<Size> minimumContentSize{};
@@ -61,10 +61,10 @@ public:
 
     // The onboarding window, centred. `willClose` runs each time it is about
     // to close, by its close button or by its content's own close action.
-    virtual std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowSpec& spec,
+    virtual std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowDescription& description,
                                                             std::function<void()> willClose) = 0;
     // The settings window, centred.
-    virtual std::unique_ptr<PresentedWindow> makeSettings(AppModel& model, const WindowSpec& spec) = 0;
+    virtual std::unique_ptr<PresentedWindow> makeSettings(AppModel& model, const WindowDescription& description) = 0;
     // None while this build has no such window.
     virtual std::unique_ptr<HistoryWindowHandle> makeHistory(AppModel& model) = 0;
     virtual std::unique_ptr<ProjectPickerHandle> makeProjectPicker(AppModel& model) = 0;

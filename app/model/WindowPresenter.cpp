@@ -28,9 +28,9 @@ double WindowPresenter::settingsHeight(std::optional<double> visibleHeight) {
 
 void WindowPresenter::showOnboarding(AppModel& model) {
     if (!onboardingWindow_) {
-        const WindowSpec spec{.title = "Welcome to Corvane", .contentSize = onboardingSize};
+        const WindowDescription description{.title = "Welcome to Corvane", .contentSize = onboardingSize};
         // Every close hands the choice made in the window to session history.
-        onboardingWindow_ = windows_.makeOnboarding(model, spec, [&model] {
+        onboardingWindow_ = windows_.makeOnboarding(model, description, [&model] {
             model.sessionHistory().setOnboardingInProgress(false);
             model.sessionHistory().applyOnboardingChoice();
         });
@@ -49,12 +49,12 @@ void WindowPresenter::showSettings(AppModel& model) {
             visibleHeight = screens[*main].visibleFrame.size.height;
         else if (!screens.empty())
             visibleHeight = screens.front().visibleFrame.size.height;
-        const WindowSpec spec{.title = "Corvane Settings",
+        const WindowDescription description{.title = "Corvane Settings",
                               .contentSize = {settingsWidth, settingsHeight(visibleHeight)},
                               .minimumContentSize = Size{settingsWidth, settingsMinimumHeight},
                               .maximumContentWidth = settingsWidth,
                               .resizable = true};
-        settingsWindow_ = windows_.makeSettings(model, spec);
+        settingsWindow_ = windows_.makeSettings(model, description);
     }
     platform_.workspace.activateThisApplication();
     settingsWindow_->makeKeyAndOrderFront();

@@ -5,6 +5,7 @@
 // picker), the status item, and what the panel controller builds them with.
 // Frames are screen coordinates, y up. Logic tests use recording fakes.
 
+#include "app/panel/ProjectColors.hpp"
 #include "app/support/KeyPress.hpp"
 #include "app/support/Token.hpp"
 #include "core/base/Geometry.hpp"
@@ -80,6 +81,8 @@ public:
     virtual KeyWindowKind keyWindow() const = 0;
     // The shared colour panel is open (a custom project colour is picked).
     virtual bool isColorPanelVisible() const = 0;
+    // The application's one colour panel.
+    virtual ColorPanel& colorPanel() = 0;
     // Ends the application through its ordinary quit path.
     virtual void terminate() = 0;
 };

@@ -10,7 +10,8 @@ PanelController::PanelController(AppModel& model, PanelPlatform& platform)
       platform_(platform),
       state_([workspace = &model.platform().workspace] {
           return workspace->accessibilityDisplayShouldReduceMotion();
-      }) {
+      }),
+      appIcons_(model.platform().workspace), colorPanelBridge_(platform.colorPanel()) {
     statusItem_ = platform_.makeStatusItem([this] { statusItemClicked(); });
     panel_ = platform_.makePanel(*this);
 }
@@ -69,6 +70,7 @@ void PanelController::close() {
     state_.editor.set(std::nullopt);
     state_.inlineEdit.set(std::nullopt);
     state_.selection.set({});
+    colorPanelBridge_.close();
     statusItem_->setHighlighted(false);
     fadingOut_ = true;
     panel_->animateAlpha(0, fadeOutDuration, [this, alive = std::weak_ptr<bool>(alive_)] {

@@ -12,6 +12,7 @@
 // back at once with its monitors, rather than being ordered out by the
 // finishing fade just after it was asked for.
 
+#include "app/panel/AppIcons.hpp"
 #include "app/panel/FloatingPanel.hpp"
 #include "app/panel/PanelState.hpp"
 #include "app/support/Task.hpp"
@@ -44,6 +45,10 @@ public:
     PanelState& state() { return state_; }
     const PanelState& state() const { return state_; }
     FloatingPanel& panel() { return *panel_; }
+    // The icons of terminal applications, found icons kept for the run.
+    AppIcons& appIcons() { return appIcons_; }
+    // The one receiver of the colour panel; closing the panel detaches it.
+    ColorPanelBridge& colorPanelBridge() { return colorPanelBridge_; }
 
     // Opens the panel with the inline editor (none: the plain panel), or
     // makes an open one key with that editor.
@@ -106,6 +111,8 @@ private:
     AppModel& model_;
     PanelPlatform& platform_;
     PanelState state_;
+    AppIcons appIcons_;
+    ColorPanelBridge colorPanelBridge_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<FloatingPanel> panel_;
     Token keyMonitor_;

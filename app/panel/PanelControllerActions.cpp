@@ -57,10 +57,17 @@ void PanelController::activate(const Item& item) {
     case Item::Kind::quit:
         platform_.terminate();
         break;
-    case Item::Kind::project:
+    case Item::Kind::project: {
+        close();
+        auto expanded = state_.expanded.get();
+        expanded.erase(PanelState::Disclosure::projects);
+        state_.expanded.set(std::move(expanded));
+        model_.activateProject(*item.projectID());
+        break;
+    }
     case Item::Kind::closedWindow:
-        // Switching projects and reopening closed windows are not model
-        // operations yet: these items are not acted on.
+        close();
+        if (const auto entry = model_.closedEntry(*item.closedID())) model_.reopen(*entry);
         break;
     }
 }

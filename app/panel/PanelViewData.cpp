@@ -10,13 +10,13 @@ using BadgeKind = PanelState::Badge;
 
 namespace {
 
-struct BadgeSpec {
+struct BadgeLook {
     const char* symbol;
     const char* label;
 };
 
 // In the order of PanelState::allBadges.
-constexpr std::array<BadgeSpec, 5> badgeSpecs{{
+constexpr std::array<BadgeLook, 5> badgeLooks{{
     {"arrow.uturn.backward", "Undo"},
     {"arrow.uturn.forward", "Redo"},
     {"folder.badge.plus", "New Project"},
@@ -81,8 +81,8 @@ BadgeRow badgeRow(const BadgeInputs& inputs) {
         const std::size_t i = indexOf(badge);
         row.badges[i] = Badge{
             .badge = badge,
-            .symbol = badgeSpecs[i].symbol,
-            .label = badgeSpecs[i].label,
+            .symbol = badgeLooks[i].symbol,
+            .label = badgeLooks[i].label,
             .isEnabled = inputs.enabled[i],
             .isFocused = inputs.focused == PanelState::Item::badge(badge),
             .showsDot = badge == BadgeKind::history && inputs.recordingCount >= 1 && !inputs.historyPaused,
@@ -103,7 +103,7 @@ std::optional<BadgeKind> captionBadge(const std::optional<PanelState::Item>& foc
 }
 
 std::string badgeCaption(BadgeKind badge, const BadgeInputs& inputs) {
-    const std::string label = badgeSpecs[indexOf(badge)].label;
+    const std::string label = badgeLooks[indexOf(badge)].label;
     if (badge == BadgeKind::history) {
         if (inputs.historyEnabled && inputs.historyPaused) return label + " · paused";
         if (!inputs.historyEnabled || inputs.recordingCount <= 0) return label;

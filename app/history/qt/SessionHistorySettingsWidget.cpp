@@ -2,6 +2,7 @@
 
 #include "app/history/qt/HistoryStyle.hpp"
 #include "app/history/qt/HistorySymbols.hpp"
+#include "app/settings/qt/GroupedForm.hpp"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -19,43 +20,10 @@ namespace {
 
 using Section = SessionHistorySettingsSection;
 
-QString qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QLabel* label(std::string_view text, QWidget* parent, double pixels = 13, bool secondary = false) {
-    auto* result = new QLabel(qstring(text), parent);
-    result->setFont(HistoryStyle::font(pixels));
-    result->setWordWrap(true);
-    if (secondary) {
-        QPalette faded = result->palette();
-        faded.setColor(QPalette::WindowText, HistoryStyle::secondary(faded));
-        result->setPalette(faded);
-    }
-    return result;
-}
-
-// A title with an optional description under it.
-QWidget* titled(std::string_view title, std::string_view description, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(label(title, box));
-    if (!description.empty()) column->addWidget(label(description, box, 11, true));
-    return box;
-}
-
-// One row of the form: the label side stretches, the control sits at the end.
-QWidget* formRow(QWidget* leading, QWidget* trailing, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(12);
-    layout->addWidget(leading, 1);
-    if (trailing) layout->addWidget(trailing, 0, Qt::AlignVCenter);
-    return row;
-}
+using GroupedForm::label;
+using GroupedForm::row;
+using GroupedForm::separator;
+using GroupedForm::titled;
 
 // A symbol and a wrapping text, in one colour.
 QWidget* notice(QLabel*& icon, QLabel*& text, QWidget* parent) {
@@ -77,14 +45,6 @@ void paintNotice(QLabel& icon, QLabel& text, const std::string& symbol, const QC
     palette.setColor(QPalette::WindowText, color);
     text.setPalette(palette);
     text.setText(QString::fromStdString(message));
-}
-
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet("color: palette(midlight); margin-left: 12px;");
-    return line;
 }
 
 } // namespace
@@ -118,40 +78,27 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 
 SessionHistorySettingsWidget::SessionHistorySettingsWidget(SessionHistorySettingsSection& section, QWidget* parent)
     : QWidget(parent), section_(section) {
-    auto* header = label(Section::header, this, 13);
-    header->setFont(HistoryStyle::font(13, QFont::DemiBold));
-
-    auto* group = new QFrame(this);
-    group->setObjectName("sessionHistoryGroup");
-    group->setStyleSheet("#sessionHistoryGroup { background: palette(base); border: 1px solid palette(midlight);"
-                         " border-radius: 8px; }");
-    auto* rows = new QVBoxLayout(group);
-    rows->setContentsMargins(0, 2, 0, 2);
-    rows->setSpacing(0);
+    const GroupedForm::Section parts = GroupedForm::section(Section::header, Section::footer, this);
+    QFrame* group = parts.group;
+    QVBoxLayout* rows = parts.rows;
 
     enable_ = new ToggleSwitch(group);
     connect(enable_, &QAbstractButton::clicked, this, [this](bool on) {
         section_.setEnabled(on);
         render(); // a switch that failed to turn on shows off again
     });
-    rows->addWidget(formRow(titled(Section::switchTitle, Section::switchDescription, group), enable_, group));
+    rows->addWidget(row(titled(Section::switchTitle, Section::switchDescription, group), enable_, group));
     options_ = makeOptions();
     rows->addWidget(options_);
     rows->addWidget(separator(group));
     rows->addWidget(makeStoredRow());
     QWidget* error = notice(errorIcon_, errorText_, group);
-    errorRow_ = formRow(error, nullptr, group);
+    errorRow_ = row(error, nullptr, group);
     rows->addWidget(errorRow_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    header->setContentsMargins(4, 4, 4, 0);
-    auto* footer = label(Section::footer, this, 11, true);
-    footer->setContentsMargins(4, 0, 4, 0);
-    column->addWidget(header);
-    column->addWidget(group);
-    column->addWidget(footer);
+    column->addWidget(parts.widget);
     column->addStretch(1); // a taller host leaves the room below, not between the rows
 
     SessionHistory& history = section_.history();
@@ -175,37 +122,37 @@ QWidget* SessionHistorySettingsWidget::makeOptions() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    fix_ = new QPushButton(qstring(Section::fixTitle), options);
+    fix_ = new QPushButton(GroupedForm::text(Section::fixTitle), options);
     connect(fix_, &QPushButton::clicked, this, [this] { section_.fix(); });
-    warningRow_ = formRow(notice(warningIcon_, warningText_, options), fix_, options);
+    warningRow_ = row(notice(warningIcon_, warningText_, options), fix_, options);
     rows->addWidget(warningRow_);
 
     rows->addWidget(separator(options));
     pause_ = new ToggleSwitch(options);
     connect(pause_, &QAbstractButton::clicked, this, [this](bool on) { section_.setPaused(on); });
-    rows->addWidget(formRow(titled(Section::pauseTitle, "", options), pause_, options));
+    rows->addWidget(row(titled(Section::pauseTitle, "", options), pause_, options));
 
     rows->addWidget(separator(options));
     retention_ = new QComboBox(options);
-    for (const auto& item : Section::retentionItems()) retention_->addItem(qstring(item.title));
+    for (const auto& item : Section::retentionItems()) retention_->addItem(GroupedForm::text(item.title));
     connect(retention_, &QComboBox::activated, this,
             [this](int index) { section_.chooseRetention(Section::retentionItems()[static_cast<std::size_t>(index)].choice); });
-    rows->addWidget(formRow(titled(Section::retentionTitle, "", options), retention_, options));
+    rows->addWidget(row(titled(Section::retentionTitle, "", options), retention_, options));
 
     rows->addWidget(separator(options));
     sizeLimit_ = new QComboBox(options);
-    for (const auto& item : Section::sizeLimitItems()) sizeLimit_->addItem(qstring(item.title));
+    for (const auto& item : Section::sizeLimitItems()) sizeLimit_->addItem(GroupedForm::text(item.title));
     connect(sizeLimit_, &QComboBox::activated, this,
             [this](int index) { section_.chooseSizeLimit(Section::sizeLimitItems()[static_cast<std::size_t>(index)].choice); });
-    rows->addWidget(formRow(titled(Section::sizeLimitTitle, "", options), sizeLimit_, options));
+    rows->addWidget(row(titled(Section::sizeLimitTitle, "", options), sizeLimit_, options));
 
     rows->addWidget(separator(options));
     neverRecord_ = new QLineEdit(options);
-    neverRecord_->setPlaceholderText(qstring(Section::neverRecordPlaceholder));
+    neverRecord_->setPlaceholderText(GroupedForm::text(Section::neverRecordPlaceholder));
     neverRecord_->setMinimumWidth(160);
     connect(neverRecord_, &QLineEdit::textEdited, this,
             [this](const QString& text) { section_.editExcludedPrograms(text.toStdString()); });
-    rows->addWidget(formRow(titled(Section::neverRecordTitle, Section::neverRecordDescription, options), neverRecord_,
+    rows->addWidget(row(titled(Section::neverRecordTitle, Section::neverRecordDescription, options), neverRecord_,
                             options));
     return options;
 }
@@ -221,19 +168,19 @@ QWidget* SessionHistorySettingsWidget::makeStoredRow() {
     QPalette faded = stored_->palette();
     faded.setColor(QPalette::WindowText, HistoryStyle::secondary(faded));
     stored_->setPalette(faded);
-    openHistory_ = new QPushButton(qstring(Section::openHistoryTitle), trailing);
+    openHistory_ = new QPushButton(GroupedForm::text(Section::openHistoryTitle), trailing);
     connect(openHistory_, &QPushButton::clicked, this, [this] { section_.openHistory(); });
-    delete_ = new QPushButton(qstring(Section::deleteTitle), trailing);
+    delete_ = new QPushButton(GroupedForm::text(Section::deleteTitle), trailing);
     auto* menu = new QMenu(delete_);
     for (const auto& item : Section::deleteItems()) {
         const auto range = item.choice;
-        menu->addAction(qstring(item.title), this, [this, range] { section_.deleteHistory(range); });
+        menu->addAction(GroupedForm::text(item.title), this, [this, range] { section_.deleteHistory(range); });
     }
     delete_->setMenu(menu);
     layout->addWidget(stored_);
     layout->addWidget(openHistory_);
     layout->addWidget(delete_);
-    return formRow(titled(Section::storedTitle, "", this), trailing, this);
+    return row(titled(Section::storedTitle, "", this), trailing, this);
 }
 
 void SessionHistorySettingsWidget::render() {

@@ -67,7 +67,7 @@ inline HistoryDatabase::NewLine line(std::string text, HistoryLine::Kind kind = 
 
 // A session with the description fields the window shows; by default it
 // started an hour ago and ran ten minutes.
-struct SessionSpec {
+struct SessionFixture {
     double started = browserNow - 3600;
     std::optional<double> ended = browserNow - 3000; // none: still recording
     std::int32_t pid = 0;
@@ -77,45 +77,45 @@ struct SessionSpec {
     std::vector<HistoryDatabase::NewLine> lines;
     std::optional<std::string> tail;
 
-    SessionSpec& at(double unixTime) {
+    SessionFixture& at(double unixTime) {
         started = unixTime;
         ended = unixTime + 600;
         return *this;
     }
-    SessionSpec& recording() {
+    SessionFixture& recording() {
         ended.reset();
         return *this;
     }
-    SessionSpec& in(std::string folder) {
+    SessionFixture& in(std::string folder) {
         cwd = std::move(folder);
         return *this;
     }
-    SessionSpec& on(std::string terminal) {
+    SessionFixture& on(std::string terminal) {
         terminalName = std::move(terminal);
         return *this;
     }
-    SessionSpec& running(std::vector<std::string> names) {
+    SessionFixture& running(std::vector<std::string> names) {
         programs = std::move(names);
         return *this;
     }
-    SessionSpec& with(std::vector<HistoryDatabase::NewLine> texts) {
+    SessionFixture& with(std::vector<HistoryDatabase::NewLine> texts) {
         lines = std::move(texts);
         return *this;
     }
-    SessionSpec& showing(std::string screen) {
+    SessionFixture& showing(std::string screen) {
         tail = std::move(screen);
         return *this;
     }
 };
 
-inline std::int64_t writeSession(HistoryDatabase& db, const SessionSpec& spec) {
+inline std::int64_t writeSession(HistoryDatabase& db, const SessionFixture& description) {
     static int count = 0;
     HistoryDatabase::NewSession session;
     session.uuid = "browser-" + std::to_string(++count);
-    session.started = Date::fromUnixTime(spec.started);
-    session.pid = spec.pid;
-    session.cwd = spec.cwd;
-    session.terminalName = spec.terminalName;
+    session.started = Date::fromUnixTime(description.started);
+    session.pid = description.pid;
+    session.cwd = description.cwd;
+    session.terminalName = description.terminalName;
     session.recorderVersion = "test";
     const std::int64_t id = db.createSession(session);
     // One raw chunk: the terminal's size, then "hello" half a second in.
@@ -123,9 +123,9 @@ inline std::int64_t writeSession(HistoryDatabase& db, const SessionSpec& spec) {
                                                 ChunkCodec::Event::output(0.5, 5)};
     const std::vector<HistoryDatabase::NewChunk> chunks{
         {0, 5, {'h', 'e', 'l', 'l', 'o'}, ChunkCodec::encodeTiming(events, 0)}};
-    EXPECT_TRUE(db.append(id, chunks, spec.lines, spec.tail, spec.programs, 80, 24, false,
-                          Date::fromUnixTime(spec.started + 1)));
-    if (spec.ended) db.endSession(id, 0, Date::fromUnixTime(*spec.ended));
+    EXPECT_TRUE(db.append(id, chunks, description.lines, description.tail, description.programs, 80, 24, false,
+                          Date::fromUnixTime(description.started + 1)));
+    if (description.ended) db.endSession(id, 0, Date::fromUnixTime(*description.ended));
     return id;
 }
 
@@ -155,7 +155,7 @@ public:
         if (!database_) database_ = std::make_unique<HistoryDatabase>(databasePath());
         return *database_;
     }
-    std::int64_t add(SessionSpec spec) { return writeSession(db(), spec); }
+    std::int64_t add(SessionFixture description) { return writeSession(db(), description); }
 
     // Runs loop turns, waiting in real time for the store, until it holds.
     bool settle(const std::function<bool()>& done) { return loop.runUntil(done, 60); }

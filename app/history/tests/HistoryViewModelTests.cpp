@@ -20,7 +20,7 @@ namespace {
 
 using testing::browserNow;
 using testing::line;
-using testing::SessionSpec;
+using testing::SessionFixture;
 using Format = HistoryViewModel::ExportFormat;
 using State = HistorySession::State;
 
@@ -44,8 +44,8 @@ TEST_F(HistoryViewModelTest, WithoutAnyHistoryEverythingIsEmpty) {
 }
 
 TEST_F(HistoryViewModelTest, ReloadKeepsTheSelectionOrSelectsTheNewest) {
-    const auto older = add(SessionSpec().at(browserNow - 7200).with({line("old line")}));
-    const auto newer = add(SessionSpec().at(browserNow - 60).with({line("new line")}));
+    const auto older = add(SessionFixture().at(browserNow - 7200).with({line("old line")}));
+    const auto newer = add(SessionFixture().at(browserNow - 60).with({line("new line")}));
     reloadAndWait();
     ASSERT_EQ(vm().sessions().get().size(), 2u);
     EXPECT_EQ(vm().sessions().get()[0].id, newer) << "newest first";
@@ -55,15 +55,15 @@ TEST_F(HistoryViewModelTest, ReloadKeepsTheSelectionOrSelectsTheNewest) {
     vm().setSelection(older);
     ASSERT_TRUE(settle([&] { return loaded(); }));
     EXPECT_EQ(lineTexts(), std::vector<std::string>{"old line"});
-    const auto newest = add(SessionSpec().at(browserNow - 10));
+    const auto newest = add(SessionFixture().at(browserNow - 10));
     reloadAndWait();
     EXPECT_EQ(vm().selection().get(), older) << "a selection still in the list is kept";
     EXPECT_EQ(vm().sessions().get()[0].id, newest);
 }
 
 TEST_F(HistoryViewModelTest, ALateLoadOfAnEarlierSelectionIsDropped) {
-    const auto a = add(SessionSpec().at(browserNow - 200).with({line("from a")}));
-    const auto b = add(SessionSpec().at(browserNow - 100).with({line("from b")}));
+    const auto a = add(SessionFixture().at(browserNow - 200).with({line("from a")}));
+    const auto b = add(SessionFixture().at(browserNow - 100).with({line("from b")}));
     std::vector<std::int64_t> loadedIDs;
     const Token watch = vm().selected().observe([&](const auto& session) {
         if (session) loadedIDs.push_back(session->id);
@@ -81,7 +81,7 @@ TEST_F(HistoryViewModelTest, ALateLoadOfAnEarlierSelectionIsDropped) {
 }
 
 TEST_F(HistoryViewModelTest, TheSearchWaitsForTheLastKeystroke) {
-    add(SessionSpec().with({line("abc"), line("ab"), line("a")}));
+    add(SessionFixture().with({line("abc"), line("ab"), line("a")}));
     reloadAndWait();
     int changes = 0;
     const Token watch = vm().hits().observe([&](const auto&) { ++changes; });
@@ -106,7 +106,7 @@ TEST_F(HistoryViewModelTest, TheSearchWaitsForTheLastKeystroke) {
 }
 
 TEST_F(HistoryViewModelTest, SearchTextsWithQueryLanguageOrPunctuationAreJustText) {
-    add(SessionSpec().with({line("say \"hi\" AND bye"), line("a (b) c* d:e"), line("---")}));
+    add(SessionFixture().with({line("say \"hi\" AND bye"), line("a (b) c* d:e"), line("---")}));
     reloadAndWait();
     const std::vector<std::string> queries{"\"hi", "AND", "NEAR(", "(b)", "c*", "d:e", "---", "'", "\"\"",
                                            std::string("h\0i", 3), "^a"};
@@ -124,9 +124,9 @@ TEST_F(HistoryViewModelTest, SearchTextsWithQueryLanguageOrPunctuationAreJustTex
 }
 
 TEST_F(HistoryViewModelTest, DeletingTheSelectedSessionSelectsTheNewestLeft) {
-    const auto a = add(SessionSpec().at(browserNow - 300));
-    const auto b = add(SessionSpec().at(browserNow - 200));
-    const auto c = add(SessionSpec().at(browserNow - 100));
+    const auto a = add(SessionFixture().at(browserNow - 300));
+    const auto b = add(SessionFixture().at(browserNow - 200));
+    const auto c = add(SessionFixture().at(browserNow - 100));
     reloadAndWait();
     ASSERT_EQ(vm().selection().get(), c);
     const auto revision = history->revision().get();
@@ -142,7 +142,7 @@ TEST_F(HistoryViewModelTest, DeletingTheSelectedSessionSelectsTheNewestLeft) {
 }
 
 TEST_F(HistoryViewModelTest, ALiveSessionGrowsInBatchesUntilItEnds) {
-    const auto id = add(SessionSpec().recording().with({line("one")}).showing("$ "));
+    const auto id = add(SessionFixture().recording().with({line("one")}).showing("$ "));
     reloadAndWait();
     ASSERT_EQ(vm().selected().get()->state, State::recording);
     int batches = 0;
@@ -169,8 +169,8 @@ TEST_F(HistoryViewModelTest, ALiveSessionGrowsInBatchesUntilItEnds) {
 }
 
 TEST_F(HistoryViewModelTest, AnAppendThatFindsTheTranscriptReplacedIsDropped) {
-    const auto live = add(SessionSpec().recording().with({line("live 1")}));
-    const auto other = add(SessionSpec().at(browserNow - 7200).with({line("other 1")}));
+    const auto live = add(SessionFixture().recording().with({line("live 1")}));
+    const auto other = add(SessionFixture().at(browserNow - 7200).with({line("other 1")}));
     reloadAndWait();
     ASSERT_EQ(vm().selection().get(), live);
     vm().armRefreshTimer();
@@ -183,7 +183,7 @@ TEST_F(HistoryViewModelTest, AnAppendThatFindsTheTranscriptReplacedIsDropped) {
 }
 
 TEST_F(HistoryViewModelTest, CopyPutsEveryLineOnTheClipboard) {
-    add(SessionSpec().with({line("first"), line("paused", HistoryLine::Kind::marker), line("last")}));
+    add(SessionFixture().with({line("first"), line("paused", HistoryLine::Kind::marker), line("last")}));
     vm().copyTranscript();
     EXPECT_TRUE(clipboard.texts.empty()) << "nothing is loaded yet";
     reloadAndWait();
@@ -210,7 +210,7 @@ Cast readCast(const std::string& text) {
 }
 
 TEST_F(HistoryViewModelTest, ExportsWriteTheChosenFormatToTheChosenFile) {
-    add(SessionSpec().in(home.home()).on("Ghostty").with({line("$ echo hi"), line("hi")}));
+    add(SessionFixture().in(home.home()).on("Ghostty").with({line("$ echo hi"), line("hi")}));
     reloadAndWait();
     const testing::TempFolder out;
     for (const Format format : Format::allCases()) {
@@ -244,7 +244,7 @@ TEST_F(HistoryViewModelTest, ExportsWriteTheChosenFormatToTheChosenFile) {
 }
 
 TEST_F(HistoryViewModelTest, ACancelledOrFailedExportLeavesNothingHalfWritten) {
-    add(SessionSpec().with({line("x")}));
+    add(SessionFixture().with({line("x")}));
     vm().export_(Format::text);
     EXPECT_FALSE(savePanel.isOpen()) << "nothing selected: no panel";
     reloadAndWait();
@@ -263,7 +263,7 @@ TEST_F(HistoryViewModelTest, ACancelledOrFailedExportLeavesNothingHalfWritten) {
 }
 
 TEST_F(HistoryViewModelTest, ADamagedOrBusyDatabaseShowsLessButNoError) {
-    add(SessionSpec().with({line("kept")}));
+    add(SessionFixture().with({line("kept")}));
     // A recorder in the middle of a save holds the write lock.
     auto recorder = std::make_unique<testing::OtherConnection>(databasePath());
     recorder->exec("BEGIN IMMEDIATE");
@@ -289,7 +289,7 @@ TEST_F(HistoryViewModelTest, OddTextIsLoadedAsStored) {
     const std::string invalid = "bad \xFF\xFE bytes";
     const std::string withNul("nul\0inside", 10);
     const std::string huge(2'000'000, 'x');
-    add(SessionSpec().with({line(invalid), line(withNul), line(huge)}));
+    add(SessionFixture().with({line(invalid), line(withNul), line(huge)}));
     reloadAndWait();
     ASSERT_EQ(vm().lines().get().size(), 3u);
     EXPECT_EQ(vm().lines().get()[0].text, invalid);

@@ -10,7 +10,7 @@ namespace {
 
 using testing::browserNow;
 using testing::line;
-using testing::SessionSpec;
+using testing::SessionFixture;
 using Sidebar = HistoryView::Sidebar;
 using DeleteRange = SessionHistory::DeleteRange;
 
@@ -104,8 +104,8 @@ TEST_F(HistoryViewTest, EmptyStatesFollowWhetherHistoryIsOn) {
 }
 
 TEST_F(HistoryViewTest, TheSidebarShowsSessionsOrSearchResults) {
-    add(SessionSpec().at(browserNow - 100).in(home.home()).with({line("make all"), line("done")}));
-    add(SessionSpec().at(browserNow - 200).in("/srv/app").with({line("make test")}));
+    add(SessionFixture().at(browserNow - 100).in(home.home()).with({line("make all"), line("done")}));
+    add(SessionFixture().at(browserNow - 200).in("/srv/app").with({line("make test")}));
     reloadAndWait();
     EXPECT_EQ(view().sidebar(), Sidebar::sessionList);
     EXPECT_EQ(view().groupedByDay().size(), 1u);
@@ -128,8 +128,8 @@ TEST_F(HistoryViewTest, TheSidebarShowsSessionsOrSearchResults) {
 }
 
 TEST_F(HistoryViewTest, PickingAHitFocusesItsLine) {
-    const auto a = add(SessionSpec().at(browserNow - 100).with({line("alpha"), line("needle one")}));
-    const auto b = add(SessionSpec().at(browserNow - 200).with({line("beta"), line("gamma"), line("needle two")}));
+    const auto a = add(SessionFixture().at(browserNow - 100).with({line("alpha"), line("needle one")}));
+    const auto b = add(SessionFixture().at(browserNow - 200).with({line("beta"), line("gamma"), line("needle two")}));
     reloadAndWait();
     ASSERT_EQ(viewModel->selection().get(), a);
     search("needle");
@@ -146,7 +146,7 @@ TEST_F(HistoryViewTest, PickingAHitFocusesItsLine) {
 }
 
 TEST_F(HistoryViewTest, TheTranscriptGetsATailOnlyWhileRecording) {
-    add(SessionSpec().recording().with({line("x")}).showing("$ "));
+    add(SessionFixture().recording().with({line("x")}).showing("$ "));
     reloadAndWait();
     EXPECT_EQ(view().transcript().tail, "$ ");
     EXPECT_EQ(view().transcript().lines->size(), 1u);
@@ -161,8 +161,8 @@ TEST_F(HistoryViewTest, TheTranscriptGetsATailOnlyWhileRecording) {
 }
 
 TEST_F(HistoryViewTest, DeletingASessionAsksFirst) {
-    add(SessionSpec().at(browserNow - 200));
-    const auto b = add(SessionSpec().at(browserNow - 100));
+    add(SessionFixture().at(browserNow - 200));
+    const auto b = add(SessionFixture().at(browserNow - 100));
     view().deleteCommand();
     EXPECT_TRUE(alerts.shown().empty()) << "nothing loaded: the Delete key does nothing";
     reloadAndWait();
@@ -189,7 +189,7 @@ TEST_F(HistoryViewTest, TheToolbarDeletesRangesAndReloadsWhateverTheAnswer) {
                                                 "Delete Last 7 Days\u2026", "Delete All History\u2026"}));
     EXPECT_EQ(HistoryView::deleteMenu, (LabeledControl{"Delete", "trash", "Delete session history"}));
 
-    add(SessionSpec().at(browserNow - 600));
+    add(SessionFixture().at(browserNow - 600));
     view();
     int reads = 0;
     const Token watch = viewModel->sessions().observe([&](const auto&) { ++reads; });
@@ -206,13 +206,13 @@ TEST_F(HistoryViewTest, TheToolbarDeletesRangesAndReloadsWhateverTheAnswer) {
 
 TEST_F(HistoryViewTest, ARevisionChangeReloads) {
     view();
-    add(SessionSpec());
+    add(SessionFixture());
     testing::runToEnd(loop, history->refreshStats());
     ASSERT_TRUE(settle([&] { return viewModel->sessions().get().size() == 1; }));
 }
 
 TEST_F(HistoryViewTest, RowsCarryTheirTexts) {
-    add(SessionSpec().recording().in("/srv/api").running({"claude"}));
+    add(SessionFixture().recording().in("/srv/api").running({"claude"}));
     reloadAndWait();
     const SessionRowContent row = view().row(viewModel->sessions().get()[0]);
     EXPECT_EQ(row.title, "Claude Code");

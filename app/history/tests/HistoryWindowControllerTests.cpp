@@ -9,15 +9,15 @@ namespace corvane {
 namespace {
 
 using testing::line;
-using testing::SessionSpec;
+using testing::SessionFixture;
 
 // Records the windows asked for; closing one runs its hook, as the close button does.
 class RecordingHistoryWindows final : public HistoryWindowFactory {
 public:
-    std::unique_ptr<PresentedWindow> makeWindow(const WindowSpec& spec, HistoryView& view,
+    std::unique_ptr<PresentedWindow> makeWindow(const WindowDescription& description, HistoryView& view,
                                                 std::function<void()> willClose) override {
         auto window = std::make_unique<testing::RecordingPresenterWindows::Window>();
-        window->spec = spec;
+        window->description = description;
         window->willClose = std::move(willClose);
         made.push_back(window.get());
         shownView = &view;
@@ -43,7 +43,7 @@ protected:
     }
     std::int64_t addSession(const std::string& text) {
         HistoryDatabase db(world.historyFolder() + "/History.sqlite");
-        return testing::writeSession(db, SessionSpec().with({line(text)}));
+        return testing::writeSession(db, SessionFixture().with({line(text)}));
     }
     bool settle(const std::function<bool()>& done) { return world.loop.runUntil(done, 60); }
 
@@ -60,12 +60,12 @@ TEST_F(HistoryWindowControllerTest, TheWindowIsMadeOnceAndOpensAsSpecified) {
     controller->show();
     controller->show();
     ASSERT_EQ(windows.made.size(), 1u);
-    const WindowSpec& spec = windows.made[0]->spec;
-    EXPECT_EQ(spec.title, "Corvane Session History");
-    EXPECT_EQ(spec.contentSize, (Size{980, 640}));
-    EXPECT_EQ(spec.minimumContentSize, (Size{720, 420}));
-    EXPECT_TRUE(spec.resizable);
-    EXPECT_EQ(spec.frameAutosaveName, "SessionHistoryWindow");
+    const WindowDescription& description = windows.made[0]->description;
+    EXPECT_EQ(description.title, "Corvane Session History");
+    EXPECT_EQ(description.contentSize, (Size{980, 640}));
+    EXPECT_EQ(description.minimumContentSize, (Size{720, 420}));
+    EXPECT_TRUE(description.resizable);
+    EXPECT_EQ(description.frameAutosaveName, "SessionHistoryWindow");
     EXPECT_EQ(windows.shownView, controller->view());
     EXPECT_EQ(windows.made[0]->madeKey, 2);
     EXPECT_EQ(world.desktop.activationCount(), 2u);

@@ -1,6 +1,8 @@
 #include "app/model/qt/QtPresenterWindows.hpp"
 
 #include "app/history/qt/HistoryWindow.hpp"
+#include "app/settings/qt/OnboardingView.hpp"
+#include "app/settings/qt/SettingsView.hpp"
 
 #include <QWidget>
 
@@ -11,22 +13,26 @@ QtPresenterWindows::QtPresenterWindows(std::function<void(QWidget&)> prepare, QS
 
 QtPresenterWindows::~QtPresenterWindows() = default;
 
-std::unique_ptr<PresentedWindow> QtPresenterWindows::makeOnboarding(AppModel&, const WindowSpec& spec,
+std::unique_ptr<PresentedWindow> QtPresenterWindows::makeOnboarding(AppModel& model, const WindowDescription& description,
                                                                     std::function<void()> willClose) {
-    auto window = std::make_unique<TitledWindow>(spec, std::move(willClose), framesFile_);
+    auto window = std::make_unique<TitledWindow>(description, std::move(willClose), framesFile_);
+    // The content's own close action closes the window it lives in.
+    TitledWindow* frame = window.get();
+    window->setContent(new OnboardingView(model, AppBundle::current(), [frame] { frame->close(); }));
     if (prepare_) prepare_(*window);
     return window;
 }
 
-std::unique_ptr<PresentedWindow> QtPresenterWindows::makeSettings(AppModel&, const WindowSpec& spec) {
-    auto window = std::make_unique<TitledWindow>(spec, nullptr, framesFile_);
+std::unique_ptr<PresentedWindow> QtPresenterWindows::makeSettings(AppModel& model, const WindowDescription& description) {
+    auto window = std::make_unique<TitledWindow>(description, nullptr, framesFile_);
+    window->setContent(new SettingsView(model, AppBundle::current(), HistoryFormats::current()));
     if (prepare_) prepare_(*window);
     return window;
 }
 
-std::unique_ptr<PresentedWindow> QtPresenterWindows::makeWindow(const WindowSpec& spec, HistoryView& view,
+std::unique_ptr<PresentedWindow> QtPresenterWindows::makeWindow(const WindowDescription& description, HistoryView& view,
                                                                 std::function<void()> willClose) {
-    auto window = std::make_unique<TitledWindow>(spec, std::move(willClose), framesFile_);
+    auto window = std::make_unique<TitledWindow>(description, std::move(willClose), framesFile_);
     window->setContent(new HistoryWindow(view));
     if (prepare_) prepare_(*window);
     return window;

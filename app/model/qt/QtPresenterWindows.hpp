@@ -1,11 +1,10 @@
 #pragma once
 
-// The presenter's windows on Qt: titled windows made to the presenter's
-// specification, centred on the screen (or where a remembered frame puts
+// The presenter's windows on Qt: titled windows made as the presenter's
+// window description says, centred on the screen (or where a remembered frame puts
 // them), hidden (never destroyed) when closed, with the main menu's
-// shortcuts. Their content comes with the windows' own views; until a window
-// has its content it opens empty. The project picker does not exist in this
-// build yet, so none is made for it.
+// shortcuts, each filled with its own content. The project picker does not
+// exist in this build yet, so none is made for it.
 
 #include "app/history/HistoryWindowController.hpp"
 #include "app/model/PresenterWindows.hpp"
@@ -29,14 +28,14 @@ public:
                                 QString framesFile = TitledWindow::defaultFramesFile());
     ~QtPresenterWindows() override;
 
-    std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowSpec& spec,
+    std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowDescription& description,
                                                     std::function<void()> willClose) override;
-    std::unique_ptr<PresentedWindow> makeSettings(AppModel& model, const WindowSpec& spec) override;
+    std::unique_ptr<PresentedWindow> makeSettings(AppModel& model, const WindowDescription& description) override;
     std::unique_ptr<HistoryWindowHandle> makeHistory(AppModel& model) override;
     std::unique_ptr<ProjectPickerHandle> makeProjectPicker(AppModel& model) override;
 
 private:
-    std::unique_ptr<PresentedWindow> makeWindow(const WindowSpec& spec, HistoryView& view,
+    std::unique_ptr<PresentedWindow> makeWindow(const WindowDescription& description, HistoryView& view,
                                                 std::function<void()> willClose) override;
 
     std::function<void(QWidget&)> prepare_;

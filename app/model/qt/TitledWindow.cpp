@@ -20,20 +20,20 @@ int points(double value) {
 
 } // namespace
 
-TitledWindow::TitledWindow(const WindowSpec& spec, std::function<void()> willClose, QString framesFile)
+TitledWindow::TitledWindow(const WindowDescription& description, std::function<void()> willClose, QString framesFile)
     : QWidget(nullptr, Qt::Window), willClose_(std::move(willClose)), framesFile_(std::move(framesFile)) {
-    setWindowTitle(QString::fromStdString(spec.title));
-    const QSize size(points(spec.contentSize.width), points(spec.contentSize.height));
-    if (!spec.resizable) {
+    setWindowTitle(QString::fromStdString(description.title));
+    const QSize size(points(description.contentSize.width), points(description.contentSize.height));
+    if (!description.resizable) {
         setFixedSize(size);
     } else {
-        if (spec.minimumContentSize)
-            setMinimumSize(points(spec.minimumContentSize->width), points(spec.minimumContentSize->height));
-        if (spec.maximumContentWidth) setMaximumWidth(points(*spec.maximumContentWidth));
+        if (description.minimumContentSize)
+            setMinimumSize(points(description.minimumContentSize->width), points(description.minimumContentSize->height));
+        if (description.maximumContentWidth) setMaximumWidth(points(*description.maximumContentWidth));
         resize(size);
     }
-    if (spec.frameAutosaveName) {
-        frameKey_ = "WindowFrames/" + QString::fromStdString(*spec.frameAutosaveName);
+    if (description.frameAutosaveName) {
+        frameKey_ = "WindowFrames/" + QString::fromStdString(*description.frameAutosaveName);
         const QByteArray frame = QSettings(framesFile_, QSettings::IniFormat).value(frameKey_).toByteArray();
         if (!frame.isEmpty() && restoreGeometry(frame)) return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// One of the application's titled windows on Qt: made to the presenter's
-// specification, centred on the screen the first time (or where its frame
+// One of the application's titled windows on Qt: made as the presenter's
+// window description says, centred on the screen the first time (or where its frame
 // was remembered, for a window with an autosave name), hidden (never
 // destroyed) when closed.
 
@@ -17,7 +17,7 @@ namespace corvane {
 class TitledWindow final : public QWidget, public PresentedWindow {
 public:
     // Remembered frames are kept in `framesFile` (an INI file).
-    TitledWindow(const WindowSpec& spec, std::function<void()> willClose, QString framesFile = defaultFramesFile());
+    TitledWindow(const WindowDescription& description, std::function<void()> willClose, QString framesFile = defaultFramesFile());
     ~TitledWindow() override;
 
     // The application's settings file.

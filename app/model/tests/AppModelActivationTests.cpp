@@ -164,6 +164,7 @@ TEST_F(AppModelActivation, NoWindowLeftBeepsAndOpensThePanel) {
     PanelController panel(*world.model, platform);
     world.model->presenter().setPanel(&panel);
     const Project work = project("Work", {ids[0]});
+    world.model->updateSettings([](AppSettings& settings) { settings.reopenClosedWindows = false; });
     world.close(ids[0]);
     const auto steps = world.undoSteps();
 

@@ -32,7 +32,7 @@ namespace corvane::testing {
 class RecordingPresenterWindows final : public PresenterWindows {
 public:
     struct Window final : PresentedWindow {
-        WindowSpec spec;
+        WindowDescription description;
         std::function<void()> willClose;
         bool visible = false;
         int madeKey = 0;
@@ -56,18 +56,18 @@ public:
         void show(const TerminalWindow& window) override { shownFor.push_back(window.windowID); }
     };
 
-    std::unique_ptr<PresentedWindow> makeOnboarding(AppModel&, const WindowSpec& spec,
+    std::unique_ptr<PresentedWindow> makeOnboarding(AppModel&, const WindowDescription& description,
                                                     std::function<void()> willClose) override {
         auto window = std::make_unique<Window>();
-        window->spec = spec;
+        window->description = description;
         window->willClose = std::move(willClose);
         onboarding = window.get();
         ++made;
         return window;
     }
-    std::unique_ptr<PresentedWindow> makeSettings(AppModel&, const WindowSpec& spec) override {
+    std::unique_ptr<PresentedWindow> makeSettings(AppModel&, const WindowDescription& description) override {
         auto window = std::make_unique<Window>();
-        window->spec = spec;
+        window->description = description;
         settings = window.get();
         ++made;
         return window;

@@ -35,12 +35,12 @@ TEST(WindowPresenter, EachWindowIsMadeOnceAndShownAgain) {
     EXPECT_EQ(world.windows.made, 1);
     EXPECT_EQ(world.windows.settings->madeKey, 2);
     EXPECT_EQ(world.desktop.activationCount(), 2u);
-    const WindowSpec& spec = world.windows.settings->spec;
-    EXPECT_EQ(spec.title, "Corvane Settings");
-    EXPECT_EQ(spec.contentSize, (Size{460, 550})) << "from the main screen's visible height";
-    EXPECT_EQ(spec.minimumContentSize, (Size{460, 360}));
-    EXPECT_EQ(spec.maximumContentWidth, 460);
-    EXPECT_TRUE(spec.resizable);
+    const WindowDescription& description = world.windows.settings->description;
+    EXPECT_EQ(description.title, "Corvane Settings");
+    EXPECT_EQ(description.contentSize, (Size{460, 550})) << "from the main screen's visible height";
+    EXPECT_EQ(description.minimumContentSize, (Size{460, 360}));
+    EXPECT_EQ(description.maximumContentWidth, 460);
+    EXPECT_TRUE(description.resizable);
 
     // Onboarding is in progress while its window is up; closing it hands the
     // choice made there to session history.
@@ -61,9 +61,9 @@ TEST(WindowPresenter, EachWindowIsMadeOnceAndShownAgain) {
     EXPECT_TRUE(presenter.isOnboardingVisible());
     EXPECT_TRUE(history.onboardingInProgress().get()) << "in progress again";
     EXPECT_EQ(world.windows.made, 2);
-    EXPECT_EQ(world.windows.onboarding->spec.title, "Welcome to Corvane");
-    EXPECT_EQ(world.windows.onboarding->spec.contentSize, (Size{460, 540}));
-    EXPECT_FALSE(world.windows.onboarding->spec.resizable);
+    EXPECT_EQ(world.windows.onboarding->description.title, "Welcome to Corvane");
+    EXPECT_EQ(world.windows.onboarding->description.contentSize, (Size{460, 540}));
+    EXPECT_FALSE(world.windows.onboarding->description.resizable);
 
     world.addTerminal({{"zsh"}});
     const auto window = model->refreshWindows().at(0);
@@ -81,7 +81,7 @@ TEST(WindowPresenter, WithoutAScreenTheSettingsWindowOpensAtTheDefaultHeight) {
     SimDesktop bare(world.loop);
     AppModel model(world.context(bare));
     model.presenter().showSettings(model);
-    EXPECT_EQ(world.windows.settings->spec.contentSize, (Size{460, 495}));
+    EXPECT_EQ(world.windows.settings->description.contentSize, (Size{460, 495}));
 }
 
 TEST(WindowPresenter, ThePanelIsClosedBeforeTheHistoryWindowAndThePickerOnly) {

@@ -9,6 +9,7 @@
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/PanelParts.hpp"
+#include "app/panel/qt/WindowGroupViews.hpp"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -63,6 +64,11 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     sectionsArea_->setWidgetResizable(true);
     sectionsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sectionsArea_->setWidget(sectionsContent_);
+    windowGroups_ = new WindowGroupsView(
+        ChipContext{controller, controller.appIcons(), controller.model().platform().loop,
+                    [this] { return reduceMotion(); }},
+        controller.model(), WindowGroups::modelSource(controller.model()), sectionsContent_);
+    sections->addWidget(windowGroups_);
     sectionsArea_->viewport()->setAutoFillBackground(false);
     sectionsContent_->setAutoFillBackground(false);
     sectionsContent_->installEventFilter(this);

@@ -29,6 +29,7 @@ class PanelFooter;
 class PermissionCard;
 class SessionHistoryOfferCard;
 class SpringReveal;
+class WindowGroupsView;
 
 class PanelView final : public QWidget {
 public:
@@ -48,6 +49,8 @@ public:
     QScrollArea& sectionsArea() const { return *sectionsArea_; }
     // The scrolling content; its height decides the area's.
     QWidget& sectionsContent() const { return *sectionsContent_; }
+    // "Available to Add", "Open Windows" and "Closed Windows".
+    WindowGroupsView& windowGroups() const { return *windowGroups_; }
     // What the panel shows now, in order.
     const std::vector<PanelViewData::Element>& elements() const { return elements_; }
 
@@ -84,6 +87,7 @@ private:
     LayoutsSectionView* layoutsSection_;
     QScrollArea* sectionsArea_;
     QWidget* sectionsContent_;
+    WindowGroupsView* windowGroups_;
     PermissionCard* permissionCard_;
     PanelFooter* footer_;
     std::vector<Token> tokens_;

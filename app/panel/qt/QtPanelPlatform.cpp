@@ -2,6 +2,7 @@
 
 #include "app/model/qt/BrandPainter.hpp"
 #include "app/panel/PanelController.hpp"
+#include "app/panel/qt/ColorWidgets.hpp"
 #include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/StatusItemButton.hpp"
@@ -140,6 +141,10 @@ bool QtPanelPlatform::isColorPanelVisible() const {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QColorDialog*>(w) && w->isVisible()) return true;
     return false;
+}
+
+ColorPanel& QtPanelPlatform::colorPanel() {
+    return sharedColorPanel();
 }
 
 void QtPanelPlatform::terminate() {

@@ -26,6 +26,7 @@ public:
     Token addLocalKeyMonitor(std::function<bool(const KeyPress&)> handler) override;
     KeyWindowKind keyWindow() const override;
     bool isColorPanelVisible() const override;
+    ColorPanel& colorPanel() override;
     void terminate() override;
 
     // The panel window once made.

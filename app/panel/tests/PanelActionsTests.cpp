@@ -180,6 +180,39 @@ TEST_F(PanelActionsTest, AWindowIsRaisedAndAGoneWindowOnlyClosesThePanel) {
     EXPECT_EQ(world.desktop.beepCount(), beeps) << "nothing is reported";
 }
 
+TEST_F(PanelActionsTest, AClosedEntryIsReopenedAndAProjectIsSwitchedTo) {
+    world.addTerminal({{"one"}, {"two", {200, 200, 600, 400}, true}});
+    writeProjects(1);
+    make();
+    open();
+    const auto closed = model->windowSections().closed;
+    ASSERT_EQ(closed.size(), 1u) << "the minimised window";
+    const auto* minimized = closed.front().source.asMinimized();
+    ASSERT_TRUE(minimized);
+    const WindowNumber number = minimized->window;
+    controller->activate(Item::closedWindow(closed.front().id()));
+    EXPECT_TRUE(closing());
+    world.loop.advance(1);
+    EXPECT_FALSE(world.desktop.window(number).setup.minimized) << "restored";
+    panel->finishFade();
+
+    open();
+    const std::size_t beeps = world.desktop.beepCount();
+    controller->activate(Item::closedWindow("recent:gone"));
+    EXPECT_EQ(world.desktop.beepCount(), beeps) << "an entry that is gone does nothing more";
+    panel->finishFade();
+
+    open();
+    state().setExpanded(Disclosure::projects, true);
+    const Uuid project = model->projectLibrary().get().projects.front().id;
+    const std::size_t before = world.desktop.beepCount();
+    controller->activate(Item::project(project));
+    EXPECT_TRUE(closing());
+    EXPECT_FALSE(state().expanded.get().contains(Disclosure::projects));
+    world.loop.advance(1);
+    EXPECT_GT(world.desktop.beepCount(), before) << "the switch ran: a project without windows beeps";
+}
+
 TEST_F(PanelActionsTest, TheSavedLayoutThatWasDeletedOnlyClosesAndAPresetArranges) {
     world.addTerminal({{"one", {10, 40, 300, 200}}, {"two", {50, 80, 300, 200}}});
     make();

@@ -87,6 +87,28 @@ public:
     bool highlighted = false;
 };
 
+// A colour panel that shows and hides in memory; like the real one it
+// reports a colour set on it to its target.
+class FakeColorPanel final : public ColorPanel {
+public:
+    void prepare() override { made = true; }
+    void setColor(const ProjectColor::Components& srgb) override {
+        color = srgb;
+        if (target) target(srgb);
+    }
+    void setTarget(std::function<void(std::optional<ProjectColor::Components>)> changed) override {
+        target = std::move(changed);
+    }
+    void orderFront() override { visible = true; }
+    bool exists() const override { return made; }
+    void orderOut() override { visible = false; }
+
+    bool made = false;
+    bool visible = false;
+    std::optional<ProjectColor::Components> color;
+    std::function<void(std::optional<ProjectColor::Components>)> target;
+};
+
 class FakePanelPlatform final : public PanelPlatform {
 public:
     std::unique_ptr<StatusItem> makeStatusItem(std::function<void()> onPress) override {
@@ -109,6 +131,7 @@ public:
     }
     KeyWindowKind keyWindow() const override { return key; }
     bool isColorPanelVisible() const override { return colorPanelVisible; }
+    ColorPanel& colorPanel() override { return colors; }
     void terminate() override { ++terminations; }
 
     // A key-down of the application: false when no monitor is installed or
@@ -121,6 +144,7 @@ public:
     std::shared_ptr<std::function<bool(const KeyPress&)>> keyHandler;
     KeyWindowKind key = KeyWindowKind::other;
     bool colorPanelVisible = false;
+    FakeColorPanel colors;
     int terminations = 0;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Running applications, screens, the display link, system notifications,
-// opening applications and links, activating this application, the Reduce
-// Motion setting, and posting key events.
+// opening applications and links, activating this application, application
+// and file icons, the Reduce Motion setting, and posting key events.
 
 #include "app/support/Token.hpp"
 #include "app/windows/platform/Accessibility.hpp"
@@ -53,6 +53,16 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// An image as the system hands it out: encoded image data, or the path of
+// an image file.
+struct IconImage {
+    enum class Format { svg, png, file };
+    Format format = Format::svg;
+    std::string data; // the encoded image, or the file's path
+
+    friend bool operator==(const IconImage&, const IconImage&) = default;
+};
+
 enum class WorkspaceNotification {
     didLaunchApplication,
     didTerminateApplication,
@@ -80,6 +90,17 @@ public:
     virtual void openURL(const std::string& url) = 0;
     // Makes this application the active one, in front of the others.
     virtual void activateThisApplication() = 0;
+    // Opens a file in the default application for its kind.
+    virtual void openFile(const std::string& path) = 0;
+    // Shows the files selected in a window of the file viewer.
+    virtual void activateFileViewer(const std::vector<std::string>& paths) = 0;
+
+    // The icon of the running application with that process id; none when
+    // no such application runs or it has no icon.
+    virtual std::optional<IconImage> applicationIcon(Pid pid) = 0;
+    // The icon the system shows for the file or bundle at the path; none
+    // when it has none to show.
+    virtual std::optional<IconImage> fileIcon(const std::string& path) = 0;
 
     // The user asked the system for less motion on screen.
     virtual bool accessibilityDisplayShouldReduceMotion() = 0;

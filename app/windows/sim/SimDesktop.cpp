@@ -1,5 +1,7 @@
 #include "app/windows/sim/SimDesktop.hpp"
 
+#include "app/windows/sim/SimIcons.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -198,7 +200,8 @@ private:
 
 // ---- scene ----
 
-SimDesktop::SimDesktop(ManualLoop& loop) : SimDesktop(loop, [&loop](double seconds) { loop.elapse(seconds); }) {}
+SimDesktop::SimDesktop(ManualLoop& loop)
+    : SimDesktop(loop, [&loop](double seconds) { loop.elapse(seconds); }) {}
 
 SimDesktop::SimDesktop(MainLoop& loop, std::function<void(double)> elapse)
     : loop_(loop), elapse_(std::move(elapse)) {
@@ -1054,6 +1057,41 @@ void SimDesktop::openURL(const std::string& url) {
     request("Opened " + url);
 }
 
+namespace {
+
+std::optional<IconImage> iconOf(const SimAppSetup& setup) {
+    if (setup.icon) return setup.icon;
+    if (!setup.bundleID) return std::nullopt;
+    return SimIcons::forBundleID(*setup.bundleID);
+}
+
+} // namespace
+
+std::optional<IconImage> SimDesktop::applicationIcon(Pid pid) {
+    if (!running(pid)) return std::nullopt;
+    return iconOf(apps_.at(pid).setup);
+}
+
+std::optional<IconImage> SimDesktop::fileIcon(const std::string& path) {
+    ++fileIconQueries_;
+    for (const auto& installed : installed_)
+        if (installed.url == path) return iconOf(installed.setup);
+    return std::nullopt;
+}
+
+void SimDesktop::openFile(const std::string& path) {
+    openedFiles_.push_back(path);
+    request("Opened file " + path);
+}
+
+void SimDesktop::activateFileViewer(const std::vector<std::string>& paths) {
+    revealedFiles_.push_back(paths);
+    std::string shown;
+    for (const auto& path : paths)
+        shown += (shown.empty() ? "" : ", ") + path;
+    request("Revealed " + shown);
+}
+
 void SimDesktop::activateThisApplication() {
     ++activations_;
     frontmost_.reset();
@@ -1079,7 +1117,8 @@ void SimDesktop::openApplication(const std::string& url, std::function<void(bool
         app.launchDelay);
 }
 
-Token SimDesktop::subscription(std::vector<std::shared_ptr<Subscription>>& list, std::function<void()> handler) {
+Token SimDesktop::subscription(std::vector<std::shared_ptr<Subscription>>& list,
+                               std::function<void()> handler) {
     auto subscription = std::make_shared<Subscription>(Subscription{std::move(handler), true});
     list.push_back(subscription);
     std::weak_ptr<bool> alive = alive_;

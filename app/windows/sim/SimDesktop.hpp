@@ -95,6 +95,9 @@ struct SimAppSetup {
     SimWindowSetup newWindow{};                 // what a requested window looks like
     double newWindowDelay = 0.1;                // seconds until a requested window appears
     std::map<std::string, SimAnswer> answers{}; // forced answers by attribute
+    // The application's icon; absent: the drawing shipped for its terminal
+    // application, none for an application outside the table.
+    std::optional<IconImage> icon{};
 };
 
 struct SimDisplaySetup {
@@ -244,6 +247,9 @@ public:
     std::vector<std::string> writesTo(WindowNumber window) const;
     std::size_t promptCount() const { return promptCount_; }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    const std::vector<std::string>& openedFiles() const { return openedFiles_; }
+    // Every reveal in the file viewer, with the files it selected.
+    const std::vector<std::vector<std::string>>& revealedFiles() const { return revealedFiles_; }
     const std::vector<std::string>& launchedURLs() const { return launchedURLs_; }
     const std::vector<std::pair<Pid, KeyEvent>>& postedKeyEvents() const { return postedKeys_; }
     std::size_t activeDisplayLinks() const { return *activeLinks_; }
@@ -256,6 +262,8 @@ public:
     std::size_t spacesQueries() const { return spacesQueries_; }
     std::size_t beepCount() const { return beeps_; }
     std::size_t activationCount() const { return activations_; }
+    // How often fileIcon() was asked.
+    std::size_t fileIconQueries() const { return fileIconQueries_; }
     std::size_t mouseDownMonitorCount() const { return mouseDownMonitors_.size(); }
     bool reduceMotion() const { return reduceMotion_; }
 
@@ -285,6 +293,11 @@ public:
     void openURL(const std::string& url) override;
     // No terminal is frontmost afterwards: this application is.
     void activateThisApplication() override;
+    std::optional<IconImage> applicationIcon(Pid pid) override;
+    // An installed application's icon at its URL.
+    std::optional<IconImage> fileIcon(const std::string& path) override;
+    void openFile(const std::string& path) override;
+    void activateFileViewer(const std::vector<std::string>& paths) override;
     bool accessibilityDisplayShouldReduceMotion() override { return reduceMotion_; }
     Token subscribe(WorkspaceNotification notification, std::function<void()> handler) override;
     Token subscribeDistributed(const std::string& name, std::function<void()> handler) override;
@@ -326,6 +339,8 @@ private:
     std::vector<SimInstalledApp> installed_;
     std::vector<SimCall> calls_;
     std::vector<std::string> openedURLs_;
+    std::vector<std::string> openedFiles_;
+    std::vector<std::vector<std::string>> revealedFiles_;
     std::vector<std::string> launchedURLs_;
     std::vector<std::pair<Pid, KeyEvent>> postedKeys_;
     std::shared_ptr<std::size_t> activeLinks_ = std::make_shared<std::size_t>(0);
@@ -340,6 +355,7 @@ private:
     Point pointer_{0, 0};
     std::size_t beeps_ = 0;
     std::size_t activations_ = 0;
+    std::size_t fileIconQueries_ = 0;
     SimHotKeys hotKeys_{loop_};
     SimKeyboardLayout keyboardLayout_;
     SimUpdateFramework updateFramework_{[this](const std::string& text) { request(text); }};

@@ -256,6 +256,7 @@ void SimScene::applyTo(SimDesktop& desktop) const {
     for (const auto& app : applications) {
         const TerminalApp& terminal = terminalApp(app.app);
         SimAppSetup setup{.bundleID = terminal.bundleIDs.front()};
+        if (app.icon) setup.icon = IconImage{IconImage::Format::file, *app.icon};
         // Every application of the scene is installed, a running one too: it
         // can be located, and started again after it quit.
         std::vector<SimWindowSetup> opened;

@@ -64,6 +64,7 @@ struct SimScene {
     };
     struct Application {
         std::string app; // a terminal application's id
+        // An image file shown for it instead of its shipped drawing.
         std::optional<std::string> icon;
         bool running = true;
         std::vector<Window> windows;

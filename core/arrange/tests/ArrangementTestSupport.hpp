@@ -9,14 +9,14 @@
 
 namespace corvane::testing {
 
-struct WindowSpec {
+struct WindowAt {
     std::uint32_t id;
     Rect frame;
     bool minimized = false;
 };
 
 // Windows in the given order, which is also the stacking order, front first.
-inline ArrangementSnapshot snapshot(std::initializer_list<WindowSpec> windows) {
+inline ArrangementSnapshot snapshot(std::initializer_list<WindowAt> windows) {
     ArrangementSnapshot s;
     for (const auto& w : windows) {
         s.windows.insert_or_assign(w.id, WindowState{w.frame, w.minimized});

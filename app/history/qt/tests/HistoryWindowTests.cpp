@@ -40,7 +40,7 @@ namespace {
 
 using testing::browserNow;
 using testing::line;
-using testing::SessionSpec;
+using testing::SessionFixture;
 
 QString screenshot(const char* name) {
     const QString folder = QString(CORVANE_BINARY_DIR) + "/screenshots";
@@ -95,8 +95,8 @@ protected:
 };
 
 TEST_F(HistoryWindowTest, SelectingASessionShowsItsTranscript) {
-    const auto older = add(SessionSpec().at(browserNow - 7200).in("/srv/api").with({line("older output")}));
-    add(SessionSpec().at(browserNow - 600).with({line("newer output")}));
+    const auto older = add(SessionFixture().at(browserNow - 7200).in("/srv/api").with({line("older output")}));
+    add(SessionFixture().at(browserNow - 600).with({line("newer output")}));
     openWindow();
     EXPECT_EQ(window().sidebarStack().currentWidget(), &window().sessionList());
     const auto& rows = window().sessionModel().rows();
@@ -113,8 +113,8 @@ TEST_F(HistoryWindowTest, SelectingASessionShowsItsTranscript) {
 }
 
 TEST_F(HistoryWindowTest, TypingASearchListsHitsAndAHitOpensItsLine) {
-    add(SessionSpec().at(browserNow - 7200).with({line("alpha"), line("beta"), line("needle in older")}));
-    add(SessionSpec().at(browserNow - 600).with({line("needle in newer")}));
+    add(SessionFixture().at(browserNow - 7200).with({line("alpha"), line("beta"), line("needle in older")}));
+    add(SessionFixture().at(browserNow - 600).with({line("needle in newer")}));
     openWindow();
     type("needle");
     EXPECT_EQ(viewModel->query().get(), "needle");
@@ -137,7 +137,7 @@ TEST_F(HistoryWindowTest, TypingASearchListsHitsAndAHitOpensItsLine) {
 }
 
 TEST_F(HistoryWindowTest, TheHeaderExportsAndCopies) {
-    add(SessionSpec().in(home.home()).with({line("$ make"), line("ok")}));
+    add(SessionFixture().in(home.home()).with({line("$ make"), line("ok")}));
     openWindow();
     QMenu* menu = window().header().exportButton().menu();
     ASSERT_EQ(menu->actions().size(), 3);
@@ -161,7 +161,7 @@ TEST_F(HistoryWindowTest, TheHeaderExportsAndCopies) {
 }
 
 TEST_F(HistoryWindowTest, TheDeleteKeyAsksAboutTheSelectedSession) {
-    add(SessionSpec());
+    add(SessionFixture());
     openWindow();
     window().sessionList().setFocus();
     QTest::keyClick(&window().sessionList(), Qt::Key_Delete);
@@ -304,11 +304,11 @@ TEST_F(HistoryWindowTest, PictureOfTheWindowWithARecordedSession) {
 
     // The other sessions date from the recorded one's day.
     clock = Date::now().unixTime();
-    add(SessionSpec().at(clock - 300).recording().in(home.home() + "/src/api").on("Ghostty").running({"claude"})
+    add(SessionFixture().at(clock - 300).recording().in(home.home() + "/src/api").on("Ghostty").running({"claude"})
             .with({line("Reading the failing test"), line("Edited store.cpp")}).showing("> fix the flaky test"));
-    add(SessionSpec().at(clock - 86400 - 4000).in(home.home()).running({"codex", "git"})
+    add(SessionFixture().at(clock - 86400 - 4000).in(home.home()).running({"codex", "git"})
             .with({line("git log --oneline")}));
-    add(SessionSpec().at(clock - 3 * 86400).in("/var/log").with({line("tail -f syslog")}));
+    add(SessionFixture().at(clock - 3 * 86400).in("/var/log").with({line("tail -f syslog")}));
 
     openWindow();
     std::optional<std::int64_t> recorded;

@@ -11,6 +11,8 @@
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SectionControls.hpp"
+#include "app/panel/qt/WindowGroupViews.hpp"
+#include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
 #include <QAction>
@@ -37,26 +39,9 @@ using Element = PanelViewData::Element;
 
 constexpr int waitMs = 10000;
 
-QString screenshot(const char* name) {
-    const QString folder = QString(CORVANE_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    return folder + "/" + name;
-}
-
-void hover(QWidget& widget, bool inside) {
-    if (inside) {
-        const QPointF centre = QRectF(widget.rect()).center();
-        QEnterEvent enter(centre, widget.mapToGlobal(centre), widget.mapToGlobal(centre));
-        QApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&widget, &leave);
-    }
-}
-
-void click(QWidget& widget) {
-    QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
-}
+using testing::click;
+using testing::hover;
+using testing::screenshot;
 
 // The panel's content in its window, on the simulated desktop.
 class PanelViewTest : public ::testing::Test {
@@ -231,19 +216,19 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
     state().keyboardActive.set(true);
     EXPECT_TRUE(view->footer().quitButton().isFocused());
     grab("panel-keyboard.png");
-    EXPECT_EQ(view->sectionsArea().height(), view->sectionsContent().sizeHint().height()) << "as tall as its content";
+    EXPECT_EQ(view->sectionsArea().height(), view->sectionsContent().sizeHint().height())
+        << "as tall as its content";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(PanelViewTest, TheSectionsAreaFollowsItsContentUpToTheBudgetThenScrolls) {
     make();
-    // The sections the panel always shows, and 2 pt below them.
-    const int always = view->sectionsContent().sizeHint().height();
+    const int before = view->sectionsArea().height(); // the window groups and the 2 pt below
     auto* content = new QWidget;
     content->setFixedHeight(100);
     view->sectionsContent().layout()->addWidget(content);
     settle();
-    EXPECT_EQ(view->sectionsArea().height(), always + 100) << "the content follows";
+    EXPECT_EQ(view->sectionsArea().height(), before + 100) << "the content and its 2 pt below";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     content->setFixedHeight(3000);
@@ -375,6 +360,20 @@ TEST(PanelControls, ASheetOfTheControls) {
     sheet.show();
     QApplication::processEvents();
     EXPECT_TRUE(sheet.grab().save(screenshot("panel-controls.png")));
+}
+
+TEST_F(PanelViewTest, TheWindowGroupsFollowTheModel) {
+    world.addTerminal({{"zsh — ~/src/api"}, {"make test", {200, 200, 600, 400}, true}});
+    world.addApplication("net.kovidgoyal.kitty", {{"htop"}, {"vim — notes.md"}});
+    make();
+    controller->statusItemClicked(); // opening expands "Available to Add"
+    settle();
+    const auto& groups = view->windowGroups().groups();
+    EXPECT_EQ(groups[0].summary, "3 not in a project");
+    EXPECT_EQ(groups[1].summary, "3 open windows") << "the open windows, not minimised";
+    EXPECT_EQ(groups[2].summary, "1 closed or minimized") << "the minimised window";
+    EXPECT_TRUE(view->windowGroups().section(PanelState::Disclosure::available).isShowingChips());
+    grab("panel-window-groups.png");
 }
 
 } // namespace
