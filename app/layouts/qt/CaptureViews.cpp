@@ -73,7 +73,7 @@ QWidget* twoLines(QLabel* first, QLabel* second, int spacing) {
 }
 
 // A name field showing and setting the capture's name.
-PanelTextField* nameField(LayoutCaptureController& capture, std::optional<double> width,
+PanelTextField* makeNameField(LayoutCaptureController& capture, std::optional<double> width,
                           std::function<void()> onSubmit, std::vector<Token>& tokens) {
     PanelTextField::Fields fields;
     fields.placeholder = qs(capture.placeholder());
@@ -149,7 +149,7 @@ CaptureHUDView::CaptureHUDView(LayoutCaptureController& capture, const CaptureHU
     detail->setObjectName("detail");
     row->addWidget(twoLines(headline, detail, 2), 0, Qt::AlignVCenter);
 
-    field_ = nameField(capture, 170, [&capture] { capture.save(capture.canApply()); }, tokens_);
+    field_ = makeNameField(capture, 170, [&capture] { capture.save(capture.canApply()); }, tokens_);
     field_->setToolTip(LayoutCaptureController::nameHelp);
     row->addWidget(field_, 0, Qt::AlignVCenter);
 
@@ -251,7 +251,7 @@ CaptureBanner::CaptureBanner(LayoutCaptureController& capture, std::optional<QSt
     top->addWidget(twoLines(title, detail, 1), 1, Qt::AlignVCenter);
     column->addLayout(top);
 
-    field_ = nameField(capture, std::nullopt, onSave, tokens_);
+    field_ = makeNameField(capture, std::nullopt, onSave, tokens_);
     column->addWidget(field_);
 
     auto* buttons = new QHBoxLayout;
