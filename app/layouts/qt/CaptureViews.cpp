@@ -74,7 +74,7 @@ QWidget* twoLines(QLabel* first, QLabel* second, int spacing) {
 
 // A name field showing and setting the capture's name.
 PanelTextField* makeNameField(LayoutCaptureController& capture, std::optional<double> width,
-                          std::function<void()> onSubmit, std::vector<Token>& tokens) {
+                              std::function<void()> onSubmit, std::vector<Token>& tokens) {
     PanelTextField::Fields fields;
     fields.placeholder = qs(capture.placeholder());
     fields.icon = QString("tag");
@@ -149,7 +149,8 @@ CaptureHUDView::CaptureHUDView(LayoutCaptureController& capture, const CaptureHU
     detail->setObjectName("detail");
     row->addWidget(twoLines(headline, detail, 2), 0, Qt::AlignVCenter);
 
-    field_ = makeNameField(capture, 170, [&capture] { capture.save(capture.canApply()); }, tokens_);
+    field_ = makeNameField(
+        capture, 170, [&capture] { capture.save(capture.canApply()); }, tokens_);
     field_->setToolTip(LayoutCaptureController::nameHelp);
     row->addWidget(field_, 0, Qt::AlignVCenter);
 
@@ -212,7 +213,8 @@ void CaptureHUDWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void CaptureHUDWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragOffset_);
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *dragOffset_);
     QWidget::mouseMoveEvent(event);
 }
 
@@ -246,7 +248,8 @@ CaptureBanner::CaptureBanner(LayoutCaptureController& capture, std::optional<QSt
     title->setObjectName("title");
     title->setWordWrap(true);
     const std::optional<std::string> key = shortcut ? std::optional(shortcut->toStdString()) : std::nullopt;
-    auto* detail = textLabel(qs(LayoutCaptureController::bannerDetail(key)), Theme::font(10.5), Theme::secondary());
+    auto* detail =
+        textLabel(qs(LayoutCaptureController::bannerDetail(key)), Theme::font(10.5), Theme::secondary());
     detail->setObjectName("detail");
     top->addWidget(twoLines(title, detail, 1), 1, Qt::AlignVCenter);
     column->addLayout(top);
@@ -258,13 +261,14 @@ CaptureBanner::CaptureBanner(LayoutCaptureController& capture, std::optional<QSt
     buttons->setSpacing(6);
     buttons->addStretch(1);
     using Kind = PillButton::Kind;
-    buttons->addWidget(new PillButton("Cancel", std::nullopt, Kind::quiet, std::nullopt, false, std::move(onCancel)));
-    buttons->addWidget(new PillButton("Save", QString("tray.and.arrow.down"), Kind::secondary, std::nullopt, false,
-                                      [&capture, onSaved] {
+    buttons->addWidget(
+        new PillButton("Cancel", std::nullopt, Kind::quiet, std::nullopt, false, std::move(onCancel)));
+    buttons->addWidget(new PillButton("Save", QString("tray.and.arrow.down"), Kind::secondary, std::nullopt,
+                                      false, [&capture, onSaved] {
                                           if (capture.save(false) && onSaved) onSaved();
                                       }));
-    buttons->addWidget(
-        new PillButton("Save & Apply", QString("checkmark"), Kind::primary, std::nullopt, false, std::move(onSave)));
+    buttons->addWidget(new PillButton("Save & Apply", QString("checkmark"), Kind::primary, std::nullopt,
+                                      false, std::move(onSave)));
     column->addLayout(buttons);
 }
 

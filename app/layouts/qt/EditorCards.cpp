@@ -239,7 +239,8 @@ void LayoutChoiceRow::setSelection(const std::optional<ProjectLayout>& selection
 EditorView::EditorView(PanelEditorSession& session, AppModel& model, PanelState& state,
                        std::function<bool(const PanelState::Editor&)> shows, QWidget* parent,
                        ColorPanelBridge* colors)
-    : QWidget(parent), session_(session), model_(model), state_(state), shows_(std::move(shows)), colors_(colors) {
+    : QWidget(parent), session_(session), model_(model), state_(state), shows_(std::move(shows)),
+      colors_(colors) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     tokens_.push_back(session_.revision().observe([this](std::uint64_t) { rebuild(); }));
@@ -312,7 +313,8 @@ QWidget* EditorView::swatches(PanelEditor& editor) {
     auto* row = new ColorSwatches(*colors_, editor.color.get(), true,
                                   [&editor](const ProjectColor& color) { editor.color.set(color); });
     row->setObjectName("colorSwatches");
-    cardTokens_.push_back(editor.color.observe([row](const ProjectColor& color) { row->setSelection(color); }));
+    cardTokens_.push_back(
+        editor.color.observe([row](const ProjectColor& color) { row->setSelection(color); }));
     return row;
 }
 

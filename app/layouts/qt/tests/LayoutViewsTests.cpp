@@ -140,8 +140,9 @@ TEST(EditorView, ARenameTypedIntoTheCardReachesTheModel) {
     world.state.editor.set(Editor::editProject(world.api));
     EXPECT_EQ(view.card(), nullptr);
     ColorPanelBridge colors(sharedColorPanel());
-    EditorView projects(session, *world.model, world.state,
-                        [](const Editor& e) { return !PanelViewData::isTopEditor(e); }, nullptr, &colors);
+    EditorView projects(
+        session, *world.model, world.state, [](const Editor& e) { return !PanelViewData::isTopEditor(e); },
+        nullptr, &colors);
     ASSERT_NE(projects.card(), nullptr);
     ViewWorld::present(projects);
     projects.grab().save(screenshot("layouts-edit-project.png"));

@@ -43,7 +43,8 @@ TEST(HotkeyRecording, KeysTypedIntoTheOpenPanelReachTheRecorderWhileGlobalHotkey
     EXPECT_TRUE(model.hotkeyCenter().isSuspended());
 
     QTest::keyClick(&window, Qt::Key_J, Qt::MetaModifier | Qt::AltModifier);
-    EXPECT_EQ(model.layout(desk)->hotkey, (Hotkey{jKey, {Hotkey::Modifiers::control, Hotkey::Modifiers::option}}));
+    EXPECT_EQ(model.layout(desk)->hotkey,
+              (Hotkey{jKey, {Hotkey::Modifiers::control, Hotkey::Modifiers::option}}));
     EXPECT_EQ(controller.state().editor.get(), std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_TRUE(autoGrid()) << "the global hotkeys are back once the editor has closed";
