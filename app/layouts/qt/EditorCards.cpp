@@ -18,14 +18,7 @@ namespace corvane {
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
+using Theme::label;
 
 QPushButton* smallButton(const QString& title, std::function<void()> action, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
