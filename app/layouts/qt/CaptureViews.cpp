@@ -133,10 +133,11 @@ CaptureHUDView::CaptureHUDView(LayoutCaptureController& capture, const CaptureHU
     row->setSpacing(12);
     row->addWidget(new SymbolTile(qs(capture.hudIcon()), color, 30, 8, 14), 0, Qt::AlignVCenter);
 
-    auto* headline = Theme::label(qs(capture.headline()), Theme::font(12.5, QFont::DemiBold), Theme::primary());
+    auto* headline =
+        Theme::label(qs(capture.headline()), Theme::font(12.5, QFont::DemiBold), Theme::primary());
     headline->setObjectName("headline");
     auto* detail = Theme::label(qs(LayoutCaptureController::hudDetail(look.windowCount, look.shortcut)),
-                             Theme::font(11), Theme::secondary());
+                                Theme::font(11), Theme::secondary());
     detail->setObjectName("detail");
     row->addWidget(twoLines(headline, detail, 2), 0, Qt::AlignVCenter);
 

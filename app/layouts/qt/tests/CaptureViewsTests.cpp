@@ -10,12 +10,15 @@
 #include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/PillButton.hpp"
+#include "app/panel/qt/QtPanelPlatform.hpp"
+#include "app/panel/qt/StatusItemButton.hpp"
 #include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -129,6 +132,38 @@ TEST_F(CaptureViewsTest, ThePanelShowsTheBannerInsteadOfItsSectionsAndCancelPuts
     EXPECT_EQ(world.frames(ids), before);
     EXPECT_FALSE(view->captureBanner());
     EXPECT_TRUE(view->sectionsArea().isVisibleTo(window.get()));
+}
+
+// The bar as the application makes it: a click on its own button ends the
+// capture, and the window goes on the next turn, not under that click.
+TEST(CaptureHUDWindow, OpensAtTheBottomOfTheScreenAndGoesAfterItsOwnSave) {
+    testing::ProjectWorld world;
+    const auto ids = world.openTerminal({{"api", {40, 60, 600, 400}}});
+    AppModel& model = world.start();
+    const Uuid api = model.createProject("Api", ProjectColor::blue(), ids[0])->id;
+    StatusItemButton button;
+    QtPanelPlatform platform(button);
+    PanelController controller(model, platform);
+    const auto hudWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "CorvaneCaptureHUD" && w->isVisible()) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+
+    controller.beginCapture(api);
+    QWidget* hud = hudWindow();
+    ASSERT_TRUE(hud);
+    const QRect screen = hud->screen()->availableGeometry();
+    EXPECT_NEAR(hud->geometry().center().x(), screen.center().x(), 1);
+    EXPECT_NEAR(hud->geometry().bottom(), screen.bottom() - 20, 1);
+
+    QPointer<QWidget> guard(hud);
+    click(*pill(*hud, "Save"));
+    EXPECT_FALSE(controller.isCapturing());
+    EXPECT_FALSE(hud->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard) << "deleted once the click is over";
+    EXPECT_EQ(model.library().get().layouts.size(), 1u);
 }
 
 } // namespace
