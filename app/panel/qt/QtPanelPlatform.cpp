@@ -7,6 +7,7 @@
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/qt/QtKeys.hpp"
+#include "app/support/qt/QtTermination.hpp"
 #include "app/support/qt/ScreenCoordinates.hpp"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ ColorPanel& QtPanelPlatform::colorPanel() {
 }
 
 void QtPanelPlatform::terminate() {
-    QCoreApplication::quit();
+    terminateApplication();
 }
 
 PanelWindow* QtPanelPlatform::panelWindow() const {

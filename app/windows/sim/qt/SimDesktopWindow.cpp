@@ -1,6 +1,7 @@
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
 
 #include "app/panel/qt/StatusItemButton.hpp"
+#include "app/support/qt/QtTermination.hpp"
 #include "app/windows/sim/ScreenMap.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
 
@@ -224,7 +225,7 @@ void SimDesktopWindow::showEvent(QShowEvent* event) {
 
 void SimDesktopWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    QCoreApplication::quit();
+    terminateApplication();
 }
 
 } // namespace corvane
