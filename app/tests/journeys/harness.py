@@ -18,6 +18,7 @@ takes a screenshot named after it.
 import contextlib
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -51,32 +52,55 @@ def wait_until(what, predicate, timeout=20.0, interval=0.05):
 
 # ---- screenshots ----
 
-def xwd_to_png(xwd):
-    """The 24- or 32-bit TrueColor XWD image `xwd -root` writes, as PNG."""
-    header = struct.unpack(">25I", xwd[:100])
-    header_size, _, _, _, width, height = header[:6]
-    byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
-    red_mask, green_mask, blue_mask = header[14:17]
-    colours = header[19]
-    size = bits_per_pixel // 8
-    if size not in (3, 4) or (red_mask, green_mask, blue_mask) != (0xFF0000, 0xFF00, 0xFF):
-        raise JourneyFailure(f"unexpected screen format: {bits_per_pixel} bits, masks {red_mask:x} {green_mask:x} {blue_mask:x}")
-    pixels = xwd[header_size + 12 * colours:]
-    # The bytes of a pixel in memory: blue first when least significant first.
-    r, g, b = (2, 1, 0) if byte_order == 0 else (size - 3, size - 2, size - 1)
-    rows = []
-    for y in range(height):
-        line = pixels[y * bytes_per_line:y * bytes_per_line + size * width]
-        rgb = bytearray(3 * width)
-        rgb[0::3], rgb[1::3], rgb[2::3] = line[r::size], line[g::size], line[b::size]
-        rows.append(b"\0" + bytes(rgb))
+class Image:
+    """RGB pixels, rows top to bottom."""
 
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
+    @staticmethod
+    def from_xwd(xwd):
+        """The 24- or 32-bit TrueColor image xwd writes."""
+        header = struct.unpack(">25I", xwd[:100])
+        header_size, _, _, _, width, height = header[:6]
+        byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+        red_mask, green_mask, blue_mask = header[14:17]
+        colours = header[19]
+        size = bits_per_pixel // 8
+        if size not in (3, 4) or (red_mask, green_mask, blue_mask) != (0xFF0000, 0xFF00, 0xFF):
+            raise JourneyFailure(f"unexpected screen format: {bits_per_pixel} bits, masks {red_mask:x} "
+                                 f"{green_mask:x} {blue_mask:x}")
+        pixels = xwd[header_size + 12 * colours:]
+        # The bytes of a pixel in memory: blue first when least significant first.
+        r, g, b = (2, 1, 0) if byte_order == 0 else (size - 3, size - 2, size - 1)
+        rgb = bytearray(3 * width * height)
+        for y in range(height):
+            line = pixels[y * bytes_per_line:y * bytes_per_line + size * width]
+            row = slice(3 * width * y, 3 * width * (y + 1))
+            rgb[row.start:row.stop:3], rgb[row.start + 1:row.stop:3], rgb[row.start + 2:row.stop:3] = \
+                line[r::size], line[g::size], line[b::size]
+        return Image(width, height, rgb)
+
+    def paste(self, other, left, top):
+        """Draws the other image with its top-left corner at (left, top)."""
+        first, last = max(0, -left), min(other.width, self.width - left)
+        if first >= last:
+            return
+        for y in range(max(0, -top), min(other.height, self.height - top)):
+            source = 3 * (other.width * y + first)
+            target = 3 * (self.width * (top + y) + left + first)
+            self.rgb[target:target + 3 * (last - first)] = other.rgb[source:source + 3 * (last - first)]
+
+    def png(self):
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        stride = 3 * self.width
+        rows = b"".join(b"\0" + bytes(self.rgb[y * stride:(y + 1) * stride]) for y in range(self.height))
+        return (b"\x89PNG\r\n\x1a\n" +
+                chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
 
 # ---- the X server ----
@@ -249,13 +273,23 @@ class Journey:
         slug = "".join(c if c.isalnum() else "-" for c in label.lower()).strip("-")
         path = os.path.join(self.out, "screenshots", f"{self.shots:02d}-{slug[:60]}.png")
         try:
-            xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=20,
-                                 check=True).stdout
+            screen = Image.from_xwd(self.xwd("-root"))
+            # Without a window manager Xvfb leaves a window shown later over
+            # another one out of the screen's image (black there), though
+            # the window's own image holds what it shows: Corvane's windows
+            # are drawn in from their own images, bottom to top.
+            for window in self.stacked_windows() if self.running() else []:
+                left, top, _, _ = self.geometry(window)
+                screen.paste(Image.from_xwd(self.xwd("-id", str(window))), left, top)
             with open(path, "wb") as f:
-                f.write(xwd_to_png(xwd))
+                f.write(screen.png())
         except (subprocess.SubprocessError, OSError, JourneyFailure, struct.error) as e:
             print(f"[{self.name}] no screenshot {path}: {e}", file=sys.stderr)
         return path
+
+    def xwd(self, *arguments):
+        return subprocess.run(["xwd", "-silent", *arguments], env=self.env, capture_output=True, timeout=20,
+                              check=True).stdout
 
     # -- the application --
 
@@ -369,6 +403,32 @@ class Journey:
         self.check_running()
         found = self.xdotool("search", "--onlyvisible", "--class", "Corvane", check=False)
         return [w for w in map(int, found.split()) if self.xdotool("getwindowname", w, check=False).strip() == "Corvane"]
+
+    def count_pixels(self, window, area, colour):
+        """How many pixels in the area (x, y, width, height) of the window
+        the predicate `colour(r, g, b)` accepts."""
+        image = Image.from_xwd(self.xwd("-id", str(window)))
+        x, y, w, h = area
+        count = 0
+        for row in range(max(0, y), min(image.height, y + h)):
+            start = 3 * (image.width * row + max(0, x))
+            line = image.rgb[start:start + 3 * max(0, min(w, image.width - x))]
+            count += sum(1 for i in range(0, len(line), 3) if colour(line[i], line[i + 1], line[i + 2]))
+        return count
+
+    def wait_for_pixels(self, what, window, area, colour, count=20, timeout=20):
+        """Waits until the window shows at least `count` pixels of the colour
+        in the area: for what X cannot tell otherwise, such as a row shown."""
+        wait_until(what, lambda: self.count_pixels(window, area, colour) >= count, timeout, interval=0.2)
+
+    def stacked_windows(self):
+        """Corvane's visible windows, bottom to top."""
+        visible = set(map(int, self.xdotool("search", "--onlyvisible", "--class", "Corvane", check=False).split()))
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout
+        # Listed top first.
+        children = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)]
+        return [w for w in reversed(children) if w in visible]
 
     def click(self, window, x, y, button=1):
         """A click at (x, y) inside the window."""
