@@ -50,6 +50,17 @@ def wait_until(what, predicate, timeout=20.0, interval=0.05):
         time.sleep(interval)
 
 
+def end_process(process, grace=10):
+    """SIGTERM, then SIGKILL when it has not ended after `grace` seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 # ---- screenshots ----
 
 class Image:
@@ -131,13 +142,7 @@ class XServer:
         self.display = ":" + number.decode().strip()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
 
 # ---- a recorded terminal session ----
@@ -202,13 +207,7 @@ class RecordedShell:
         return status
 
     def kill(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         if self.master is not None:
             os.close(self.master)
             self.master = None
@@ -477,13 +476,8 @@ class Journey:
     def close(self):
         for shell in self.shells:
             shell.kill()
-        if self.running():
-            self.app.terminate()
-            try:
-                self.app.wait(20)
-            except subprocess.TimeoutExpired:
-                self.app.kill()
-                self.app.wait()
+        if self.app is not None:
+            end_process(self.app, 20)
         self.x.stop()
         self.log.close()
 

@@ -216,7 +216,8 @@ JsonValue rectJSON(const Rect& r) {
 JsonValue applicationJSON(const SimScene::Application& app) {
     JsonValue::Array windows;
     for (const auto& w : app.windows)
-        windows.push_back(JsonValue::Object{{"title", w.title}, {"frame", rectJSON(w.frame)}, {"minimized", w.minimized}});
+        windows.push_back(
+            JsonValue::Object{{"title", w.title}, {"frame", rectJSON(w.frame)}, {"minimized", w.minimized}});
     JsonValue::Object object{{"app", app.app}, {"running", app.running}, {"windows", std::move(windows)}};
     if (app.icon) object.emplace("icon", *app.icon);
     return object;
@@ -229,7 +230,8 @@ SimScene SimScene::capture(SimDesktop& desktop) {
     for (const auto& screen : desktop.screens())
         scene.displays.push_back({screen.localizedName, screen.frame, screen.visibleFrame});
     for (const auto& installed : desktop.installedApplications())
-        if (TerminalApp::app(installed.bundleID)) scene.applications.push_back(capturedApplication(desktop, installed));
+        if (TerminalApp::app(installed.bundleID))
+            scene.applications.push_back(capturedApplication(desktop, installed));
     scene.trusted = desktop.isProcessTrusted();
     scene.reduceMotion = desktop.accessibilityDisplayShouldReduceMotion();
     scene.pointer = desktop.mouseLocation();
@@ -245,12 +247,13 @@ SimScene SimScene::capture(SimDesktop& desktop) {
 std::string SimScene::json() const {
     JsonValue::Array displayList;
     for (const auto& d : displays)
-        displayList.push_back(
-            JsonValue::Object{{"name", d.name}, {"frame", rectJSON(d.frame)}, {"visibleFrame", rectJSON(d.visibleFrame)}});
+        displayList.push_back(JsonValue::Object{
+            {"name", d.name}, {"frame", rectJSON(d.frame)}, {"visibleFrame", rectJSON(d.visibleFrame)}});
     JsonValue::Array applicationList;
     for (const auto& app : applications) applicationList.push_back(applicationJSON(app));
     JsonValue::Array hotkeyList;
-    for (const auto& h : takenHotkeys) hotkeyList.push_back(JsonValue::Object{{"keyCode", h.keyCode}, {"modifiers", h.modifiers}});
+    for (const auto& h : takenHotkeys)
+        hotkeyList.push_back(JsonValue::Object{{"keyCode", h.keyCode}, {"modifiers", h.modifiers}});
     JsonValue::Object document{{"displays", std::move(displayList)},
                                {"applications", std::move(applicationList)},
                                {"trusted", trusted},
