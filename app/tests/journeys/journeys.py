@@ -37,6 +37,11 @@ SIDEBAR = (0, 80, 300, 60)  # the first rows
 TRANSCRIPT = (310, 100, 670, 300)
 
 
+def check_green(r, g, b):
+    """The green of the onboarding's check mark."""
+    return g > 170 and r < 90 and b < 120
+
+
 def highlight(r, g, b):
     """The yellow that marks a search term in the sidebar and transcript."""
     return r > 200 and g > 180 and b < 170 and r - b > 80
@@ -103,8 +108,9 @@ def first_run(j):
     with j.step("grant trust with the Trusted switch"):
         j.click(desktop, *TRUSTED_SWITCH)
         wait_until("the simulated system to be trusted", lambda: j.read_scene()["trusted"], 10)
-        # The onboarding moves on to its final step by itself.
-        time.sleep(1.5)
+        # The onboarding moves on to its last step by itself: its green check mark.
+        _, _, width, height = j.geometry(onboarding)
+        j.wait_for_pixels("the onboarding's check mark", onboarding, (0, 0, width, height // 2), check_green, 400)
 
     with j.step("close the onboarding"):
         j.focus(onboarding)
