@@ -4,7 +4,9 @@
 //   writer and pipeline  the history writer alone (its own threads, fed
 //                        through the output buffer as fast as it takes
 //                        output) and the transcript pipeline alone on the
-//                        same text, alternating; the ratio of each pair;
+//                        same text, alternating; the ratio of each pair, by
+//                        wall time and by the CPU time of the busier of the
+//                        writer's two threads (what two free cores give);
 //   floods               `cat` of 5, 10 and 20 MB of terminal text through
 //                        corvane-rec: the share recorded, whether the "too
 //                        fast" marker was written, the time until the last
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -231,11 +234,23 @@ std::vector<std::pair<std::string, long long>> threadCPU(pid_t pid) {
 // Pieces of output as the relay reads them from the terminal.
 constexpr std::size_t readSize = 65536;
 
-// The transcript pipeline alone, one thread: MB/s of wall time.
-double pipelineRate(const std::string& text) {
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct PipelineFigures {
+    double rate = 0; // MB/s of wall time
+    double busy = 0; // CPU seconds
+};
+
+// The transcript pipeline alone, one thread.
+PipelineFigures pipelineRate(const std::string& text) {
     corvane::TranscriptProcessor processor(120, 40);
     std::vector<std::uint8_t> piece;
     const auto started = Clock::now();
+    const double cpu = threadSeconds();
     double time = 0;
     for (std::size_t at = 0; at < text.size(); at += readSize) {
         piece.assign(text.begin() + static_cast<std::ptrdiff_t>(at),
@@ -244,7 +259,7 @@ double pipelineRate(const std::string& text) {
         processor.consume(piece, time);
     }
     processor.assembler.finish(processor.screen);
-    return static_cast<double>(text.size()) / 1e6 / secondsSince(started);
+    return {static_cast<double>(text.size()) / 1e6 / secondsSince(started), threadSeconds() - cpu};
 }
 
 // The most CPU time each named thread of this process was seen to have
@@ -362,23 +377,31 @@ int main(int argc, char** argv) {
             if (c == '\n') text += '\r';
             text += c;
         }
-        std::vector<double> pipeline, writer, ratios, writerBusy, saverBusy, wall;
+        std::vector<double> pipeline, writer, ratios, writerBusy, saverBusy, wall, pipelineBusy, cpuRatios;
         for (int run = 0; run < runs; ++run) {
-            pipeline.push_back(pipelineRate(text));
+            const PipelineFigures alone = pipelineRate(text);
+            pipeline.push_back(alone.rate);
+            pipelineBusy.push_back(alone.busy);
             const WriterFigures figures = writerRate(text, historyFolder(folder, "writer-" + std::to_string(run)));
             writer.push_back(figures.rate);
             writerBusy.push_back(figures.writerBusy);
             saverBusy.push_back(figures.saverBusy);
             wall.push_back(figures.wall);
             ratios.push_back(writer.back() / pipeline.back());
+            // What two free cores would give: the busier of the writer's
+            // threads sets its pace.
+            cpuRatios.push_back(alone.busy / std::max(figures.writerBusy, figures.saverBusy));
         }
         std::printf("writer alone against the transcript pipeline alone, %.1f MB (%zu pairs, medians)\n",
                     static_cast<double>(text.size()) / 1e6, ratios.size());
         std::printf("  pipeline %.1f MB/s, writer %.1f MB/s, writer / pipeline %.2f (pairs:", median(pipeline),
                     median(writer), median(ratios));
         for (const double ratio : ratios) std::printf(" %.2f", ratio);
-        std::printf(")\n  writer's wall time %.2f s; CPU of its threads: history-writer %.2f s, history-saver %.2f s\n",
-                    median(wall), median(writerBusy), median(saverBusy));
+        std::printf(")\n  writer's wall time %.2f s; CPU of its threads: history-writer %.2f s, history-saver %.2f s;"
+                    " pipeline CPU %.2f s\n  by CPU time (pipeline / busier writer thread): %.2f (pairs:",
+                    median(wall), median(writerBusy), median(saverBusy), median(pipelineBusy), median(cpuRatios));
+        for (const double ratio : cpuRatios) std::printf(" %.2f", ratio);
+        std::printf(")\n");
     }
     if (only == "writer") return 0;
 
