@@ -4,7 +4,9 @@
 //   writer and pipeline  the history writer alone (its own threads, fed
 //                        through the output buffer as fast as it takes
 //                        output) and the transcript pipeline alone on the
-//                        same text, alternating; the ratio of each pair;
+//                        same text, alternating; the ratio of each pair, by
+//                        wall time and by the CPU time of the busier of the
+//                        writer's two threads (what two free cores give);
 //   floods               `cat` of 5, 10 and 20 MB of terminal text through
 //                        corvane-rec: the share recorded, whether the "too
 //                        fast" marker was written, the time until the last
@@ -19,14 +21,16 @@
 // Other work on a shared machine slows both sides of a comparison alike, so
 // the comparisons alternate their runs and give the ratio of each pair.
 //
-//   recorder_bench [--runs N]
+//   recorder_bench [--runs N] [--only writer|floods]
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -230,11 +234,23 @@ std::vector<std::pair<std::string, long long>> threadCPU(pid_t pid) {
 // Pieces of output as the relay reads them from the terminal.
 constexpr std::size_t readSize = 65536;
 
-// The transcript pipeline alone, one thread: MB/s of wall time.
-double pipelineRate(const std::string& text) {
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct PipelineFigures {
+    double rate = 0; // MB/s of wall time
+    double busy = 0; // CPU seconds
+};
+
+// The transcript pipeline alone, one thread.
+PipelineFigures pipelineRate(const std::string& text) {
     corvane::TranscriptProcessor processor(120, 40);
     std::vector<std::uint8_t> piece;
     const auto started = Clock::now();
+    const double cpu = threadSeconds();
     double time = 0;
     for (std::size_t at = 0; at < text.size(); at += readSize) {
         piece.assign(text.begin() + static_cast<std::ptrdiff_t>(at),
@@ -243,14 +259,58 @@ double pipelineRate(const std::string& text) {
         processor.consume(piece, time);
     }
     processor.assembler.finish(processor.screen);
-    return static_cast<double>(text.size()) / 1e6 / secondsSince(started);
+    return {static_cast<double>(text.size()) / 1e6 / secondsSince(started), threadSeconds() - cpu};
 }
+
+// The most CPU time each named thread of this process was seen to have
+// used, sampled every 10 ms until `stop` (threads that ended keep their last
+// sample).
+class ThreadSampler {
+public:
+    ThreadSampler() : thread_([this] { run(); }) {}
+    ~ThreadSampler() { stop(); }
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    double seconds(const std::string& name) const {
+        for (const auto& [thread, ran] : seen_)
+            if (thread == name) return static_cast<double>(ran) / 1e9;
+        return 0;
+    }
+
+private:
+    void run() {
+        while (!stopping_) {
+            for (const auto& [name, ran] : threadCPU(getpid())) {
+                auto found = std::find_if(seen_.begin(), seen_.end(), [&](const auto& s) { return s.first == name; });
+                if (found == seen_.end()) seen_.emplace_back(name, ran);
+                else found->second = std::max(found->second, ran);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::atomic<bool> stopping_{false};
+    std::vector<std::pair<std::string, long long>> seen_;
+    std::thread thread_;
+};
+
+struct WriterFigures {
+    double rate = 0;         // MB/s of wall time until the session was ended
+    double writerBusy = 0;   // CPU seconds of the writer's thread
+    double saverBusy = 0;    // CPU seconds of its saving thread
+    double wall = 0;
+};
 
 // The writer alone, as the recorder runs it: its threads take the output
 // that a feeder puts into the buffer as fast as the buffer accepts it (the
 // feeder waits instead of losing output); MB/s of wall time until the
 // session is ended.
-double writerRate(const std::string& text, const std::string& folder) {
+WriterFigures writerRate(const std::string& text, const std::string& folder) {
+    // The history database exists, as it does when a terminal is opened
+    // (its first creation waits for the disk).
+    corvane::HistoryDatabase(corvane::ShellHook::Paths{"/corvane-rec", folder}.database());
+    ThreadSampler sampler;
     corvane::OutputBuffer buffer(8388608);
     corvane::HistoryDatabase::NewSession session;
     session.uuid = "00000000-0000-4000-8000-000000000000";
@@ -269,7 +329,13 @@ double writerRate(const std::string& text, const std::string& folder) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     writer.finish(0, 600);
-    return static_cast<double>(text.size()) / 1e6 / secondsSince(started);
+    WriterFigures figures;
+    figures.wall = secondsSince(started);
+    figures.rate = static_cast<double>(text.size()) / 1e6 / figures.wall;
+    sampler.stop();
+    figures.writerBusy = sampler.seconds("history-writer");
+    figures.saverBusy = sampler.seconds("history-saver");
+    return figures;
 }
 
 } // namespace
@@ -278,6 +344,10 @@ int main(int argc, char** argv) {
     int runs = 10;
     for (int k = 1; k + 1 < argc; ++k)
         if (std::strcmp(argv[k], "--runs") == 0) runs = std::max(1, std::atoi(argv[k + 1]));
+    // --only writer: the writer against the pipeline; --only floods: that and the floods.
+    std::string only;
+    for (int k = 1; k + 1 < argc; ++k)
+        if (std::strcmp(argv[k], "--only") == 0) only = argv[k + 1];
     const std::string recorder = recorderPath();
     if (access(recorder.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "recorder_bench: %s is missing\n", recorder.c_str());
@@ -286,6 +356,13 @@ int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "recorder-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
     const std::filesystem::path folder = pattern;
+    struct Removal {
+        std::filesystem::path folder;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removal{folder};
     const std::vector<int> sizes = {5, 10, 20};
     std::vector<std::string> texts;
     for (const int megabytes : sizes) {
@@ -300,19 +377,33 @@ int main(int argc, char** argv) {
             if (c == '\n') text += '\r';
             text += c;
         }
-        std::vector<double> pipeline, writer, ratios;
+        std::vector<double> pipeline, writer, ratios, writerBusy, saverBusy, wall, pipelineBusy, cpuRatios;
         for (int run = 0; run < runs; ++run) {
-            pipeline.push_back(pipelineRate(text));
-            writer.push_back(writerRate(text, historyFolder(folder, "writer-" + std::to_string(run))));
+            const PipelineFigures alone = pipelineRate(text);
+            pipeline.push_back(alone.rate);
+            pipelineBusy.push_back(alone.busy);
+            const WriterFigures figures = writerRate(text, historyFolder(folder, "writer-" + std::to_string(run)));
+            writer.push_back(figures.rate);
+            writerBusy.push_back(figures.writerBusy);
+            saverBusy.push_back(figures.saverBusy);
+            wall.push_back(figures.wall);
             ratios.push_back(writer.back() / pipeline.back());
+            // What two free cores would give: the busier of the writer's
+            // threads sets its pace.
+            cpuRatios.push_back(alone.busy / std::max(figures.writerBusy, figures.saverBusy));
         }
         std::printf("writer alone against the transcript pipeline alone, %.1f MB (%zu pairs, medians)\n",
                     static_cast<double>(text.size()) / 1e6, ratios.size());
         std::printf("  pipeline %.1f MB/s, writer %.1f MB/s, writer / pipeline %.2f (pairs:", median(pipeline),
                     median(writer), median(ratios));
         for (const double ratio : ratios) std::printf(" %.2f", ratio);
+        std::printf(")\n  writer's wall time %.2f s; CPU of its threads: history-writer %.2f s, history-saver %.2f s;"
+                    " pipeline CPU %.2f s\n  by CPU time (pipeline / busier writer thread): %.2f (pairs:",
+                    median(wall), median(writerBusy), median(saverBusy), median(pipelineBusy), median(cpuRatios));
+        for (const double ratio : cpuRatios) std::printf(" %.2f", ratio);
         std::printf(")\n");
     }
+    if (only == "writer") return 0;
 
     // Floods through the recorder; the 20 MB ones alternate with script(1).
     std::vector<double> scriptTimes;
@@ -356,6 +447,7 @@ int main(int argc, char** argv) {
                         median(scriptTimes), median(relayRatios));
     }
     std::printf("peak resident memory of the recorder (20 MB floods): %.1f MiB\n", static_cast<double>(peakKiB) / 1024);
+    if (only == "floods") return 0;
 
     // Echo latency.
     const std::string echo = "stty raw -echo; printf ready; exec cat";
@@ -385,8 +477,5 @@ int main(int argc, char** argv) {
         drainUntilClosed(terminal.master());
         waitpid(pid, nullptr, 0);
     }
-
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return 0;
 }

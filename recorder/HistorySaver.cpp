@@ -8,12 +8,6 @@
 
 namespace corvane {
 
-std::int64_t HistorySaver::Save::rawBytes() const {
-    std::int64_t bytes = 0;
-    for (const HistoryDatabase::NewChunk& chunk : chunks) bytes += chunk.rawLength;
-    return bytes;
-}
-
 HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
                            NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled)
     : db_(db),
@@ -87,27 +81,31 @@ void HistorySaver::run() {
 }
 
 void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
-    Save& save = queue_.front();
-    const std::int64_t bytes = save.rawBytes();
     if (stopped_ || !sessionID_) {
+        const std::int64_t bytes = queue_.front().rawBytes();
         settled_ += bytes;
         queuedBytes_ -= bytes;
         queue_.pop_front();
         changed_.notify_all();
         return;
     }
+    // Everything waiting goes into one transaction: what storing each save in
+    // turn would store, with fewer writes of the full-text index and the log.
+    // The saves stay put in the queue while they are stored: only this thread
+    // pops, and the writer's pushes move no element.
+    std::vector<const Save*> group;
+    for (const Save& save : queue_) group.push_back(&save);
     lock.unlock();
-    // The queue's front stays put while it is stored: only this thread pops.
     bool rowExists = true;
     std::optional<HistoryDatabase::Failure> failure;
     std::optional<std::string> otherError;
     try {
-        rowExists = db_.append(*sessionID_, save.chunks, save.lines, save.tail, save.programs, save.cols, save.rows,
-                               save.truncated, save.at);
+        rowExists = db_.append(*sessionID_, group);
         if (!rowExists) {
-            // Deleted by the application: the output goes on in a new row.
+            // Deleted by the application: the first save is left out, as the
+            // writer's own save would be, and the rest go on in a new row.
             try {
-                sessionID_ = db_.createSession(newSession_(save.cols, save.rows));
+                sessionID_ = db_.createSession(newSession_(group.front()->cols, group.front()->rows));
             } catch (const std::exception&) {
                 sessionID_.reset();
             }
@@ -122,9 +120,12 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
     if (!failure && !otherError) {
         busySince_.reset();
         if (!rowExists) outcome_.newSession = true;
-        settled_ += bytes;
-        queuedBytes_ -= bytes;
-        queue_.pop_front();
+        for (std::size_t stored = rowExists ? group.size() : 1; stored > 0; --stored) {
+            const std::int64_t bytes = queue_.front().rawBytes();
+            settled_ += bytes;
+            queuedBytes_ -= bytes;
+            queue_.pop_front();
+        }
         changed_.notify_all();
         return;
     }

@@ -18,25 +18,16 @@ namespace corvane {
 
 // The history writer's second thread while a session is recorded: it stores
 // the saves the writer cuts, in order, through the writer's one connection,
-// while the writer goes on with the output that follows. A database busy
+// while the writer goes on with the output that follows. Saves that wait
+// while one is stored (a flood) are stored together in the next transaction. A database busy
 // with another writer is tried again once a second, as the writer would try
 // its next save; a minute of it, or more than `keepBytes` of raw output
 // waiting, drops what waits. What happened comes back to the writer, which
 // asks at every step.
 class HistorySaver {
 public:
-    struct Save {
-        std::vector<HistoryDatabase::NewChunk> chunks; // at most one
-        std::vector<HistoryDatabase::NewLine> lines;
-        std::optional<std::string> tail;
-        std::vector<std::string> programs;
-        std::int64_t cols = 0;
-        std::int64_t rows = 0;
-        bool truncated = false;
-        Date at;
-
-        std::int64_t rawBytes() const;
-    };
+    // One save as the writer cut it; `rawBytes()` counts its raw output.
+    using Save = HistoryDatabase::Batch;
 
     // What became of the saves since the writer last asked.
     struct Outcome {
@@ -75,7 +66,7 @@ public:
 
 private:
     void run();
-    // One attempt at the oldest save.
+    // One attempt at the saves waiting.
     void store(std::unique_lock<std::mutex>& lock);
     void dropAll(std::unique_lock<std::mutex>& lock);
     double since(Date then) const;

@@ -44,11 +44,12 @@ std::uint32_t getWord(const std::uint8_t* p) {
 std::vector<std::uint8_t> compress(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return {};
     try {
-        std::vector<std::uint8_t> out(bytes.size() + 4096);
+        // Kept by each thread: a flood compresses a chunk every half megabyte.
+        thread_local std::vector<std::uint8_t> out;
+        if (out.size() < bytes.size() + 4096) out.resize(bytes.size() + 4096);
         const std::size_t size = lzfse::encodeBuffer(out, bytes);
         if (size == 0 || size >= bytes.size()) return {bytes.begin(), bytes.end()};
-        out.resize(size);
-        return out;
+        return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size)};
     } catch (const std::bad_alloc&) {
         return {bytes.begin(), bytes.end()};
     }

@@ -273,11 +273,12 @@ Statement& HistoryDatabase::appendStatement(std::string_view sql) {
 
 namespace {
 
-// Resets a kept statement however its use ends.
+// Resets a kept statement however its use ends, and lets go of the
+// caller's texts and bytes it was bound to.
 class InUse {
 public:
     explicit InUse(Statement& statement) : statement_(statement) {}
-    ~InUse() { statement_.reset(); }
+    ~InUse() { statement_.clearBindings(); }
     InUse(const InUse&) = delete;
     InUse& operator=(const InUse&) = delete;
     Statement* operator->() { return &statement_; }
@@ -294,82 +295,115 @@ std::string lineInsertSQL(std::size_t rows) {
 
 } // namespace
 
+std::int64_t HistoryDatabase::Batch::rawBytes() const {
+    std::int64_t bytes = 0;
+    for (const NewChunk& chunk : chunks) bytes += chunk.rawLength;
+    return bytes;
+}
+
 bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<NewChunk>& chunks,
                              const std::vector<NewLine>& lines, const std::optional<std::string>& tail,
                              const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rows,
                              bool truncated, Date at) {
-    sqlite3* db = db_.get();
-    Transaction transaction(db);
+    return appendRows(sessionID, {{&chunks, &lines}}, tail, programs, cols, rows, truncated, at);
+}
 
-    std::int64_t nextChunk = 0;
-    std::int64_t nextLine = 0;
+bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<const Batch*>& batches) {
+    if (batches.empty()) return true;
+    std::vector<Rows> rows;
+    for (const Batch* batch : batches) rows.push_back({&batch->chunks, &batch->lines});
+    const Batch& last = *batches.back();
+    return appendRows(sessionID, rows, last.tail, last.programs, last.cols, last.rows, last.truncated, last.at);
+}
+
+bool HistoryDatabase::appendRows(std::int64_t sessionID, const std::vector<Rows>& batches,
+                                 const std::optional<std::string>& tail, const std::vector<std::string>& programs,
+                                 std::int64_t cols, std::int64_t rows, bool truncated, Date at) {
+    Transaction transaction(db_.get());
+    Position position{};
     {
-        InUse position(appendStatement(
+        InUse query(appendStatement(
             "SELECT line_count, (SELECT COALESCE(MAX(seq) + 1, 0) FROM chunks WHERE session_id = ?)"
             " FROM sessions WHERE id = ?"));
-        position->rebind({Value::int_(sessionID), Value::int_(sessionID)});
-        if (!position->step()) {
+        query->bindInt(1, sessionID);
+        query->bindInt(2, sessionID);
+        if (!query->step()) {
             // Deleted by the application: the recorder starts a new session.
-            position->reset();
+            query->reset();
             transaction.commit();
             return false;
         }
-        nextLine = position->int64(0);
-        nextChunk = position->int64(1);
+        position.nextLine = query->int64(0);
+        position.nextChunk = query->int64(1);
     }
+    for (const Rows& batch : batches) insertChunks(sessionID, *batch.chunks, position);
+    std::vector<const NewLine*> lines;
+    for (const Rows& batch : batches)
+        for (const NewLine& line : *batch.lines) lines.push_back(&line);
+    insertLines(sessionID, lines, position);
 
-    std::int64_t rawAdded = 0;
-    std::int64_t storedAdded = 0;
-    for (const auto& chunk : chunks) {
-        InUse insert(appendStatement("INSERT INTO chunks (session_id, seq, t, raw_length, data, timing)"
-                                     " VALUES (?, ?, ?, ?, ?, ?)"));
-        insert->rebind({Value::int_(sessionID), Value::int_(nextChunk), Value::real(chunk.offset),
-                        Value::int_(chunk.rawLength), Value::blob(chunk.data), Value::blob(chunk.timing)});
-        insert->run();
-        nextChunk += 1;
-        rawAdded += chunk.rawLength;
-        storedAdded += static_cast<std::int64_t>(chunk.data.size() + chunk.timing.size());
-    }
-    // Many rows per statement: the full-text index writes out its pending
-    // terms at every statement's savepoint, which made a statement per line
-    // most of the cost of a save.
-    constexpr std::size_t rowsPerStatement = 500;
-    std::vector<Value> values;
-    for (std::size_t start = 0; start < lines.size(); start += rowsPerStatement) {
-        const std::size_t count = std::min(rowsPerStatement, lines.size() - start);
-        values.clear();
-        for (std::size_t k = start; k < start + count; ++k) {
-            const NewLine& line = lines[k];
-            // One at a time: an initializer list would copy each text once more.
-            values.push_back(Value::int_(sessionID));
-            values.push_back(Value::int_(nextLine));
-            values.push_back(Value::real(line.offset));
-            values.push_back(Value::int_(static_cast<int>(line.kind)));
-            values.push_back(Value::text(line.text));
-            nextLine += 1;
-            storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
-        }
-        if (count == rowsPerStatement) {
-            InUse insert(appendStatement(lineInsertSQL(count)));
-            insert->rebind(values);
-            insert->run();
-        } else {
-            // The rest's row count varies: not worth keeping a statement for each.
-            Statement insert(db, lineInsertSQL(count), values);
-            insert.run();
-        }
-    }
-
+    const std::string joined = joinedPrograms(programs);
     InUse update(appendStatement(
         "UPDATE sessions SET last_write = ?, raw_bytes = raw_bytes + ?, stored_bytes = stored_bytes + ?,"
         " line_count = ?, tail = ?, programs = ?, cols = ?, rows = ?, truncated = ? WHERE id = ?"));
-    update->rebind({unixTime(at), Value::int_(rawAdded), Value::int_(storedAdded), Value::int_(nextLine),
-                    Value::text(tail), Value::text(joinedPrograms(programs)), Value::int_(cols), Value::int_(rows),
-                    Value::int_(truncated ? 1 : 0), Value::int_(sessionID)});
+    update->bindReal(1, at.unixTime());
+    update->bindInt(2, position.rawAdded);
+    update->bindInt(3, position.storedAdded);
+    update->bindInt(4, position.nextLine);
+    update->bindText(5, tail);
+    update->bindText(6, std::string_view(joined));
+    update->bindInt(7, cols);
+    update->bindInt(8, rows);
+    update->bindInt(9, truncated ? 1 : 0);
+    update->bindInt(10, sessionID);
     update->run();
     update->reset();
     transaction.commit();
     return true;
+}
+
+void HistoryDatabase::insertChunks(std::int64_t sessionID, const std::vector<NewChunk>& chunks, Position& position) {
+    for (const NewChunk& chunk : chunks) {
+        InUse insert(appendStatement("INSERT INTO chunks (session_id, seq, t, raw_length, data, timing)"
+                                     " VALUES (?, ?, ?, ?, ?, ?)"));
+        insert->bindInt(1, sessionID);
+        insert->bindInt(2, position.nextChunk);
+        insert->bindReal(3, chunk.offset);
+        insert->bindInt(4, chunk.rawLength);
+        insert->bindBlob(5, chunk.data);
+        insert->bindBlob(6, chunk.timing);
+        insert->run();
+        position.nextChunk += 1;
+        position.rawAdded += chunk.rawLength;
+        position.storedAdded += static_cast<std::int64_t>(chunk.data.size() + chunk.timing.size());
+    }
+}
+
+void HistoryDatabase::insertLines(std::int64_t sessionID, const std::vector<const NewLine*>& lines,
+                                  Position& position) {
+    // Many rows per statement: the full-text index writes out its pending
+    // terms at every statement's savepoint, which made a statement per line
+    // most of the cost of a save. The texts are bound where they are.
+    constexpr std::size_t rowsPerStatement = 500;
+    for (std::size_t start = 0; start < lines.size(); start += rowsPerStatement) {
+        const std::size_t count = std::min(rowsPerStatement, lines.size() - start);
+        // The rest's row count varies: not worth keeping a statement for each.
+        std::optional<Statement> once;
+        if (count < rowsPerStatement) once.emplace(db_.get(), lineInsertSQL(count));
+        InUse insert(once ? *once : appendStatement(lineInsertSQL(count)));
+        int parameter = 1;
+        for (std::size_t k = start; k < start + count; ++k) {
+            const NewLine& line = *lines[k];
+            insert->bindInt(parameter++, sessionID);
+            insert->bindInt(parameter++, position.nextLine);
+            insert->bindReal(parameter++, line.offset);
+            insert->bindInt(parameter++, static_cast<int>(line.kind));
+            insert->bindText(parameter++, std::string_view(line.text));
+            position.nextLine += 1;
+            position.storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
+        }
+        insert->run();
+    }
 }
 
 void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, Date at) {

@@ -128,6 +128,22 @@ public:
         bool operator==(const NewLine&) const = default;
     };
 
+    // What one `append` call stores: the rows to add and the session row's
+    // new state.
+    struct Batch {
+        std::vector<NewChunk> chunks;
+        std::vector<NewLine> lines;
+        std::optional<std::string> tail;
+        std::vector<std::string> programs;
+        std::int64_t cols = 0;
+        std::int64_t rows = 0;
+        bool truncated = false;
+        Date at;
+
+        // Raw output bytes of its chunks.
+        std::int64_t rawBytes() const;
+    };
+
     // Opens the database at `path`; read-write mode creates the folder (0700),
     // a new file (0600), the schema, and migrates it. Throws Failure.
     explicit HistoryDatabase(std::string path, bool readOnly = false);
@@ -148,6 +164,11 @@ public:
                 const std::vector<NewLine>& lines, const std::optional<std::string>& tail,
                 const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rows,
                 bool truncated, Date at);
+    // Stores batches in one transaction, whole or not at all: what storing
+    // each in turn would leave, with fewer writes of the index and the log.
+    // False (nothing written) when the session row no longer exists. An
+    // empty list stores nothing.
+    bool append(std::int64_t sessionID, const std::vector<const Batch*>& batches);
     // Marks the session exited; a missing row is not an error.
     void endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, Date at);
 
@@ -217,6 +238,24 @@ private:
     // prepares nothing. Declared after the connection, so released first.
     struct AppendStatements;
     HistorySQL::Statement& appendStatement(std::string_view sql);
+    // The rows of one or more batches, in order; the session row takes the
+    // state given.
+    struct Rows {
+        const std::vector<NewChunk>* chunks;
+        const std::vector<NewLine>* lines;
+    };
+    // Where the next rows go, and what the rows added so far count.
+    struct Position {
+        std::int64_t nextChunk;
+        std::int64_t nextLine;
+        std::int64_t rawAdded;
+        std::int64_t storedAdded;
+    };
+    void insertChunks(std::int64_t sessionID, const std::vector<NewChunk>& chunks, Position& position);
+    void insertLines(std::int64_t sessionID, const std::vector<const NewLine*>& lines, Position& position);
+    bool appendRows(std::int64_t sessionID, const std::vector<Rows>& rows, const std::optional<std::string>& tail,
+                    const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rowCount,
+                    bool truncated, Date at);
 
     std::unique_ptr<sqlite3, Closer> db_;
     std::unique_ptr<AppendStatements> appendStatements_;

@@ -64,40 +64,73 @@ void Statement::rebind(const std::vector<Value>& values) {
 void Statement::bind(const std::vector<Value>& values) {
     int index = 1;
     for (const auto& value : values) {
-        int result = SQLITE_OK;
         switch (value.type) {
         case Value::Type::int_:
-            result = sqlite3_bind_int64(statement_, index, value.intValue);
+            bindInt(index, value.intValue);
             break;
         case Value::Type::real:
-            result = sqlite3_bind_double(statement_, index, value.realValue);
+            bindReal(index, value.realValue);
             break;
         case Value::Type::text: {
             // The whole text, NULs included: a length of -1 would cut it at the first NUL.
             const auto& text = value.textValue;
-            result = sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
+            check(sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
             break;
         }
-        case Value::Type::blob: {
-            const auto& bytes = value.blobValue;
-            if (bytes.size() >= (std::uint64_t{1} << 31))
-                throw HistoryDatabase::Failure(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
-            // An empty vector's data() may be null, which would bind NULL, not an empty blob.
-            if (bytes.empty())
-                result = sqlite3_bind_zeroblob(statement_, index, 0);
-            else
-                result = sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        case Value::Type::blob:
+            bindBlob(index, value.blobValue, SQLITE_TRANSIENT);
             break;
-        }
         case Value::Type::null:
-            result = sqlite3_bind_null(statement_, index);
+            check(sqlite3_bind_null(statement_, index));
             break;
         }
-        // A parameter left unbound would store NULL silently.
-        if (result != SQLITE_OK) throw failure(db_, result);
         ++index;
     }
+}
+
+void Statement::check(int result) const {
+    // A parameter left unbound would store NULL silently.
+    if (result != SQLITE_OK) throw failure(db_, result);
+}
+
+void Statement::bindInt(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(statement_, index, value));
+}
+
+void Statement::bindReal(int index, double value) {
+    check(sqlite3_bind_double(statement_, index, value));
+}
+
+void Statement::bindText(int index, std::string_view text) {
+    // The whole text, NULs included; an empty view's data() may be null, which would bind NULL.
+    check(sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(), text.size(), SQLITE_STATIC,
+                              SQLITE_UTF8));
+}
+
+void Statement::bindText(int index, const std::optional<std::string>& text) {
+    if (text)
+        bindText(index, std::string_view(*text));
+    else
+        check(sqlite3_bind_null(statement_, index));
+}
+
+void Statement::bindBlob(int index, const std::vector<std::uint8_t>& bytes) {
+    bindBlob(index, bytes, SQLITE_STATIC);
+}
+
+void Statement::bindBlob(int index, const std::vector<std::uint8_t>& bytes, void (*lifetime)(void*)) {
+    if (bytes.size() >= (std::uint64_t{1} << 31))
+        throw HistoryDatabase::Failure(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+    // An empty vector's data() may be null, which would bind NULL, not an empty blob.
+    if (bytes.empty())
+        check(sqlite3_bind_zeroblob(statement_, index, 0));
+    else
+        check(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), lifetime));
+}
+
+void Statement::clearBindings() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
 }
 
 bool Statement::step() {

@@ -44,6 +44,19 @@ public:
     // Ready to run again, its bindings kept; a kept statement is reset after
     // each use, so that it holds no transaction open.
     void reset();
+
+    // Binding one parameter (1-based) in place, for the rows of a large
+    // insert: no value is copied on the way. Text and bytes are bound
+    // without a copy too, so they must stay unchanged until the statement is
+    // reset with `clearBindings`. Failures throw as `rebind` does.
+    void bindInt(int index, std::int64_t value);
+    void bindReal(int index, double value);
+    void bindText(int index, std::string_view text);
+    void bindText(int index, const std::optional<std::string>& text);
+    void bindBlob(int index, const std::vector<std::uint8_t>& bytes);
+    // Resets the statement and binds NULL to every parameter, so that no
+    // binding points at the caller's memory any more.
+    void clearBindings();
     // True for each row; false once done. Any other result throws.
     bool step();
     // Steps to the end, ignoring rows (statements that change data).
@@ -59,6 +72,8 @@ public:
 
 private:
     void bind(const std::vector<Value>& values);
+    void check(int result) const;
+    void bindBlob(int index, const std::vector<std::uint8_t>& bytes, void (*lifetime)(void*));
 
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;

@@ -328,6 +328,7 @@ std::string SecretRedactor::redacting(std::string_view text) {
     std::string bytes(text);
     SecretRedactor redactor;
     redactor.redact(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    if (isValidUtf8(bytes)) return bytes;
     return repairedUtf8(bytes);
 }
 

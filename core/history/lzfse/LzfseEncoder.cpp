@@ -106,14 +106,29 @@ inline int dSymbol(std::uint32_t d) {
     return 4 * group + static_cast<int>((d - static_cast<std::uint32_t>(kDBase[4 * group])) >> group);
 }
 
+// The encoder's tables and buffers, kept by each thread from one stream to
+// the next: a recorder compresses a chunk every half megabyte of a flood, and
+// fresh memory of that size costs a page fault per page.
+struct Workspace {
+    std::vector<std::uint32_t> table;
+    std::vector<std::uint8_t> blockBuffer;
+    std::vector<std::uint8_t> literals;
+    std::vector<Sequence> sequences;
+    std::vector<SequenceCode> codes;
+};
+
 class Encoder {
 public:
-    // Tables and buffers are sized by the input, so small inputs do not pay for
-    // clearing memory they never use.
-    Encoder(std::span<const std::uint8_t> src, StreamWriter& out)
+    // Tables are cleared as far as the input needs them, so small inputs do
+    // not pay for clearing memory they never use.
+    Encoder(std::span<const std::uint8_t> src, StreamWriter& out, Workspace& space)
         : src_(src), out_(out),
           hashBits_(std::clamp(static_cast<int>(std::bit_width(src.size())) - 1, 10, kMaxHashBits)),
-          table_((std::size_t{1} << hashBits_) * kWays, 0) {
+          table_(space.table), blockBuffer_(space.blockBuffer), literals_(space.literals),
+          sequences_(space.sequences), codes_(space.codes) {
+        table_.assign((std::size_t{1} << hashBits_) * kWays, 0);
+        literals_.clear();
+        sequences_.clear();
         const std::size_t maxLiterals = std::min<std::size_t>(src.size() + 4, kMaxLiteralsPerBlock);
         const std::size_t maxSequences = std::min<std::size_t>(src.size() / kMinMatch + 2, kMaxMatchesPerBlock);
         literals_.reserve(maxLiterals);
@@ -357,11 +372,11 @@ private:
     std::span<const std::uint8_t> src_;
     StreamWriter& out_;
     int hashBits_;
-    std::vector<std::uint32_t> table_;
-    std::vector<std::uint8_t> blockBuffer_;
-    std::vector<std::uint8_t> literals_;
-    std::vector<Sequence> sequences_;
-    std::vector<SequenceCode> codes_;
+    std::vector<std::uint32_t>& table_;
+    std::vector<std::uint8_t>& blockBuffer_;
+    std::vector<std::uint8_t>& literals_;
+    std::vector<Sequence>& sequences_;
+    std::vector<SequenceCode>& codes_;
     std::size_t previous_ = 0;
     std::size_t blockStart_ = 0;
     std::size_t blockRaw_ = 0;
@@ -389,7 +404,8 @@ std::size_t encodeBuffer(std::span<std::uint8_t> dst, std::span<const std::uint8
             out.putRawBlock(src.data(), static_cast<std::uint32_t>(n));
         }
     } else {
-        Encoder(src, out).run();
+        thread_local Workspace space;
+        Encoder(src, out, space).run();
     }
     out.put32(kEndOfStreamMagic);
     return out.failed() ? 0 : out.size();

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/history/tests/HistoryTestSupport.hpp"
+#include "recorder/HistorySaver.hpp"
+#include "recorder/tests/PtySupport.hpp"
+
+namespace corvane {
+namespace {
+
+using Save = HistorySaver::Save;
+
+const Date start = Date::fromUnixTime(1700000000);
+
+HistoryDatabase::NewSession sessionRecord(const std::string& uuid) {
+    HistoryDatabase::NewSession session;
+    session.uuid = uuid;
+    session.started = start;
+    session.cols = 80;
+    session.rows = 24;
+    session.recorderVersion = "test";
+    return session;
+}
+
+// Save `n` of a session: a chunk and a few lines, the row's state moving on.
+Save save(int n) {
+    Save s;
+    const std::string raw = "output " + std::to_string(n) + "\r\n";
+    s.chunks.push_back({0.5 * n, static_cast<std::int64_t>(raw.size()),
+                        std::vector<std::uint8_t>(raw.begin(), raw.end()), std::vector<std::uint8_t>(12, 0)});
+    for (int k = 0; k < 3; ++k)
+        s.lines.push_back({0.5 * n, HistoryLine::Kind::output, "line " + std::to_string(n) + "." + std::to_string(k)});
+    s.tail = "screen " + std::to_string(n);
+    s.programs = {"zsh"};
+    s.cols = 80 + n;
+    s.rows = 24;
+    s.at = Date::fromUnixTime(start.unixTime() + n);
+    return s;
+}
+
+struct Stored {
+    std::vector<HistorySession> sessions;
+    std::vector<HistoryLine> lines;
+    std::vector<HistoryChunk> chunks;
+    bool operator==(const Stored&) const = default;
+};
+
+Stored storedIn(const std::string& path) {
+    HistoryDatabase db(path, true);
+    Stored all;
+    all.sessions = db.sessions(std::nullopt, std::nullopt, 10);
+    for (const HistorySession& session : all.sessions) {
+        for (HistoryLine& line : db.lines(session.id)) all.lines.push_back(std::move(line));
+        for (HistoryChunk& chunk : db.chunks(session.id)) all.chunks.push_back(std::move(chunk));
+    }
+    return all;
+}
+
+// A saver on a database that another connection holds while saves are
+// pushed, so that those behind the first wait and are stored together.
+class HeldSaver {
+public:
+    HeldSaver() {
+        sessionID = db->createSession(sessionRecord("6f1c2d3e-0000-4000-8000-000000000003"));
+        other = std::make_unique<testing::OtherConnection>(folder / "History.sqlite");
+        other->exec("BEGIN IMMEDIATE");
+        saver = std::make_unique<HistorySaver>(
+            *db, sessionID, 8 << 20, 60,
+            [](std::int64_t cols, std::int64_t rows) {
+                HistoryDatabase::NewSession next = sessionRecord("6f1c2d3e-0000-4000-8000-000000000004");
+                next.cols = cols;
+                next.rows = rows;
+                return next;
+            },
+            [] { return start; }, [](const std::string&) {}, settled);
+    }
+
+    testing::TempFolder folder;
+    std::unique_ptr<HistoryDatabase> db = std::make_unique<HistoryDatabase>(folder / "History.sqlite");
+    std::int64_t sessionID = 0;
+    std::unique_ptr<testing::OtherConnection> other;
+    std::atomic<std::int64_t> settled{0};
+    std::unique_ptr<HistorySaver> saver;
+};
+
+TEST(HistorySaverTest, SavesStoredTogetherLeaveWhatEachInTurnLeaves) {
+    testing::TempFolder expectedFolder;
+    {
+        HistoryDatabase expected(expectedFolder / "History.sqlite");
+        const std::int64_t id = expected.createSession(sessionRecord("6f1c2d3e-0000-4000-8000-000000000003"));
+        for (int n = 1; n <= 4; ++n) {
+            const Save s = save(n);
+            expected.append(id, s.chunks, s.lines, s.tail, s.programs, s.cols, s.rows, s.truncated, s.at);
+        }
+    }
+
+    HeldSaver held;
+    held.saver->push(save(1));
+    // The first save waits for the other connection; the rest queue behind it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int n = 2; n <= 4; ++n) held.saver->push(save(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    held.other->exec("COMMIT");
+    held.saver->finish();
+    EXPECT_EQ(held.settled.load(), save(1).rawBytes() + save(2).rawBytes() + save(3).rawBytes() + save(4).rawBytes());
+    held.saver.reset();
+    held.db.reset();
+    EXPECT_EQ(storedIn(held.folder / "History.sqlite"), storedIn(expectedFolder / "History.sqlite"));
+}
+
+TEST(HistorySaverTest, ARowDeletedUnderSavesStoredTogetherLosesOnlyTheFirst) {
+    HeldSaver held;
+    held.saver->push(save(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int n = 2; n <= 4; ++n) held.saver->push(save(n));
+    held.other->exec("DELETE FROM sessions WHERE id = " + std::to_string(held.sessionID));
+    // Past the first attempt's busy wait, so that all four are tried together.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    held.other->exec("COMMIT");
+    const std::optional<std::int64_t> next = held.saver->finish();
+    EXPECT_TRUE(held.saver->outcome().newSession);
+    held.saver.reset();
+    held.db.reset();
+
+    const Stored stored = storedIn(held.folder / "History.sqlite");
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_EQ(stored.sessions[0].id, next);
+    EXPECT_EQ(stored.sessions[0].uuid, "6f1c2d3e-0000-4000-8000-000000000004");
+    EXPECT_EQ(stored.sessions[0].tail, "screen 4");
+    EXPECT_EQ(stored.sessions[0].lineCount, 9);
+    ASSERT_EQ(stored.chunks.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(stored.chunks[k].seq, static_cast<std::int64_t>(k));
+        EXPECT_EQ(stored.chunks[k].offset, 0.5 * static_cast<double>(k + 2));
+    }
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : stored.lines) texts.push_back(line.text);
+    EXPECT_EQ(texts.front(), "line 2.0");
+    EXPECT_EQ(texts.back(), "line 4.2");
+}
+
+} // namespace
+} // namespace corvane
