@@ -23,15 +23,6 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
-
 // The window's title, elided in the middle to the width it gets.
 class MiddleElidedLabel final : public QLabel {
 public:
@@ -60,7 +51,7 @@ QWidget* confirmationLine(const QString& text, QLabel*& textLabel, QWidget* pare
     check->setPixmap(SymbolIcons::pixmap("checkmark.circle.fill", toQColor(ProjectColor::green()), side,
                                          parent ? parent->devicePixelRatioF() : 1));
     row->addWidget(check);
-    textLabel = label(text, Theme::font(13, QFont::Medium), Theme::primary(), line);
+    textLabel = Theme::label(text, Theme::font(13, QFont::Medium), Theme::primary(), line);
     row->addWidget(textLabel);
     row->addStretch(1);
     return line;
@@ -150,7 +141,7 @@ void ProjectPickerContent::addHeader(QVBoxLayout& column) {
     if (window) header->addWidget(new AppIcon(icons_, window->pid, 18, body_));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(label(ProjectPickerController::title, Theme::font(13, QFont::DemiBold), Theme::primary(), body_));
+    texts->addWidget(Theme::label(ProjectPickerController::title, Theme::font(13, QFont::DemiBold), Theme::primary(), body_));
     windowLabel_ = new MiddleElidedLabel(qs(ProjectPickerView::windowLabel(controller_.state())), body_);
     windowLabel_->setFont(Theme::font(11));
     QPalette palette = windowLabel_->palette();
