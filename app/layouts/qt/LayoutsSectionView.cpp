@@ -11,9 +11,7 @@
 
 namespace corvane {
 
-namespace {
-
-void addItems(QMenu& menu, const std::vector<LayoutsSection::MenuItem>& items) {
+void addMenuItems(QMenu& menu, const std::vector<LayoutsSection::MenuItem>& items) {
     using Kind = LayoutsSection::MenuItem::Kind;
     for (const auto& item : items) {
         switch (item.kind) {
@@ -21,7 +19,7 @@ void addItems(QMenu& menu, const std::vector<LayoutsSection::MenuItem>& items) {
             menu.addSeparator();
             break;
         case Kind::submenu:
-            addItems(*menu.addMenu(QString::fromStdString(item.title)), item.children);
+            addMenuItems(*menu.addMenu(QString::fromStdString(item.title)), item.children);
             break;
         case Kind::action:
         case Kind::toggle: {
@@ -39,8 +37,6 @@ void addItems(QMenu& menu, const std::vector<LayoutsSection::MenuItem>& items) {
         }
     }
 }
-
-} // namespace
 
 LayoutsSectionView::LayoutsSectionView(AppModel& model, PanelState& state, PanelActions actions, QWidget* parent)
     : QWidget(parent), section_(model, state, std::move(actions)) {
@@ -147,7 +143,7 @@ QMenu* LayoutsSectionView::makeMenu(std::size_t tile, QWidget* parent) {
     if (items.empty()) return nullptr;
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    addItems(*menu, items);
+    addMenuItems(*menu, items);
     return menu;
 }
 

@@ -22,6 +22,10 @@ class DisclosureRow;
 class LayoutTile;
 class PanelSectionHeader;
 
+// Fills the menu with the entries: toggles checkable, submenus nested,
+// destructive entries marked.
+void addMenuItems(QMenu& menu, const std::vector<LayoutsSection::MenuItem>& items);
+
 class LayoutsSectionView final : public QWidget {
 public:
     LayoutsSectionView(AppModel& model, PanelState& state, PanelActions actions, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "app/model/qt/QtPresenterWindows.hpp"
 
 #include "app/history/qt/HistoryWindow.hpp"
+#include "app/projects/qt/ProjectPickerWindow.hpp"
 #include "app/settings/qt/OnboardingView.hpp"
 #include "app/settings/qt/SettingsView.hpp"
 
@@ -44,8 +45,8 @@ std::unique_ptr<HistoryWindowHandle> QtPresenterWindows::makeHistory(AppModel& m
                                               HistoryWindowController::currentEnvironment()});
 }
 
-std::unique_ptr<ProjectPickerHandle> QtPresenterWindows::makeProjectPicker(AppModel&) {
-    return nullptr;
+std::unique_ptr<ProjectPickerHandle> QtPresenterWindows::makeProjectPicker(AppModel& model) {
+    return std::make_unique<QtProjectPicker>(model);
 }
 
 } // namespace corvane

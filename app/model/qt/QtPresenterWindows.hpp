@@ -3,8 +3,8 @@
 // The presenter's windows on Qt: titled windows made as the presenter's
 // window description says, centred on the screen (or where a remembered frame puts
 // them), hidden (never destroyed) when closed, with the main menu's
-// shortcuts, each filled with its own content. The project picker does not
-// exist in this build yet, so none is made for it.
+// shortcuts, each filled with its own content; and the project picker's
+// floating window.
 
 #include "app/history/HistoryWindowController.hpp"
 #include "app/model/PresenterWindows.hpp"

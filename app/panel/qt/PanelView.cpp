@@ -12,6 +12,7 @@
 #include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/PanelParts.hpp"
 #include "app/panel/qt/WindowGroupViews.hpp"
+#include "app/projects/qt/ProjectsSectionView.hpp"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -61,6 +62,11 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     auto* sections = new QVBoxLayout(sectionsContent_);
     sections->setContentsMargins(0, 0, 0, 2);
     sections->setSpacing(0);
+    projectsSection_ = new ProjectsSectionView(
+        ProjectViewContext{controller.model(), controller.state(), controller.appIcons(),
+                           [this] { return reduceMotion(); }, actions.beginCapture},
+        actions, *editors_, sectionsContent_);
+    sections->addWidget(projectsSection_);
     layoutsSection_ = new LayoutsSectionView(controller.model(), controller.state(), actions, sectionsContent_);
     sections->addWidget(layoutsSection_);
     sections->addStretch(1);
@@ -96,7 +102,8 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
 }
 
 PanelView::~PanelView() {
-    delete topEditor_; // before the editors it shows
+    delete topEditor_; // before the editors they show
+    delete projectsSection_;
 }
 
 void PanelView::observe() {

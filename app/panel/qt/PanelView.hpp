@@ -27,6 +27,7 @@ class PanelController;
 class PanelEditorSession;
 class PanelFooter;
 class PermissionCard;
+class ProjectsSectionView;
 class SessionHistoryOfferCard;
 class SpringReveal;
 class WindowGroupsView;
@@ -47,6 +48,8 @@ public:
     // The inline editor shown above the sections, and the Layouts section.
     EditorView& topEditor() const { return *topEditor_; }
     LayoutsSectionView& layoutsSection() const { return *layoutsSection_; }
+    // The Projects section, first among the scrolling sections.
+    ProjectsSectionView& projectsSection() const { return *projectsSection_; }
     SpringReveal& offerReveal() const { return *offerReveal_; }
     QScrollArea& sectionsArea() const { return *sectionsArea_; }
     // The scrolling content; its height decides the area's.
@@ -89,6 +92,7 @@ private:
     // shows it.
     std::unique_ptr<PanelEditorSession> editors_;
     EditorView* topEditor_;
+    ProjectsSectionView* projectsSection_;
     LayoutsSectionView* layoutsSection_;
     QScrollArea* sectionsArea_;
     QWidget* sectionsContent_;

@@ -121,6 +121,10 @@ std::unique_ptr<FloatingPanel> QtPanelPlatform::makePanel(PanelController& contr
 }
 
 Token QtPanelPlatform::addLocalKeyMonitor(std::function<bool(const KeyPress&)> handler) {
+    return installKeyMonitor(std::move(handler));
+}
+
+Token QtPanelPlatform::installKeyMonitor(std::function<bool(const KeyPress&)> handler) {
     auto* monitor = new KeyMonitor(std::move(handler));
     QPointer<KeyMonitor> guard(monitor);
     return Token([guard] {

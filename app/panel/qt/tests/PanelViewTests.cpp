@@ -223,12 +223,15 @@ TEST_F(PanelViewTest, ThePanelOnTheKeyboardWithUndoPossible) {
 
 TEST_F(PanelViewTest, TheSectionsAreaFollowsItsContentUpToTheBudgetThenScrolls) {
     make();
-    const int before = view->sectionsArea().height(); // the window groups and the 2 pt below
+    const int before = view->sectionsArea().height(); // the sections and the 2 pt below
+    // Content that still fits the budget.
+    const int extra = std::min(100, static_cast<int>(controller->maxSectionsHeight()) - before - 1);
+    ASSERT_GT(extra, 0);
     auto* content = new QWidget;
-    content->setFixedHeight(100);
+    content->setFixedHeight(extra);
     view->sectionsContent().layout()->addWidget(content);
     settle();
-    EXPECT_EQ(view->sectionsArea().height(), before + 100) << "the content and its 2 pt below";
+    EXPECT_EQ(view->sectionsArea().height(), before + extra) << "the content and its 2 pt below";
     EXPECT_EQ(view->sectionsArea().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     content->setFixedHeight(3000);

@@ -1,0 +1,304 @@
+// The project views offscreen, inside the real panel view: a card's click
+// reaches the controller and switches to the project, a chip's drag payload
+// dropped on a card joins the project, the stack expands under a drag, and
+// the picker is driven by keys. Grabs of the section and of the picker go
+// to the build folder (screenshots/) for a person to look at.
+#include "app/model/tests/ProjectWorld.hpp"
+#include "app/panel/PanelController.hpp"
+#include "app/panel/qt/ChipViews.hpp"
+#include "app/panel/qt/PanelView.hpp"
+#include "app/panel/qt/PanelWindow.hpp"
+#include "app/panel/qt/WindowGroupViews.hpp"
+#include "app/panel/qt/tests/WidgetTestSupport.hpp"
+#include "app/panel/tests/PanelTestSupport.hpp"
+#include "app/projects/qt/ProjectPickerWindow.hpp"
+#include "app/projects/qt/ProjectStackViews.hpp"
+#include "app/projects/qt/ProjectsSectionView.hpp"
+#include "app/layouts/qt/EditorCards.hpp"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using Disclosure = PanelState::Disclosure;
+using testing::click;
+using testing::screenshot;
+
+// Sends a drag's enter and drop to the widget as the window system would;
+// false when the widget refused the drag.
+bool dropOn(QWidget& target, const QMimeData& data) {
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+// The real panel view on the simulated desktop with five terminal windows.
+class ProjectViewsTest : public ::testing::Test {
+protected:
+    testing::ProjectWorld world;
+    std::vector<WindowNumber> numbers;
+    testing::FakePanelPlatform platform;
+    std::unique_ptr<PanelController> controller;
+    std::unique_ptr<PanelWindow> window;
+    PanelView* view = nullptr;
+
+    void SetUp() override {
+        numbers = world.openTerminal({{"zsh \u2014 ~/src/api", {0, 25, 720, 875}},
+                                      {"vim \u2014 server.cpp", {720, 25, 720, 430}},
+                                      {"\u25d0 make test", {720, 455, 720, 445}},
+                                      {"logs", {100, 100, 600, 400}},
+                                      {"notes", {200, 200, 600, 400}}});
+        world.start();
+    }
+    void make() {
+        controller = std::make_unique<PanelController>(*world.model, platform);
+        window = std::make_unique<PanelWindow>([] {}, [](Size) {});
+        auto* layout = new QVBoxLayout(window->content());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new PanelView(*controller, window->content());
+        layout->addWidget(view);
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        controller.reset();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            window->resize(PanelView::panelWidth, view->heightForWidth(PanelView::panelWidth));
+        }
+        QApplication::processEvents();
+    }
+    // The section alone, grabbed at the panel's width.
+    void grab(const char* name) {
+        settle();
+        ProjectsSectionView& projects = section();
+        EXPECT_TRUE(projects.grab().save(screenshot(name)));
+    }
+    ProjectsSectionView& section() const { return view->projectsSection(); }
+    PanelState& state() { return controller->state(); }
+    Uuid project(const std::string& name, const std::vector<WindowNumber>& windows, ProjectColor color) {
+        const Uuid id = world.model->createProject(name, color, std::nullopt)->id;
+        for (WindowNumber w : windows) EXPECT_TRUE(world.model->addWindow(w, id));
+        return id;
+    }
+};
+
+TEST_F(ProjectViewsTest, TheEmptyStateOpensTheNewProjectEditor) {
+    make();
+    ASSERT_TRUE(section().emptyState());
+    EXPECT_FALSE(section().reopenToggle().isVisible());
+    grab("projects-empty.png");
+    click(*section().emptyState());
+    settle();
+    EXPECT_EQ(state().editor.get(), PanelState::Editor::newProject());
+    EXPECT_TRUE(section().editor().card()) << "the editor shows in the section";
+}
+
+TEST_F(ProjectViewsTest, ACardClickSwitchesToTheProjectThroughTheController) {
+    const Uuid api = project("Api", {numbers[0], numbers[1]}, ProjectColor::blue());
+    world.model->assignLayout(ProjectLayout::preset(LayoutPreset::columns), api);
+    world.close(numbers[1]);
+    make();
+    ASSERT_EQ(section().cards().size(), 1u);
+    ProjectCardView& card = *section().cards()[0];
+    EXPECT_TRUE(section().reopenToggle().isVisible());
+    ASSERT_EQ(card.rows().size(), 2u);
+    EXPECT_TRUE(card.rows()[1]->badge()) << "the closed member offers to reopen";
+    grab("projects-one-card.png");
+
+    world.model->updateSettings([](AppSettings& s) { s.reopenClosedWindows = false; });
+    controller->show();
+    click(card);
+    world.loop.advance(1);
+    EXPECT_EQ(world.model->projectLibrary().get().activeProjectID, api);
+    EXPECT_FALSE(state().expanded.get().contains(Disclosure::projects));
+}
+
+TEST_F(ProjectViewsTest, AChipPayloadDroppedOnACardJoinsTheProjectAndClearsTheSelection) {
+    const Uuid api = project("Api", {numbers[0]}, ProjectColor::blue());
+    make();
+    state().setExpanded(Disclosure::available, true);
+    settle();
+    WindowChipView* chip = view->windowGroups().section(Disclosure::available).windowChip(numbers[3]);
+    ASSERT_TRUE(chip);
+    click(*chip, Qt::ControlModifier);
+    WindowChipView* other = view->windowGroups().section(Disclosure::available).windowChip(numbers[4]);
+    click(*other, Qt::ControlModifier);
+    ASSERT_EQ(state().selection.get().size(), 2u);
+    std::unique_ptr<QMimeData> data(chip->dragData());
+
+    ProjectCardView& card = *section().cards()[0];
+    const QPoint at = card.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.isDropTargeted()) << "the border takes the accent while a drag is over it";
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&card, &leave);
+    EXPECT_FALSE(card.isDropTargeted());
+
+    EXPECT_TRUE(dropOn(card, *data));
+    const Project& joined = *world.model->projectLibrary().get().project(api);
+    EXPECT_EQ(joined.members.size(), 3u) << "both selected windows joined";
+    EXPECT_TRUE(state().selection.get().empty());
+    settle();
+    EXPECT_EQ(section().cards()[0]->rows().size(), 3u);
+    QMimeData junk;
+    junk.setText("not a payload");
+    EXPECT_FALSE(dropOn(*section().cards()[0], junk));
+}
+
+TEST_F(ProjectViewsTest, TheStackExpandsUnderADragAndTheListStaysWithinItsHeight) {
+    const Uuid api = project("Api", {numbers[0], numbers[1], numbers[2]}, ProjectColor::blue());
+    project("Web", {numbers[3]}, ProjectColor::orange());
+    project("Docs", {}, ProjectColor::green());
+    world.model->activateProject(api);
+    world.loop.advance(1);
+    make();
+    ProjectStackView* stack = section().stack();
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->stack().fields().top.id, api);
+    ASSERT_TRUE(stack->windowsLabel());
+    EXPECT_EQ(stack->windowsLabel()->text(), "3 windows");
+    grab("projects-stack.png");
+    EXPECT_TRUE(window->grab().save(screenshot("projects-panel-stack.png")));
+
+    // Its menu carries the top project's entries.
+    QMenu* menu = section().makeMenu(stack->stack().fields().top, nullptr);
+    QStringList titles;
+    for (QAction* action : menu->actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Edit\u2026", "Color", "Layout", "Remove Layout", "Minimize Other Windows",
+                                   "Remove Window", "", "Delete Project"}));
+    delete menu;
+
+    QMimeData data;
+    data.setText(QString::fromStdString(WindowChips::windowPayload(numbers[4])));
+    QDragEnterEvent enter(stack->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(stack, &enter);
+    EXPECT_TRUE(state().expanded.get().contains(Disclosure::projects));
+    settle();
+    EXPECT_EQ(section().stack(), nullptr);
+    EXPECT_EQ(section().cards().size(), 3u);
+    ASSERT_TRUE(section().list());
+    EXPECT_LE(section().list()->height(), 340);
+    EXPECT_EQ(section().list()->height(), section().list()->widget()->sizeHint().height())
+        << "as tall as its cards when they fit";
+    grab("projects-list.png");
+
+    for (int i = 0; i < 5; ++i) project("More " + std::to_string(i), {}, ProjectColor::presets()[static_cast<std::size_t>(i)]);
+    settle();
+    EXPECT_EQ(section().list()->height(), 340);
+}
+
+TEST_F(ProjectViewsTest, TheReopenSwitchWritesTheSetting) {
+    project("Api", {numbers[0]}, ProjectColor::blue());
+    make();
+    ReopenToggleView& toggle = section().reopenToggle();
+    EXPECT_EQ(toggle.knob(), 1);
+    world.desktop.setReduceMotion(true);
+    click(toggle);
+    EXPECT_FALSE(world.model->settings().get().reopenClosedWindows);
+    EXPECT_EQ(toggle.knob(), 0) << "the knob jumps under Reduce Motion";
+    click(toggle);
+    EXPECT_TRUE(world.model->settings().get().reopenClosedWindows);
+}
+
+// The picker in its floating window, for the window `index`.
+class PickerViewTest : public ProjectViewsTest {
+protected:
+    std::unique_ptr<QtProjectPicker> picker;
+
+    void makePicker() { picker = std::make_unique<QtProjectPicker>(*world.model); }
+    // Shows the picker and waits for its window to become the active one.
+    void show(std::size_t window) {
+        picker->show(terminal(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&pickerWindow()));
+    }
+    void TearDown() override {
+        picker.reset();
+        ProjectViewsTest::TearDown();
+    }
+    TerminalWindow terminal(std::size_t index) const {
+        for (const auto& w : world.model->windows().get())
+            if (w.windowID == numbers[index]) return w;
+        throw std::runtime_error("no window");
+    }
+    PanelWindow& pickerWindow() { return *picker->platform().window(); }
+    ProjectPickerContent& content() { return *picker->platform().content(); }
+    // A key press as the user makes it: to the focused widget, else the window.
+    void press(Qt::Key key, const QString& text = {}) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &pickerWindow();
+        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    void grabPicker(const char* name) {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_TRUE(pickerWindow().grab().save(screenshot(name)));
+    }
+};
+
+TEST_F(PickerViewTest, KeysPickAProjectAndTheConfirmationCloses) {
+    project("Api", {numbers[0]}, ProjectColor::blue());
+    project("Web", {numbers[1]}, ProjectColor::orange());
+    project("Docs", {}, ProjectColor::green());
+    makePicker();
+    show(1);
+    ASSERT_TRUE(pickerWindow().isVisible());
+
+    ASSERT_EQ(content().rows().size(), 4u);
+    EXPECT_EQ(content().windowLabel()->text(), "vim \u2014 server.cpp");
+    EXPECT_TRUE(content().rows()[1]->row().containsWindow);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(content().rows()[2]->row().selected);
+    grabPicker("project-picker.png");
+    press(Qt::Key_1, "1");
+    EXPECT_EQ(picker->controller().state().confirmation.get(), "Added to Api");
+    ASSERT_TRUE(content().confirmationLabel());
+    EXPECT_EQ(content().confirmationLabel()->text(), "Added to Api");
+    grabPicker("project-picker-confirmation.png");
+    world.loop.advance(0.7);
+    EXPECT_FALSE(pickerWindow().isVisible());
+    EXPECT_EQ(world.model->projectLibrary().get().projects[0].members.size(), 2u);
+}
+
+TEST_F(PickerViewTest, TheLastRowCreatesAProjectFromTheTypedName) {
+    project("Api", {numbers[0]}, ProjectColor::blue());
+    makePicker();
+    show(3);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(content().editorCard());
+    world.loop.advance(0.1); // the field takes the focus
+    QApplication::processEvents();
+    QTest::keyClicks(&content().editorCard()->field(), "Logs");
+    QApplication::processEvents();
+    grabPicker("project-picker-create.png");
+    press(Qt::Key_Return);
+    EXPECT_EQ(picker->controller().state().confirmation.get(), "Added to Logs");
+    ASSERT_EQ(world.model->projectLibrary().get().projects.size(), 2u);
+    EXPECT_EQ(world.model->projectLibrary().get().projects[1].color, ProjectColor::indigo())
+        << "the next colour no project uses";
+    show(4);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(pickerWindow().isVisible());
+}
+
+} // namespace
+} // namespace corvane
