@@ -69,8 +69,8 @@ PanelTextField::PanelTextField(Fields fields, QWidget* parent)
         if (fields_.onTextChanged) fields_.onTextChanged(text);
     });
     edit_->installEventFilter(this);
-    focusAnimation_->setDuration(120);
-    focusAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    focusAnimation_->setDuration(PanelMotion::easeOutMs());
+    focusAnimation_->setEasingCurve(PanelMotion::easeOut());
     connect(focusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         focusProgress_ = value.toDouble();
         update();

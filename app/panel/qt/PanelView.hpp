@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QScrollArea;
@@ -44,6 +45,7 @@ public:
     SessionHistoryOfferCard& offerCard() const { return *offerCard_; }
     // The inline editor shown above the sections, and the Layouts section.
     EditorView& topEditor() const { return *topEditor_; }
+    SpringReveal& topEditorReveal() const { return *topEditorReveal_; }
     LayoutsSectionView& layoutsSection() const { return *layoutsSection_; }
     SpringReveal& offerReveal() const { return *offerReveal_; }
     QScrollArea& sectionsArea() const { return *sectionsArea_; }
@@ -84,6 +86,8 @@ private:
     // shows it.
     std::unique_ptr<PanelEditorSession> editors_;
     EditorView* topEditor_;
+    SpringReveal* topEditorReveal_ = nullptr;
+    std::optional<PanelState::Editor> shownEditor_;
     LayoutsSectionView* layoutsSection_;
     QScrollArea* sectionsArea_;
     QWidget* sectionsContent_;

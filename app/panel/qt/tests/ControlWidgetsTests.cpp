@@ -80,6 +80,10 @@ TEST(ControlWidgets, SwatchesChoosePresetsAndTheCustomColourComesFromTheSharedPa
     EXPECT_EQ(chosen, std::vector<std::string>{ProjectColor::presets()[4].hex()});
     EXPECT_TRUE(swatches.swatch(4).swatch().selected);
     EXPECT_FALSE(swatches.swatch(0).swatch().selected);
+    // The rings trade places with the 0.12 s ease-out.
+    EXPECT_LT(swatches.swatch(4).ringOpacity(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(swatches.swatch(4).ringOpacity(), 1.0, 10000);
+    EXPECT_EQ(swatches.swatch(0).ringOpacity(), 0);
 
     SwatchButton& custom = swatches.swatch(swatches.swatchCount() - 1);
     EXPECT_TRUE(custom.swatch().isRainbow());
