@@ -56,8 +56,15 @@ void setOpacity(QWidget& widget, double opacity) {
 class HoverButtonsBox final : public QWidget {
 public:
     explicit HoverButtonsBox(QWidget* parent) : QWidget(parent) {}
+    // Told when the box changed its size (the delete button widening).
+    std::function<void()> onResize;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (onResize) onResize();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -425,7 +432,9 @@ double WindowChipView::hoverButtonsOpacity() const {
 
 // Made on the first hover: most chips are never hovered.
 void WindowChipView::makeHoverButtons() {
-    hoverButtons_ = new HoverButtonsBox(this);
+    auto* box = new HoverButtonsBox(this);
+    box->onResize = [this] { placeHoverButtons(); };
+    hoverButtons_ = box;
     auto* buttons = new QHBoxLayout(hoverButtons_);
     buttons->setContentsMargins(3, 1, 3, 1);
     buttons->setSpacing(1);

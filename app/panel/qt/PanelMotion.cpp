@@ -109,16 +109,11 @@ void SpringReveal::setRevealed(bool revealed, bool animated) {
         hidChild_ = false;
         contentChanged();
     }
-    if (target == target_ && (animation_->state() == QAbstractAnimation::Running || revealed_ == target)) {
-        if (revealed) picture_ = QPixmap(); // a held picture that was not needed
+    if (target == target_ && (animation_->state() == QAbstractAnimation::Running || revealed_ == target))
         return;
-    }
     target_ = target;
     animation_->stop();
-    if (revealed) {
-        picture_ = QPixmap();
-        show();
-    }
+    if (revealed) show();
     if (!animated || !isVisible()) {
         setRevealedValue(target);
         finished();

@@ -105,6 +105,35 @@ TEST(ControlWidgets, SwatchesChoosePresetsAndTheCustomColourComesFromTheSharedPa
     EXPECT_EQ(chosen.size(), count) << "after closing, changes reach nobody";
 }
 
+TEST(ControlWidgets, TheDeleteButtonWidensOnTheSpringOrAtOnceUnderReduceMotion) {
+    ManualLoop loop{0};
+    bool reduceMotion = false;
+    int deletes = 0;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* button = new ConfirmTrashButton(
+        loop, [&] { return reduceMotion; }, "Delete", "Delete", "Click again", [&] { ++deletes; });
+    row->addWidget(button);
+    row->addStretch();
+    window.show();
+    const int idle = button->sizeHint().width();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(button->isArmed());
+    EXPECT_LT(button->armedProgress(), 1) << "widening with the word fading in";
+    QTRY_COMPARE_WITH_TIMEOUT(button->armedProgress(), 1.0, 10000);
+    EXPECT_GT(button->sizeHint().width(), idle);
+    loop.advance(3.1);
+    EXPECT_FALSE(button->isArmed());
+    QTRY_COMPARE_WITH_TIMEOUT(button->sizeHint().width(), idle, 10000);
+
+    reduceMotion = true;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(button->armedProgress(), 1) << "at once";
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 9));
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(button->armedProgress(), 0) << "the confirming click disarms at once";
+}
+
 TEST(ControlWidgets, DotsShowUpToFourAndASheetForAPersonToLookAt) {
     ManualLoop loop{0};
     QWidget sheet;
