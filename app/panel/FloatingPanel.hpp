@@ -2,20 +2,26 @@
 
 // The seams between the panel's logic and its window system: the borderless
 // floating window (shared by the panel, the capture HUD and the project
-// picker), the status item, and what the panel controller builds them with.
-// Frames are screen coordinates, y up. Logic tests use recording fakes.
+// picker), the status item, the capture HUD's window and the screens it is
+// placed on, and what the panel controller builds them with. Frames are
+// screen coordinates, y up. Logic tests use recording fakes.
 
 #include "app/panel/ProjectColors.hpp"
 #include "app/support/KeyPress.hpp"
 #include "app/support/Token.hpp"
 #include "core/base/Geometry.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace corvane {
 
+class LayoutCaptureController;
 class PanelController;
 
 // A borderless window that can become the key window but never the main one.
@@ -56,6 +62,39 @@ public:
     virtual void setHighlighted(bool highlighted) = 0;
 };
 
+// What the capture HUD is drawn with, taken once as it opens: it does not
+// follow later changes.
+struct CaptureHUDLook {
+    std::optional<ProjectColor::Components> color; // the project's colour; none: the accent colour
+    std::optional<std::string> shortcut;           // the save-layout hotkey's text
+    std::int64_t windowCount = 0;
+    friend bool operator==(const CaptureHUDLook&, const CaptureHUDLook&) = default;
+};
+
+// The capture HUD's window, made hidden at the size of its content.
+class CaptureHUD {
+public:
+    virtual ~CaptureHUD() = default;
+    virtual Size size() const = 0;
+    // Puts its bottom-left corner at `origin`, orders it in front without
+    // activating the application and fades it in from transparent over
+    // `fadeDuration` (0: at once).
+    virtual void show(Point origin, double fadeDuration) = 0;
+    // Orders it out at once, without a fade.
+    virtual void orderOut() = 0;
+};
+
+// The screens the application's own floating windows go on, and the pointer.
+struct FloatingScreens {
+    struct Screen {
+        Rect frame;
+        Rect visibleFrame;
+    };
+    std::vector<Screen> screens; // the system's order
+    std::optional<std::size_t> main;
+    Point pointer{0, 0};
+};
+
 // The application's key window, as the panel's close-on-focus-loss rule
 // tells it apart.
 enum class KeyWindowKind {
@@ -85,6 +124,10 @@ public:
     virtual ColorPanel& colorPanel() = 0;
     // Ends the application through its ordinary quit path.
     virtual void terminate() = 0;
+    // The capture HUD's window around the capture's controls.
+    virtual std::unique_ptr<CaptureHUD> makeCaptureHUD(LayoutCaptureController& capture,
+                                                       const CaptureHUDLook& look) = 0;
+    virtual FloatingScreens floatingScreens() const = 0;
 };
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "app/panel/PanelController.hpp"
 
+#include "app/layouts/LayoutCaptureController.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/panel/MotionRules.hpp"
 #include "app/panel/PanelGeometry.hpp"

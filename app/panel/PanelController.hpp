@@ -11,7 +11,11 @@
 // Opening while a fade-out still runs reverses the fade: the panel comes
 // back at once with its monitors, rather than being ordered out by the
 // finishing fade just after it was asked for.
+//
+// It owns the run's one layout capture, and while the layout-hotkey editor
+// is open every key goes to the hotkey recorder.
 
+#include "app/layouts/PanelActions.hpp"
 #include "app/panel/AppIcons.hpp"
 #include "app/panel/FloatingPanel.hpp"
 #include "app/panel/PanelState.hpp"
@@ -27,6 +31,7 @@
 namespace corvane {
 
 class AppModel;
+class LayoutCaptureController;
 
 class PanelController {
 public:
@@ -82,11 +87,26 @@ public:
     // How many windows the preset thumbnails are drawn for: the windows on
     // screen, kept within 2 ... 6, and 3 when there is none.
     int previewWindowCount() const;
-    // The save-layout action (its global hotkey and ⌘S): opens the panel if
-    // needed on the Save Current Arrangement editor.
+    // The save-layout action (its global hotkey and ⌘S): while a capture
+    // runs, saves it (applied to its project) and closes the panel once
+    // saved; otherwise opens the panel if needed on the Save Current
+    // Arrangement editor.
     void saveLayout();
     // Opens the Add Layout editor.
     void startAddLayout();
+
+    // ---- layout capture ----
+
+    // The run's one capture, made on first use.
+    LayoutCaptureController& capture();
+    // Whether a capture runs, without making one.
+    bool isCapturing() const;
+    // Close the editor and the panel, then start capturing a new layout for
+    // the project, or the saved layout again.
+    void beginCapture(const Uuid& project);
+    void beginEditLayout(const Uuid& layout);
+    // What the layout views ask of the panel, wired to this controller.
+    PanelActions actions();
 
     // ---- keyboard ----
 
@@ -104,6 +124,10 @@ private:
     bool handleCommand(const KeyPress& key, const std::string& character, bool editingText);
     bool handleNavigation(const KeyPress& key);
     bool handleDigit(const std::string& character);
+    // A key press in the layout-hotkey editor: Escape ends it, Delete
+    // removes the hotkey, anything else is offered as the hotkey.
+    void recordHotkey(const KeyPress& key, const Uuid& layout);
+    void offerHotkey(const KeyPress& key, const Uuid& layout);
     // Un-minimizes, fronts and raises an open window; nothing when it has gone.
     void raise(std::uint32_t number);
     std::optional<std::string> hotkeyText(const HotkeyAction& action) const;
@@ -119,6 +143,7 @@ private:
     Token clickMonitor_;
     Point topLeft_{0, 0};
     bool fadingOut_ = false;
+    std::unique_ptr<LayoutCaptureController> capture_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for deferred work and fade completions
     TaskScope tasks_; // last: its tasks end before anything they use
 };

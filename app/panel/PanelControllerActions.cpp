@@ -1,6 +1,7 @@
 // The panel's dispatcher and the small services its views ask for.
 #include "app/panel/PanelController.hpp"
 
+#include "app/layouts/LayoutCaptureController.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/KeyNames.hpp"
 
@@ -125,12 +126,46 @@ int PanelController::previewWindowCount() const {
 }
 
 void PanelController::saveLayout() {
+    if (isCapturing()) {
+        if (capture_->save(capture_->canApply())) close();
+        return;
+    }
     if (!panel_->isVisible()) show();
     state_.editor.set(PanelState::Editor::saveLayout());
 }
 
 void PanelController::startAddLayout() {
     state_.editor.set(PanelState::Editor::addLayout());
+}
+
+// ---- layout capture ----
+
+LayoutCaptureController& PanelController::capture() {
+    if (!capture_) capture_ = std::make_unique<LayoutCaptureController>(model_, platform_);
+    return *capture_;
+}
+
+bool PanelController::isCapturing() const { return capture_ && capture_->isActive.get(); }
+
+void PanelController::beginCapture(const Uuid& project) {
+    state_.editor.set(std::nullopt);
+    close();
+    capture().begin(project);
+}
+
+void PanelController::beginEditLayout(const Uuid& layout) {
+    state_.editor.set(std::nullopt);
+    close();
+    capture().beginEdit(layout);
+}
+
+PanelActions PanelController::actions() {
+    PanelActions actions;
+    actions.activate = [this](const Item& item) { activate(item); };
+    actions.beginCapture = [this](const Uuid& project) { beginCapture(project); };
+    actions.beginEditLayout = [this](const Uuid& layout) { beginEditLayout(layout); };
+    actions.previewWindowCount = [this] { return std::int64_t{previewWindowCount()}; };
+    return actions;
 }
 
 } // namespace corvane

@@ -1,8 +1,10 @@
-// The panel's keyboard: the Escape cascade, the command shortcuts, focus
-// movement over the navigation grid, activation of the focused item.
+// The panel's keyboard: the hotkey recorder, the Escape cascade, the command
+// shortcuts, focus movement over the navigation grid, activation of the
+// focused item.
 #include "app/panel/PanelController.hpp"
 
 #include "app/model/AppModel.hpp"
+#include "app/model/HotkeyCenter.hpp"
 #include "app/windows/platform/KeyCodes.hpp"
 
 #include <algorithm>
@@ -24,6 +26,11 @@ std::string lowercased(std::string text) {
 } // namespace
 
 bool PanelController::handleKey(const KeyPress& key) {
+    // Every key, with any modifiers, goes to the recorder while it is open.
+    if (const auto& editor = state_.editor.get(); editor && editor->kind() == PanelState::Editor::Kind::layoutHotkey) {
+        recordHotkey(key, *editor->id());
+        return true;
+    }
     const bool editingText = panel_->isEditingText();
     const std::string character = lowercased(key.charactersIgnoringModifiers);
     if (key.keyCode == KeyCodes::escape) return handleEscape();
@@ -47,6 +54,36 @@ bool PanelController::handleEscape() {
         close();
     }
     return true;
+}
+
+void PanelController::recordHotkey(const KeyPress& key, const Uuid& layout) {
+    const bool bare = !key.has(KeyPress::control) && !key.has(KeyPress::option) && !key.has(KeyPress::command);
+    if (bare && key.keyCode == KeyCodes::escape) {
+        state_.editor.set(std::nullopt);
+    } else if (bare && (key.keyCode == KeyCodes::deleteKey || key.keyCode == KeyCodes::forwardDelete)) {
+        model_.setLayoutHotkey(layout, std::nullopt);
+        state_.editor.set(std::nullopt);
+    } else {
+        offerHotkey(key, layout);
+    }
+}
+
+// The registry registers again while the model checks the combination, so
+// that a combination taken by another application shows; it is suspended
+// again while the editor stays open, so the next press reaches the recorder.
+void PanelController::offerHotkey(const KeyPress& key, const Uuid& layout) {
+    if (!key.keyCode) return;
+    const Hotkey hotkey{*key.keyCode, Hotkey::Modifiers(static_cast<std::uint8_t>(key.modifiers & 0x0F))};
+    model_.hotkeyCenter().setSuspended(false);
+    if (const auto problem = model_.setLayoutHotkey(layout, hotkey)) {
+        state_.hotkeyMessage.set(problem->text());
+        model_.platform().systemEvents.beep();
+    } else {
+        state_.hotkeyMessage.set(std::nullopt);
+        state_.editor.set(std::nullopt);
+    }
+    const auto& editor = state_.editor.get();
+    if (editor && editor->kind() == PanelState::Editor::Kind::layoutHotkey) model_.hotkeyCenter().setSuspended(true);
 }
 
 bool PanelController::handleCommand(const KeyPress& key, const std::string& character, bool editingText) {

@@ -31,12 +31,15 @@ std::size_t indexOf(BadgeKind badge) {
 } // namespace
 
 std::vector<Element> elements(bool trusted, bool showsOffer,
-                              const std::optional<PanelState::Editor>& editor) {
+                              const std::optional<PanelState::Editor>& editor, bool capturing) {
     if (!trusted) return {Element::permissionCard, Element::footer};
     std::vector<Element> list{Element::badgeRow};
+    if (capturing) list.push_back(Element::captureBanner);
     if (showsOffer) list.push_back(Element::offerCard);
-    if (editor && isTopEditor(*editor)) list.push_back(Element::topEditor);
-    list.push_back(Element::sectionsArea);
+    if (!capturing) {
+        if (editor && isTopEditor(*editor)) list.push_back(Element::topEditor);
+        list.push_back(Element::sectionsArea);
+    }
     list.push_back(Element::footer);
     return list;
 }

@@ -23,10 +23,12 @@ namespace PanelViewData {
 
 // The panel's elements, top to bottom. The footer is always there; the
 // permission card replaces everything else while Accessibility access is
-// missing.
-enum class Element { badgeRow, offerCard, topEditor, sectionsArea, permissionCard, footer };
+// missing; while a layout capture runs its banner takes the place of the
+// editor and the sections.
+enum class Element { badgeRow, captureBanner, offerCard, topEditor, sectionsArea, permissionCard, footer };
 
-std::vector<Element> elements(bool trusted, bool showsOffer, const std::optional<PanelState::Editor>& editor);
+std::vector<Element> elements(bool trusted, bool showsOffer, const std::optional<PanelState::Editor>& editor,
+                              bool capturing = false);
 
 // Renaming a layout, recording its hotkey, saving the arrangement and
 // adding a layout open above the sections; the project editors open inside

@@ -2,7 +2,9 @@
 
 #include "app/history/SessionHistory.hpp"
 #include "app/history/qt/SessionHistoryOfferCard.hpp"
+#include "app/layouts/LayoutCaptureController.hpp"
 #include "app/layouts/PanelEditor.hpp"
+#include "app/layouts/qt/CaptureViews.hpp"
 #include "app/layouts/qt/EditorCards.hpp"
 #include "app/layouts/qt/LayoutsSectionView.hpp"
 #include "app/model/AppModel.hpp"
@@ -35,6 +37,11 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     badgeRow_ = new BadgeRowView(controller, this);
     layout_->addWidget(badgeRow_);
 
+    captureBox_ = new QWidget(this);
+    auto* capturePadding = new QVBoxLayout(captureBox_);
+    capturePadding->setContentsMargins(0, 4, 0, 6);
+    layout_->addWidget(captureBox_);
+
     SessionHistory& history = controller.model().sessionHistory();
     offerCard_ = new SessionHistoryOfferCard(
         history.lastError().get(), [this] { answerOffer(true); }, [this] { answerOffer(false); });
@@ -50,9 +57,7 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     tokens_.push_back(controller.state().editor.observe([this](const std::optional<PanelState::Editor>&) {
         if (topEditorReveal_) topEditorReveal_->holdPicture();
     }));
-    PanelActions actions;
-    actions.activate = [&controller](const PanelState::Item& item) { controller.activate(item); };
-    actions.previewWindowCount = [&controller] { return std::int64_t{controller.previewWindowCount()}; };
+    const PanelActions actions = controller.actions();
     editors_ = std::make_unique<PanelEditorSession>(controller.state(), controller.model(), actions);
     topEditor_ =
         new EditorView(*editors_, controller.model(), controller.state(), PanelViewData::isTopEditor, this);
@@ -91,6 +96,7 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     layout_->addWidget(footer_);
 
     refreshEnabledStates();
+    refreshCaptureBanner();
     refreshElements();
     refreshBadges();
     refreshFooter();
@@ -129,6 +135,10 @@ void PanelView::observe() {
     tokens_.push_back(history.isPaused().observe(badges));
     tokens_.push_back(history.recordingCount().observe(badges));
     tokens_.push_back(state.editor.observe(elements));
+    tokens_.push_back(controller_.capture().isActive.observe([this](bool) {
+        refreshCaptureBanner();
+        refreshElements();
+    }));
     tokens_.push_back(state.focused.observe(focus));
     tokens_.push_back(model.updater().canCheckForUpdates().observe([this](bool) { refreshFooter(); }));
     tokens_.push_back(state.hoveredBadge.observe(badges));
@@ -144,11 +154,13 @@ bool PanelView::reduceMotion() const {
 void PanelView::refreshElements() {
     SessionHistory& history = controller_.model().sessionHistory();
     elements_ = PanelViewData::elements(controller_.model().permission().isTrusted.get(),
-                                        PanelViewData::showsOffer(history), controller_.state().editor.get());
+                                        PanelViewData::showsOffer(history), controller_.state().editor.get(),
+                                        controller_.isCapturing());
     const auto shows = [this](Element element) {
         return std::find(elements_.begin(), elements_.end(), element) != elements_.end();
     };
     badgeRow_->setVisible(shows(Element::badgeRow));
+    captureBox_->setVisible(shows(Element::captureBanner));
     offerReveal_->setRevealed(shows(Element::offerCard), springNextChange_ && shows(Element::badgeRow));
     // Every change of the editor moves on the panel spring.
     const auto& editor = controller_.state().editor.get();
@@ -159,6 +171,24 @@ void PanelView::refreshElements() {
     topEditorReveal_->setRevealed(shows(Element::topEditor), editorChanged && springs);
     sectionsArea_->setVisible(shows(Element::sectionsArea));
     permissionCard_->setVisible(shows(Element::permissionCard));
+}
+
+// A new banner for each capture, since its placeholder and title are the
+// capture's; the old one may be running the click that ended the capture.
+void PanelView::refreshCaptureBanner() {
+    if (captureBanner_) {
+        captureBanner_->hide();
+        captureBanner_->deleteLater();
+        captureBanner_ = nullptr;
+    }
+    if (!controller_.isCapturing()) return;
+    LayoutCaptureController& capture = controller_.capture();
+    const auto shortcut = capture.shortcut();
+    captureBanner_ = new CaptureBanner(
+        capture, shortcut ? std::optional(QString::fromStdString(*shortcut)) : std::nullopt,
+        [this] { controller_.saveLayout(); }, [&capture] { capture.cancel(); }, [this] { controller_.close(); },
+        captureBox_);
+    captureBox_->layout()->addWidget(captureBanner_);
 }
 
 void PanelView::refreshEnabledStates() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The whole content of the drop-down panel, top to bottom: the badge row,
-// the session-history offer, the scrolling sections and the footer, or,
+// the banner of a running layout capture, the session-history offer, the scrolling sections and the footer, or,
 // while Accessibility access is missing, the permission card and the
 // footer. It follows the model, the panel state and session history, and
 // sizes the sections area to its content within the panel's height budget,
@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace corvane {
 
 class BadgeRowView;
+class CaptureBanner;
 class EditorView;
 class LayoutsSectionView;
 class PanelController;
@@ -43,6 +44,8 @@ public:
     PanelFooter& footer() const { return *footer_; }
     PermissionCard& permissionCard() const { return *permissionCard_; }
     SessionHistoryOfferCard& offerCard() const { return *offerCard_; }
+    // The banner while a capture runs.
+    CaptureBanner* captureBanner() const { return captureBanner_; }
     // The inline editor shown above the sections, and the Layouts section.
     EditorView& topEditor() const { return *topEditor_; }
     SpringReveal& topEditorReveal() const { return *topEditorReveal_; }
@@ -66,6 +69,7 @@ private:
     void refreshEnabledStates();
     void refreshBadges();
     void refreshFooter();
+    void refreshCaptureBanner();
     void measureSections();
     bool reduceMotion() const;
     // Runs an answer to the offer; the card's leaving animates on the spring.
@@ -80,6 +84,8 @@ private:
 
     QVBoxLayout* layout_;
     BadgeRowView* badgeRow_;
+    QWidget* captureBox_;
+    CaptureBanner* captureBanner_ = nullptr;
     SessionHistoryOfferCard* offerCard_;
     SpringReveal* offerReveal_;
     // One editor for as long as the panel state names one, whichever view

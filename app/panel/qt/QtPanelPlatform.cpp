@@ -1,5 +1,6 @@
 #include "app/panel/qt/QtPanelPlatform.hpp"
 
+#include "app/layouts/qt/CaptureViews.hpp"
 #include "app/model/qt/BrandPainter.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/ColorWidgets.hpp"
@@ -149,6 +150,24 @@ ColorPanel& QtPanelPlatform::colorPanel() {
 
 void QtPanelPlatform::terminate() {
     QCoreApplication::quit();
+}
+
+std::unique_ptr<CaptureHUD> QtPanelPlatform::makeCaptureHUD(LayoutCaptureController& capture,
+                                                             const CaptureHUDLook& look) {
+    return makeQtCaptureHUD(capture, look);
+}
+
+FloatingScreens QtPanelPlatform::floatingScreens() const {
+    FloatingScreens result;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        result.screens.push_back({ScreenCoordinates::fromQt(screen->geometry()),
+                                  ScreenCoordinates::fromQt(screen->availableGeometry())});
+    const auto primary = screens.indexOf(QGuiApplication::primaryScreen());
+    if (primary >= 0) result.main = static_cast<std::size_t>(primary);
+    const Rect pointer = ScreenCoordinates::fromQt(QRect(QCursor::pos(), QSize(1, 1)));
+    result.pointer = Point{pointer.minX(), pointer.minY()};
+    return result;
 }
 
 PanelWindow* QtPanelPlatform::panelWindow() const {

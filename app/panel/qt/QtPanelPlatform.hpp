@@ -3,7 +3,8 @@
 // The panel's window system on Qt: the status item (the "Menu-bar icon"
 // button, and a tray icon as well where the desktop has a tray; the panel
 // hangs under whichever was pressed last), the panel window, the
-// application-wide key monitor, the key window and the colour panel.
+// application-wide key monitor, the key window, the colour panel, the
+// capture HUD and the screens it opens on.
 
 #include "app/panel/FloatingPanel.hpp"
 
@@ -28,6 +29,9 @@ public:
     bool isColorPanelVisible() const override;
     ColorPanel& colorPanel() override;
     void terminate() override;
+    std::unique_ptr<CaptureHUD> makeCaptureHUD(LayoutCaptureController& capture,
+                                               const CaptureHUDLook& look) override;
+    FloatingScreens floatingScreens() const override;
 
     // The panel window once made.
     PanelWindow* panelWindow() const;

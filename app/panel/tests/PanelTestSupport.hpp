@@ -109,6 +109,24 @@ public:
     std::function<void(std::optional<ProjectColor::Components>)> target;
 };
 
+// A capture HUD that remembers where and how it was shown.
+class FakeCaptureHUD final : public CaptureHUD {
+public:
+    explicit FakeCaptureHUD(CaptureHUDLook look) : look(std::move(look)) {}
+    Size size() const override { return {560, 70}; }
+    void show(Point at, double duration) override {
+        origin = at;
+        fadeDuration = duration;
+        visible = true;
+    }
+    void orderOut() override { visible = false; }
+
+    CaptureHUDLook look;
+    std::optional<Point> origin;
+    std::optional<double> fadeDuration;
+    bool visible = false;
+};
+
 class FakePanelPlatform final : public PanelPlatform {
 public:
     std::unique_ptr<StatusItem> makeStatusItem(std::function<void()> onPress) override {
@@ -133,6 +151,12 @@ public:
     bool isColorPanelVisible() const override { return colorPanelVisible; }
     ColorPanel& colorPanel() override { return colors; }
     void terminate() override { ++terminations; }
+    std::unique_ptr<CaptureHUD> makeCaptureHUD(LayoutCaptureController&, const CaptureHUDLook& look) override {
+        auto made = std::make_unique<FakeCaptureHUD>(look);
+        huds.push_back(made.get());
+        return made;
+    }
+    FloatingScreens floatingScreens() const override { return screens; }
 
     // A key-down of the application: false when no monitor is installed or
     // the monitor passes it on.
@@ -146,6 +170,8 @@ public:
     bool colorPanelVisible = false;
     FakeColorPanel colors;
     int terminations = 0;
+    std::vector<const FakeCaptureHUD*> huds; // all made; only the controller's current one is alive
+    FloatingScreens screens{{{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)}}, 0, Point{720, 450}};
 };
 
 inline KeyPress key(std::uint16_t code, std::uint8_t modifiers, const char* character) {

@@ -61,6 +61,9 @@ TEST(PanelViewData, TheElementsInOrderForTheMainStates) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(elements(c.trusted, c.offer, c.editor), c.elements) << c.name;
+    EXPECT_EQ(elements(true, true, Editor::saveLayout(), true), (std::vector{E::badgeRow, E::captureBanner, E::offerCard, E::footer}))
+        << "a capture's banner in place of the editor and the sections";
+    EXPECT_EQ(elements(false, false, std::nullopt, true), (std::vector{E::permissionCard, E::footer}));
     EXPECT_TRUE(isTopEditor(Editor::renameLayout(id)));
 
     EXPECT_EQ(sectionsSizing(450, 120), (SectionsSizing{120, false})) << "as tall as its content";
