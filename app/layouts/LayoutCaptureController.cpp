@@ -56,7 +56,8 @@ bool LayoutCaptureController::save(bool apply) {
     if (!isActive.get()) return false;
     std::string typed(trimmingWhitespaceAndNewlines(name.get()));
     if (typed.empty()) typed = placeholder();
-    const auto stored = model_.finishLayoutCapture(typed, projectID.get(), editingLayoutID.get(), apply && canApply());
+    const auto stored =
+        model_.finishLayoutCapture(typed, projectID.get(), editingLayoutID.get(), apply && canApply());
     if (!stored) return false;
     end();
     expandLayoutsInPanel();
@@ -89,8 +90,9 @@ void LayoutCaptureController::expandLayoutsInPanel() {
 }
 
 void LayoutCaptureController::showHUD() {
-    const CaptureHUDLook look{color(), shortcut(),
-                              static_cast<std::int64_t>(model_.captureCandidates(projectID.get(), false, true).size())};
+    const CaptureHUDLook look{
+        color(), shortcut(),
+        static_cast<std::int64_t>(model_.captureCandidates(projectID.get(), false, true).size())};
     hud_ = platform_.makeCaptureHUD(*this, look);
     if (!hud_) return;
     const bool still = model_.platform().workspace.accessibilityDisplayShouldReduceMotion();
@@ -144,7 +146,8 @@ std::string LayoutCaptureController::saveAndApplyHelp() const {
     return "Save it and make it " + quoted(projectName()) + "'s layout";
 }
 
-std::string LayoutCaptureController::hudDetail(std::int64_t windowCount, const std::optional<std::string>& shortcut) {
+std::string LayoutCaptureController::hudDetail(std::int64_t windowCount,
+                                               const std::optional<std::string>& shortcut) {
     const std::string count = windowCount == 1 ? "1 window" : std::to_string(windowCount) + " windows";
     if (!shortcut) return count + " \u00B7 drag & resize, then save";
     return count + " \u00B7 drag & resize \u00B7 " + *shortcut + " or Return saves & applies";
@@ -162,7 +165,8 @@ Point LayoutCaptureController::hudOrigin(const FloatingScreens& screens, Size hu
             break;
         }
     }
-    if (!chosen && screens.main && *screens.main < screens.screens.size()) chosen = &screens.screens[*screens.main];
+    if (!chosen && screens.main && *screens.main < screens.screens.size())
+        chosen = &screens.screens[*screens.main];
     const Rect visible = chosen ? chosen->visibleFrame : Rect();
     return Point{visible.midX() - hud.width / 2, visible.minY() + hudBottomMargin};
 }

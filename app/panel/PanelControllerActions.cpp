@@ -145,7 +145,9 @@ LayoutCaptureController& PanelController::capture() {
     return *capture_;
 }
 
-bool PanelController::isCapturing() const { return capture_ && capture_->isActive.get(); }
+bool PanelController::isCapturing() const {
+    return capture_ && capture_->isActive.get();
+}
 
 void PanelController::beginCapture(const Uuid& project) {
     state_.editor.set(std::nullopt);

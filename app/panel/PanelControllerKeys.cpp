@@ -27,7 +27,8 @@ std::string lowercased(std::string text) {
 
 bool PanelController::handleKey(const KeyPress& key) {
     // Every key, with any modifiers, goes to the recorder while it is open.
-    if (const auto& editor = state_.editor.get(); editor && editor->kind() == PanelState::Editor::Kind::layoutHotkey) {
+    if (const auto& editor = state_.editor.get();
+        editor && editor->kind() == PanelState::Editor::Kind::layoutHotkey) {
         recordHotkey(key, *editor->id());
         return true;
     }
@@ -57,7 +58,8 @@ bool PanelController::handleEscape() {
 }
 
 void PanelController::recordHotkey(const KeyPress& key, const Uuid& layout) {
-    const bool bare = !key.has(KeyPress::control) && !key.has(KeyPress::option) && !key.has(KeyPress::command);
+    const bool bare =
+        !key.has(KeyPress::control) && !key.has(KeyPress::option) && !key.has(KeyPress::command);
     if (bare && key.keyCode == KeyCodes::escape) {
         state_.editor.set(std::nullopt);
     } else if (bare && (key.keyCode == KeyCodes::deleteKey || key.keyCode == KeyCodes::forwardDelete)) {
@@ -83,7 +85,8 @@ void PanelController::offerHotkey(const KeyPress& key, const Uuid& layout) {
         state_.editor.set(std::nullopt);
     }
     const auto& editor = state_.editor.get();
-    if (editor && editor->kind() == PanelState::Editor::Kind::layoutHotkey) model_.hotkeyCenter().setSuspended(true);
+    if (editor && editor->kind() == PanelState::Editor::Kind::layoutHotkey)
+        model_.hotkeyCenter().setSuspended(true);
 }
 
 bool PanelController::handleCommand(const KeyPress& key, const std::string& character, bool editingText) {

@@ -30,8 +30,8 @@ std::size_t indexOf(BadgeKind badge) {
 
 } // namespace
 
-std::vector<Element> elements(bool trusted, bool showsOffer,
-                              const std::optional<PanelState::Editor>& editor, bool capturing) {
+std::vector<Element> elements(bool trusted, bool showsOffer, const std::optional<PanelState::Editor>& editor,
+                              bool capturing) {
     if (!trusted) return {Element::permissionCard, Element::footer};
     std::vector<Element> list{Element::badgeRow};
     if (capturing) list.push_back(Element::captureBanner);

@@ -28,15 +28,6 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 // A symbol on a rounded tile of its colour at 15 %.
 class SymbolTile final : public QWidget {
 public:
@@ -74,7 +65,7 @@ QWidget* twoLines(QLabel* first, QLabel* second, int spacing) {
 
 // A name field showing and setting the capture's name.
 PanelTextField* makeNameField(LayoutCaptureController& capture, std::optional<double> width,
-                          std::function<void()> onSubmit, std::vector<Token>& tokens) {
+                              std::function<void()> onSubmit, std::vector<Token>& tokens) {
     PanelTextField::Fields fields;
     fields.placeholder = qs(capture.placeholder());
     fields.icon = QString("tag");
@@ -142,14 +133,15 @@ CaptureHUDView::CaptureHUDView(LayoutCaptureController& capture, const CaptureHU
     row->setSpacing(12);
     row->addWidget(new SymbolTile(qs(capture.hudIcon()), color, 30, 8, 14), 0, Qt::AlignVCenter);
 
-    auto* headline = textLabel(qs(capture.headline()), Theme::font(12.5, QFont::DemiBold), Theme::primary());
+    auto* headline = Theme::label(qs(capture.headline()), Theme::font(12.5, QFont::DemiBold), Theme::primary());
     headline->setObjectName("headline");
-    auto* detail = textLabel(qs(LayoutCaptureController::hudDetail(look.windowCount, look.shortcut)),
+    auto* detail = Theme::label(qs(LayoutCaptureController::hudDetail(look.windowCount, look.shortcut)),
                              Theme::font(11), Theme::secondary());
     detail->setObjectName("detail");
     row->addWidget(twoLines(headline, detail, 2), 0, Qt::AlignVCenter);
 
-    field_ = makeNameField(capture, 170, [&capture] { capture.save(capture.canApply()); }, tokens_);
+    field_ = makeNameField(
+        capture, 170, [&capture] { capture.save(capture.canApply()); }, tokens_);
     field_->setToolTip(LayoutCaptureController::nameHelp);
     row->addWidget(field_, 0, Qt::AlignVCenter);
 
@@ -212,7 +204,8 @@ void CaptureHUDWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void CaptureHUDWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragOffset_);
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *dragOffset_);
     QWidget::mouseMoveEvent(event);
 }
 
@@ -242,11 +235,12 @@ CaptureBanner::CaptureBanner(LayoutCaptureController& capture, std::optional<QSt
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(new SymbolTile("rectangle.3.group", Theme::accent(), 20, 5, 10), 0, Qt::AlignVCenter);
-    auto* title = textLabel(qs(capture.bannerTitle()), Theme::font(12, QFont::DemiBold), Theme::primary());
+    auto* title = Theme::label(qs(capture.bannerTitle()), Theme::font(12, QFont::DemiBold), Theme::primary());
     title->setObjectName("title");
     title->setWordWrap(true);
     const std::optional<std::string> key = shortcut ? std::optional(shortcut->toStdString()) : std::nullopt;
-    auto* detail = textLabel(qs(LayoutCaptureController::bannerDetail(key)), Theme::font(10.5), Theme::secondary());
+    auto* detail =
+        Theme::label(qs(LayoutCaptureController::bannerDetail(key)), Theme::font(10.5), Theme::secondary());
     detail->setObjectName("detail");
     top->addWidget(twoLines(title, detail, 1), 1, Qt::AlignVCenter);
     column->addLayout(top);
@@ -258,13 +252,14 @@ CaptureBanner::CaptureBanner(LayoutCaptureController& capture, std::optional<QSt
     buttons->setSpacing(6);
     buttons->addStretch(1);
     using Kind = PillButton::Kind;
-    buttons->addWidget(new PillButton("Cancel", std::nullopt, Kind::quiet, std::nullopt, false, std::move(onCancel)));
-    buttons->addWidget(new PillButton("Save", QString("tray.and.arrow.down"), Kind::secondary, std::nullopt, false,
-                                      [&capture, onSaved] {
+    buttons->addWidget(
+        new PillButton("Cancel", std::nullopt, Kind::quiet, std::nullopt, false, std::move(onCancel)));
+    buttons->addWidget(new PillButton("Save", QString("tray.and.arrow.down"), Kind::secondary, std::nullopt,
+                                      false, [&capture, onSaved] {
                                           if (capture.save(false) && onSaved) onSaved();
                                       }));
-    buttons->addWidget(
-        new PillButton("Save & Apply", QString("checkmark"), Kind::primary, std::nullopt, false, std::move(onSave)));
+    buttons->addWidget(new PillButton("Save & Apply", QString("checkmark"), Kind::primary, std::nullopt,
+                                      false, std::move(onSave)));
     column->addLayout(buttons);
 }
 

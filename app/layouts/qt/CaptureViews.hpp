@@ -66,8 +66,9 @@ std::unique_ptr<CaptureHUD> makeQtCaptureHUD(LayoutCaptureController& capture, c
 // The panel's banner during a capture.
 class CaptureBanner final : public QWidget {
 public:
-    CaptureBanner(LayoutCaptureController& capture, std::optional<QString> shortcut, std::function<void()> onSave,
-                  std::function<void()> onCancel, std::function<void()> onSaved, QWidget* parent = nullptr);
+    CaptureBanner(LayoutCaptureController& capture, std::optional<QString> shortcut,
+                  std::function<void()> onSave, std::function<void()> onCancel, std::function<void()> onSaved,
+                  QWidget* parent = nullptr);
 
     PanelTextField& nameField() const { return *field_; }
 

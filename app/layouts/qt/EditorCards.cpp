@@ -2,6 +2,7 @@
 
 #include "app/layouts/qt/LayoutViews.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/panel/qt/ColorWidgets.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
 
@@ -17,14 +18,7 @@ namespace corvane {
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
+using Theme::label;
 
 QPushButton* smallButton(const QString& title, std::function<void()> action, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
@@ -236,8 +230,10 @@ void LayoutChoiceRow::setSelection(const std::optional<ProjectLayout>& selection
 // ---- the open editor ----
 
 EditorView::EditorView(PanelEditorSession& session, AppModel& model, PanelState& state,
-                       std::function<bool(const PanelState::Editor&)> shows, QWidget* parent)
-    : QWidget(parent), session_(session), model_(model), state_(state), shows_(std::move(shows)) {
+                       std::function<bool(const PanelState::Editor&)> shows, QWidget* parent,
+                       ColorPanelBridge* colors)
+    : QWidget(parent), session_(session), model_(model), state_(state), shows_(std::move(shows)),
+      colors_(colors) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     tokens_.push_back(session_.revision().observe([this](std::uint64_t) { rebuild(); }));
@@ -292,7 +288,30 @@ QWidget* EditorView::accessory(PanelEditor& editor) {
     if (editor.showsNoWindowsNote()) {
         return label(PanelEditor::noWindowsNote, Theme::font(11), Theme::secondary(), nullptr);
     }
-    if (!editor.showsLayoutChoice()) return nullptr;
+    QWidget* colors = editor.showsColorSwatches() ? swatches(editor) : nullptr;
+    QWidget* layout = editor.showsLayoutChoice() ? layoutChoice(editor) : nullptr;
+    if (!colors || !layout) return colors ? colors : layout;
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(colors, 0, Qt::AlignLeft);
+    column->addWidget(layout);
+    return box;
+}
+
+// With the custom swatch; a choice only changes the editor's colour.
+QWidget* EditorView::swatches(PanelEditor& editor) {
+    if (!colors_) return nullptr;
+    auto* row = new ColorSwatches(*colors_, editor.color.get(), true,
+                                  [&editor](const ProjectColor& color) { editor.color.set(color); });
+    row->setObjectName("colorSwatches");
+    cardTokens_.push_back(
+        editor.color.observe([row](const ProjectColor& color) { row->setSelection(color); }));
+    return row;
+}
+
+QWidget* EditorView::layoutChoice(PanelEditor& editor) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);

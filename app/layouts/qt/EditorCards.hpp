@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
+class ColorPanelBridge;
 class MainLoop;
 
 // The frame every editor card shares: a softly filled rounded rectangle
@@ -106,9 +107,12 @@ private:
 class EditorView final : public QWidget {
 public:
     // `shows` picks the editors this host shows (the panel's top editors,
-    // or the project editors of the projects section).
+    // or the project editors of the projects section); `colors` is the
+    // panel's colour panel link, which the project editors' swatches need
+    // (without it they show none).
     EditorView(PanelEditorSession& session, AppModel& model, PanelState& state,
-               std::function<bool(const PanelState::Editor&)> shows, QWidget* parent = nullptr);
+               std::function<bool(const PanelState::Editor&)> shows, QWidget* parent = nullptr,
+               ColorPanelBridge* colors = nullptr);
     ~EditorView() override;
 
     // The card shown now, if any.
@@ -118,12 +122,15 @@ private:
     void rebuild();
     QWidget* makeCard(PanelEditor& editor);
     QWidget* accessory(PanelEditor& editor);
+    QWidget* swatches(PanelEditor& editor);
+    QWidget* layoutChoice(PanelEditor& editor);
     QWidget* body(PanelEditor& editor);
 
     PanelEditorSession& session_;
     AppModel& model_;
     PanelState& state_;
     std::function<bool(const PanelState::Editor&)> shows_;
+    ColorPanelBridge* colors_;
     QVBoxLayout* layout_;
     QWidget* card_ = nullptr;
     std::vector<Token> cardTokens_;

@@ -20,7 +20,8 @@ using testing::ProjectWorld;
 class CaptureTest : public ::testing::Test {
 protected:
     CaptureTest() {
-        ids = world.openTerminal({{"api", {40, 60, 600, 400}}, {"build", {700, 100, 600, 500}}, {"mail", {100, 500, 400, 300}}});
+        ids = world.openTerminal(
+            {{"api", {40, 60, 600, 400}}, {"build", {700, 100, 600, 500}}, {"mail", {100, 500, 400, 300}}});
         world.start();
         panel = std::make_unique<PanelController>(*world.model, platform);
         world.model->presenter().setPanel(panel.get());
@@ -146,7 +147,8 @@ TEST_F(CaptureTest, RefusalsLeaveTheStateAlone) {
     // No window left to capture: the capture and its HUD stay.
     capture().begin(api);
     world.loop.advance(1);
-    for (WindowNumber w : {ids[0], ids[1]}) world.close(w);
+    for (WindowNumber w : {ids[0], ids[1]})
+        world.close(w);
     EXPECT_FALSE(capture().save(true));
     EXPECT_TRUE(capture().isActive.get());
     ASSERT_TRUE(hud());
@@ -192,7 +194,8 @@ TEST_F(CaptureTest, ThePanelStartsCapturesAndItsSaveLayoutSavesAndCloses) {
 TEST(LayoutCaptureTexts, DetailLines) {
     using C = LayoutCaptureController;
     const std::optional<std::string> none;
-    EXPECT_EQ(C::hudDetail(1, "\u2303\u2325S"), "1 window \u00B7 drag & resize \u00B7 \u2303\u2325S or Return saves & applies");
+    EXPECT_EQ(C::hudDetail(1, "\u2303\u2325S"),
+              "1 window \u00B7 drag & resize \u00B7 \u2303\u2325S or Return saves & applies");
     EXPECT_EQ(C::hudDetail(0, none), "0 windows \u00B7 drag & resize, then save");
     EXPECT_EQ(C::hudDetail(3, none), "3 windows \u00B7 drag & resize, then save");
     EXPECT_EQ(C::bannerDetail("\u2303\u2325S"), "Save here or press \u2303\u2325S");

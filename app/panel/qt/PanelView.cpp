@@ -59,8 +59,8 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     }));
     const PanelActions actions = controller.actions();
     editors_ = std::make_unique<PanelEditorSession>(controller.state(), controller.model(), actions);
-    topEditor_ =
-        new EditorView(*editors_, controller.model(), controller.state(), PanelViewData::isTopEditor, this);
+    topEditor_ = new EditorView(*editors_, controller.model(), controller.state(), PanelViewData::isTopEditor,
+                                this, &controller.colorPanelBridge());
     // Editors come in and go with a fade and a move from the top edge.
     topEditorReveal_ = new SpringReveal(topEditor_, this, true);
     layout_->addWidget(topEditorReveal_);
@@ -186,8 +186,8 @@ void PanelView::refreshCaptureBanner() {
     const auto shortcut = capture.shortcut();
     captureBanner_ = new CaptureBanner(
         capture, shortcut ? std::optional(QString::fromStdString(*shortcut)) : std::nullopt,
-        [this] { controller_.saveLayout(); }, [&capture] { capture.cancel(); }, [this] { controller_.close(); },
-        captureBox_);
+        [this] { controller_.saveLayout(); }, [&capture] { capture.cancel(); },
+        [this] { controller_.close(); }, captureBox_);
     captureBox_->layout()->addWidget(captureBanner_);
 }
 

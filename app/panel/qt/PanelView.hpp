@@ -1,11 +1,10 @@
 #pragma once
 
 // The whole content of the drop-down panel, top to bottom: the badge row,
-// the banner of a running layout capture, the session-history offer, the scrolling sections and the footer, or,
-// while Accessibility access is missing, the permission card and the
-// footer. It follows the model, the panel state and session history, and
-// sizes the sections area to its content within the panel's height budget,
-// so the panel window follows the content's height.
+// the banner of a running layout capture, the session-history offer, the scrolling sections and the footer,
+// or, while Accessibility access is missing, the permission card and the footer. It follows the model, the
+// panel state and session history, and sizes the sections area to its content within the panel's height
+// budget, so the panel window follows the content's height.
 
 #include "app/panel/PanelViewData.hpp"
 #include "app/support/Token.hpp"

@@ -153,7 +153,7 @@ void QtPanelPlatform::terminate() {
 }
 
 std::unique_ptr<CaptureHUD> QtPanelPlatform::makeCaptureHUD(LayoutCaptureController& capture,
-                                                             const CaptureHUDLook& look) {
+                                                            const CaptureHUDLook& look) {
     return makeQtCaptureHUD(capture, look);
 }
 

@@ -1,6 +1,7 @@
 #include "app/panel/qt/Theme.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -84,6 +85,15 @@ QColor windowBackground(double opacity) {
 
 QColor separator() {
     return withOpacity(text(), 0.12);
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* result = new QLabel(text, parent);
+    result->setFont(font);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, color);
+    result->setPalette(palette);
+    return result;
 }
 
 QFont font(double points, QFont::Weight weight, double tracking) {

@@ -9,11 +9,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
+class QLabel;
 class QPainter;
 class QPainterPath;
 class QPointF;
 class QRectF;
+class QWidget;
 
 namespace corvane::Theme {
 
@@ -31,6 +34,8 @@ QColor separator();
 
 // The system font at that size; `tracking` adds space between letters.
 QFont font(double points, QFont::Weight weight = QFont::Normal, double tracking = 0);
+// A label of one text in the font and colour.
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 
 // A soft shadow of the shape, `radius` points of blur, moved by `offset`.
 void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,

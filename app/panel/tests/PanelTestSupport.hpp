@@ -151,7 +151,8 @@ public:
     bool isColorPanelVisible() const override { return colorPanelVisible; }
     ColorPanel& colorPanel() override { return colors; }
     void terminate() override { ++terminations; }
-    std::unique_ptr<CaptureHUD> makeCaptureHUD(LayoutCaptureController&, const CaptureHUDLook& look) override {
+    std::unique_ptr<CaptureHUD> makeCaptureHUD(LayoutCaptureController&,
+                                               const CaptureHUDLook& look) override {
         auto made = std::make_unique<FakeCaptureHUD>(look);
         huds.push_back(made.get());
         return made;

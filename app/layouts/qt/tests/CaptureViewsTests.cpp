@@ -84,7 +84,8 @@ TEST_F(CaptureViewsTest, TheHUDNamesTheCaptureAndSavesWhatIsTyped) {
     hud.show();
     QApplication::processEvents();
     EXPECT_EQ(labelText(hud, "headline"), "Arrange \u201CApi\u201D exactly how you want it");
-    EXPECT_EQ(labelText(hud, "detail"), "2 windows \u00B7 drag & resize \u00B7 \u2303\u2325S or Return saves & applies");
+    EXPECT_EQ(labelText(hud, "detail"),
+              "2 windows \u00B7 drag & resize \u00B7 \u2303\u2325S or Return saves & applies");
     EXPECT_EQ(hud.view().nameField().lineEdit().placeholderText(), "Api Layout");
     ASSERT_TRUE(pill(hud, "Save & Apply"));
     EXPECT_EQ(pill(hud, "Save & Apply")->toolTip(), "Save it and make it \u201CApi\u201D's layout");

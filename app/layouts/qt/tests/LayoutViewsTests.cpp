@@ -9,6 +9,7 @@
 #include "app/layouts/qt/LayoutsSectionView.hpp"
 #include "app/model/tests/ProjectWorld.hpp"
 #include "app/panel/PanelViewData.hpp"
+#include "app/panel/qt/ColorWidgets.hpp"
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/Theme.hpp"
 
@@ -138,11 +139,21 @@ TEST(EditorView, ARenameTypedIntoTheCardReachesTheModel) {
     // The project editors belong to the projects section's host.
     world.state.editor.set(Editor::editProject(world.api));
     EXPECT_EQ(view.card(), nullptr);
-    EditorView projects(session, *world.model, world.state,
-                        [](const Editor& e) { return !PanelViewData::isTopEditor(e); });
+    ColorPanelBridge colors(sharedColorPanel());
+    EditorView projects(
+        session, *world.model, world.state, [](const Editor& e) { return !PanelViewData::isTopEditor(e); },
+        nullptr, &colors);
     ASSERT_NE(projects.card(), nullptr);
     ViewWorld::present(projects);
     projects.grab().save(screenshot("layouts-edit-project.png"));
+    // A swatch changes only the editor's colour; Done stores it.
+    auto* swatches = dynamic_cast<ColorSwatches*>(projects.card()->findChild<QWidget*>("colorSwatches"));
+    ASSERT_NE(swatches, nullptr);
+    click(swatches->swatch(5));
+    EXPECT_EQ(session.current()->color.get(), ProjectColor::presets()[5]);
+    EXPECT_EQ(world.model->projectLibrary().get().project(world.api)->color, ProjectColor::blue());
+    session.current()->confirm();
+    EXPECT_EQ(world.model->projectLibrary().get().project(world.api)->color, ProjectColor::presets()[5]);
 }
 
 TEST(EditorView, TheHotkeyEditorHoldsGlobalHotkeysBackWhileItIsOpen) {
