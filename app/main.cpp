@@ -1,21 +1,27 @@
 // Corvane: the menu-bar application on the simulated desktop.
 //
-//   Corvane [--scene FILE]
+//   Corvane [--scene FILE] [--dump-scene FILE]
 //
 // The desktop is seeded from the scene file, else from the built-in scene;
 // a scene that cannot be used ends the program with status 2 and a message
 // naming the file and the field. SIGTERM and SIGINT end it as Quit does.
+// With --dump-scene, the simulated desktop as it stands is written to that
+// file, as a scene, on SIGUSR1 and when the program ends: what a person or a
+// test did to the other applications' windows can be looked at, or used as
+// the next run's scene.
 #include "app/model/AppDelegate.hpp"
 #include "app/model/qt/QtAppShell.hpp"
 #include "app/model/qt/QtPresenterWindows.hpp"
 #include "app/support/qt/QSettingsUserDefaults.hpp"
 #include "app/support/qt/QtAlerts.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
+#include "app/support/qt/QtTermination.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
 #include "app/windows/sim/SimScene.hpp"
 #include "app/windows/sim/qt/HotKeyFilter.hpp"
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
 #include "core/base/DataFolder.hpp"
+#include "core/base/Files.hpp"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,19 +45,24 @@ constexpr int badSceneStatus = 2;
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
-    const char byte = 1;
+void onSignal(int signal) {
+    const char byte = static_cast<char>(signal);
     (void)!::write(signalPipe[0], &byte, 1);
 }
 
-// A termination signal quits through the ordinary path, from the event loop.
-void quitOnSignals(QApplication& app) {
+// Signals are handled on the event loop: a termination signal quits through
+// the ordinary path, SIGUSR1 calls `dump` when given.
+void handleSignals(QApplication& app, std::function<void()> dump) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [dump] {
         char byte;
-        (void)!::read(signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        if (::read(signalPipe[1], &byte, 1) != 1) return;
+        if (byte == SIGUSR1) {
+            if (dump) dump();
+        } else {
+            corvane::terminateApplication();
+        }
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -58,10 +70,12 @@ void quitOnSignals(QApplication& app) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    if (dump) ::sigaction(SIGUSR1, &action, nullptr);
 }
 
 struct Arguments {
     std::optional<std::string> scene;
+    std::optional<std::string> dump;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -69,11 +83,22 @@ std::optional<Arguments> parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc && !arguments.scene) {
             arguments.scene = argv[++i];
+        } else if (std::strcmp(argv[i], "--dump-scene") == 0 && i + 1 < argc && !arguments.dump) {
+            arguments.dump = argv[++i];
         } else {
             return std::nullopt;
         }
     }
     return arguments;
+}
+
+// Writes the desktop as a scene, whole or not at all.
+void dumpScene(corvane::SimDesktop& desktop, const std::filesystem::path& file) {
+    try {
+        corvane::writeFileAtomically(file, corvane::SimScene::capture(desktop).json());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Corvane: cannot write the scene: %s\n", e.what());
+    }
 }
 
 } // namespace
@@ -85,7 +110,7 @@ int main(int argc, char** argv) {
 
     const auto arguments = parse(argc, argv);
     if (!arguments) {
-        std::fprintf(stderr, "usage: Corvane [--scene FILE]\n");
+        std::fprintf(stderr, "usage: Corvane [--scene FILE] [--dump-scene FILE]\n");
         return usageStatus;
     }
     corvane::SimScene scene;
@@ -121,9 +146,13 @@ int main(int argc, char** argv) {
         corvane::AppContext{desktop.platform(), documents, presenterWindows, defaults, alerts, {}});
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
-    quitOnSignals(app);
+    std::function<void()> dump;
+    if (arguments->dump) dump = [&desktop, file = *arguments->dump] { dumpScene(desktop, file); };
+    handleSignals(app, dump);
     desktopWindow.show();
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &app, [&delegate, &shell] { delegate.applicationDidFinishLaunching(shell); });
-    return app.exec();
+    const int status = app.exec();
+    if (dump) dump();
+    return status;
 }

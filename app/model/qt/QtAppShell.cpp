@@ -1,5 +1,7 @@
 #include "app/model/qt/QtAppShell.hpp"
 
+#include "app/support/qt/QtTermination.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -59,7 +61,7 @@ void QtAppShell::addActions(QWidget& window) const {
         QWidget* target = &window;
         QObject::connect(action, &QAction::triggered, [kind, tag, target] {
             switch (kind) {
-            case MainMenu::Action::terminate: QCoreApplication::quit(); break;
+            case MainMenu::Action::terminate: terminateApplication(); break;
             case MainMenu::Action::close: target->close(); break;
             default: sendToFocus(methodName(kind), tag); break;
             }

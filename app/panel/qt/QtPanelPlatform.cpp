@@ -8,6 +8,7 @@
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/qt/QtKeys.hpp"
+#include "app/support/qt/QtTermination.hpp"
 #include "app/support/qt/ScreenCoordinates.hpp"
 
 #include <QApplication>
@@ -149,7 +150,7 @@ ColorPanel& QtPanelPlatform::colorPanel() {
 }
 
 void QtPanelPlatform::terminate() {
-    QCoreApplication::quit();
+    terminateApplication();
 }
 
 std::unique_ptr<CaptureHUD> QtPanelPlatform::makeCaptureHUD(LayoutCaptureController& capture,

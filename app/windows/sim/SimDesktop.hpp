@@ -240,6 +240,8 @@ public:
     std::vector<WindowNumber> windowsOf(Pid pid) const; // live windows, application order
     const std::vector<WindowNumber>& frontToBack() const { return order_; }
     std::optional<Pid> frontmost() const { return frontmost_; }
+    // In the order they were installed.
+    const std::vector<SimInstalledApp>& installedApplications() const { return installed_; }
 
     const std::vector<SimCall>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }

@@ -41,6 +41,9 @@ public:
 
     // Another application holds (or lets go of) the combination.
     void setTaken(std::uint16_t keyCode, std::uint32_t modifiers, bool taken = true);
+    // The combinations other applications hold (key code, modifier mask), in
+    // key-code order.
+    const std::set<std::pair<std::uint16_t, std::uint32_t>>& taken() const { return taken_; }
     // The next handler installations give no reference.
     bool installFails = false;
 

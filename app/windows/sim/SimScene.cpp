@@ -4,6 +4,7 @@
 #include "core/arrange/TerminalApp.hpp"
 #include "core/base/Files.hpp"
 #include "core/base/JsonReader.hpp"
+#include "core/base/JsonWriter.hpp"
 #include "core/base/Unicode.hpp"
 
 #include <cmath>
@@ -179,7 +180,88 @@ SimWindowSetup windowSetup(const SimScene::Window& window) {
     return setup;
 }
 
+SimScene::Window sceneWindow(const SimWindowSetup& setup) {
+    return {setup.title, setup.frame, setup.minimized};
+}
+
+// The running application of an installed one, if it runs.
+std::optional<Pid> runningPid(SimDesktop& desktop, const std::string& bundleID) {
+    for (const auto& running : desktop.runningApplications())
+        if (!running.isTerminated && running.bundleID == bundleID) return running.pid;
+    return std::nullopt;
+}
+
+SimScene::Application capturedApplication(SimDesktop& desktop, const SimInstalledApp& installed) {
+    const auto terminal = TerminalApp::app(installed.bundleID);
+    SimScene::Application app;
+    app.app = terminal->id;
+    if (installed.setup.icon && installed.setup.icon->format == IconImage::Format::file)
+        app.icon = installed.setup.icon->data;
+    const auto pid = runningPid(desktop, installed.bundleID);
+    app.running = pid.has_value();
+    if (!pid) {
+        for (const auto& w : installed.windows) app.windows.push_back(sceneWindow(w));
+        return app;
+    }
+    for (WindowNumber number : desktop.frontToBack())
+        if (desktop.exists(number) && desktop.window(number).pid == *pid)
+            app.windows.push_back(sceneWindow(desktop.window(number).setup));
+    return app;
+}
+
+JsonValue rectJSON(const Rect& r) {
+    return JsonValue::Array{r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+
+JsonValue applicationJSON(const SimScene::Application& app) {
+    JsonValue::Array windows;
+    for (const auto& w : app.windows)
+        windows.push_back(
+            JsonValue::Object{{"title", w.title}, {"frame", rectJSON(w.frame)}, {"minimized", w.minimized}});
+    JsonValue::Object object{{"app", app.app}, {"running", app.running}, {"windows", std::move(windows)}};
+    if (app.icon) object.emplace("icon", *app.icon);
+    return object;
+}
+
 } // namespace
+
+SimScene SimScene::capture(SimDesktop& desktop) {
+    SimScene scene;
+    for (const auto& screen : desktop.screens())
+        scene.displays.push_back({screen.localizedName, screen.frame, screen.visibleFrame});
+    for (const auto& installed : desktop.installedApplications())
+        if (TerminalApp::app(installed.bundleID))
+            scene.applications.push_back(capturedApplication(desktop, installed));
+    scene.trusted = desktop.isProcessTrusted();
+    scene.reduceMotion = desktop.accessibilityDisplayShouldReduceMotion();
+    scene.pointer = desktop.mouseLocation();
+    for (const auto& [keyCode, mask] : desktop.hotKeys().taken()) {
+        std::uint8_t flags = 0;
+        for (std::uint8_t bit : {1, 2, 4, 8})
+            if (mask & HotKeys::modifierMask(bit)) flags |= bit;
+        scene.takenHotkeys.push_back({keyCode, flags});
+    }
+    return scene;
+}
+
+std::string SimScene::json() const {
+    JsonValue::Array displayList;
+    for (const auto& d : displays)
+        displayList.push_back(JsonValue::Object{
+            {"name", d.name}, {"frame", rectJSON(d.frame)}, {"visibleFrame", rectJSON(d.visibleFrame)}});
+    JsonValue::Array applicationList;
+    for (const auto& app : applications) applicationList.push_back(applicationJSON(app));
+    JsonValue::Array hotkeyList;
+    for (const auto& h : takenHotkeys)
+        hotkeyList.push_back(JsonValue::Object{{"keyCode", h.keyCode}, {"modifiers", h.modifiers}});
+    JsonValue::Object document{{"displays", std::move(displayList)},
+                               {"applications", std::move(applicationList)},
+                               {"trusted", trusted},
+                               {"reduceMotion", reduceMotion},
+                               {"takenHotkeys", std::move(hotkeyList)}};
+    if (pointer) document.emplace("pointer", JsonValue::Array{pointer->x, pointer->y});
+    return writeJSON(document) + "\n";
+}
 
 SimScene SimScene::parse(std::string_view text, std::string_view file) {
     JsonValue document;

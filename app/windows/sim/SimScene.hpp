@@ -56,11 +56,13 @@ struct SimScene {
         std::string name;
         Rect frame;
         Rect visibleFrame;
+        friend bool operator==(const Display&, const Display&) = default;
     };
     struct Window {
         std::string title;
         Rect frame;
         bool minimized = false;
+        friend bool operator==(const Window&, const Window&) = default;
     };
     struct Application {
         std::string app; // a terminal application's id
@@ -68,10 +70,12 @@ struct SimScene {
         std::optional<std::string> icon;
         bool running = true;
         std::vector<Window> windows;
+        friend bool operator==(const Application&, const Application&) = default;
     };
     struct TakenHotkey {
         std::uint16_t keyCode = 0;
         std::uint8_t modifiers = 0; // control 1, option 2, shift 4, command 8
+        friend bool operator==(const TakenHotkey&, const TakenHotkey&) = default;
     };
 
     std::vector<Display> displays;
@@ -95,6 +99,21 @@ struct SimScene {
     // application active), trust, Reduce Motion, the pointer and the hotkeys
     // held elsewhere, which the hot-key registry refuses.
     void applyTo(SimDesktop& desktop) const;
+
+    // The desktop as it stands now, in the scene's terms, so that what a
+    // person (or a test) did to it can be looked at and replayed: the
+    // installed applications in the order they were installed, each running
+    // one with its live windows front to back (frames and minimised state as
+    // they are now), one that is not running with the windows it opens with;
+    // trust, Reduce Motion, the pointer and the hotkeys held elsewhere.
+    // Applications that were never installed (only tests start those) are
+    // left out.
+    static SimScene capture(SimDesktop& desktop);
+    // The scene as a JSON document that parse() reads back to an equal
+    // scene.
+    std::string json() const;
+
+    friend bool operator==(const SimScene&, const SimScene&) = default;
 };
 
 } // namespace corvane

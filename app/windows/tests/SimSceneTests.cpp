@@ -152,5 +152,50 @@ TEST(SimScene, AFileThatCannotBeReadIsAnErrorNamingIt) {
     }
 }
 
+TEST(SimScene, ACapturedSceneReadsBackAsTheSceneItWasBuiltFrom) {
+    SimScene scene = SimScene::parse(R"({
+        "displays": [ { "name": "Main", "frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875] },
+                      { "name": "Side", "frame": [1440, 0, 1920, 1080], "visibleFrame": [1440, 0, 1920, 1080] } ],
+        "applications": [ { "app": "terminal", "icon": "icons/t.png", "windows": [
+                              { "title": "zsh — ~/src/api", "frame": [40, 60, 900.5, 600] },
+                              { "title": "make test", "frame": [960, 60, 460, 800], "minimized": true } ] },
+                          { "app": "kitty", "running": false, "windows": [ { "title": "later", "frame": [1, 2, 3, 4] } ] },
+                          { "app": "wezterm" } ],
+        "trusted": false, "reduceMotion": true, "pointer": [10, 20.25],
+        "takenHotkeys": [ { "keyCode": 6, "modifiers": 12 }, { "keyCode": 37, "modifiers": 3 } ] })",
+                                     "scene.json");
+    ManualLoop loop;
+    SimDesktop desktop(loop);
+    scene.applyTo(desktop);
+
+    const SimScene captured = SimScene::capture(desktop);
+    EXPECT_EQ(captured, scene);
+    EXPECT_EQ(SimScene::parse(captured.json(), "dump.json"), scene);
+}
+
+TEST(SimScene, ACapturedSceneShowsWhatHappenedToTheDesktop) {
+    ManualLoop loop;
+    SimDesktop desktop(loop);
+    SimScene::defaultScene().applyTo(desktop);
+    const auto terminal = desktop.runningApplications().at(0).pid;
+    const auto ghostty = desktop.runningApplications().at(2).pid;
+    const auto windows = desktop.windowsOf(terminal);
+    desktop.userSetFrame(windows.at(0), Rect(10, 20, 300, 200));
+    desktop.userMinimize(windows.at(1), false);
+    desktop.userFocus(windows.at(1));
+    desktop.quitApplication(ghostty);
+    desktop.setTrusted(false);
+    loop.advance(1);
+
+    const SimScene scene = SimScene::parse(SimScene::capture(desktop).json(), "dump.json");
+    ASSERT_EQ(scene.applications.size(), 3u);
+    const auto& t = scene.applications[0];
+    ASSERT_EQ(t.windows.size(), 2u);
+    EXPECT_EQ(t.windows[0], (SimScene::Window{"make test", Rect(960, 60, 460, 800), false})) << "front to back";
+    EXPECT_EQ(t.windows[1], (SimScene::Window{"zsh — ~/src/api", Rect(10, 20, 300, 200), false}));
+    EXPECT_FALSE(scene.applications[2].running) << "ghostty quit";
+    EXPECT_FALSE(scene.trusted);
+}
+
 } // namespace
 } // namespace corvane

@@ -16,15 +16,20 @@
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
 #include "core/base/tests/TempDir.hpp"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -96,6 +101,39 @@ TEST(AppShellWidgets, TheStatusButtonOpensThePanelUnderItAndEscapeClosesIt) {
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isVisible(), waitMs);
 
     ASSERT_TRUE(app.desktopWindow.grab().save(screenshot("simulated-desktop.png")));
+    app.delegate->applicationWillTerminate();
+}
+
+// Closing a titled window only hides it; that must not stop Quit, whether
+// it comes from a window's menu or from the panel.
+TEST(AppShellWidgets, QuitEndsTheEventLoopWhileATitledWindowIsOpen) {
+    Application app;
+    AppModel& model = app.delegate->model();
+    model.presenter().showSettings(model);
+    QWidget* settings = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Corvane Settings") settings = w;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    QAction* quit = nullptr;
+    for (QAction* action : settings->actions())
+        if (action->text() == "Quit Corvane") quit = action;
+    ASSERT_NE(quit, nullptr);
+
+    const std::vector<std::function<void()>> ways{[quit] { quit->trigger(); },
+                                                  [&app] { app.shell.panelPlatform().terminate(); }};
+    for (const auto& way : ways) {
+        int quits = 0;
+        const auto counting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&quits] { ++quits; });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(waitMs);
+        QTimer::singleShot(0, way);
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit was refused";
+        EXPECT_EQ(quits, 1);
+        QObject::disconnect(counting);
+    }
     app.delegate->applicationWillTerminate();
 }
 

@@ -1,6 +1,7 @@
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
 
 #include "app/panel/qt/StatusItemButton.hpp"
+#include "app/support/qt/QtTermination.hpp"
 #include "app/windows/sim/ScreenMap.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
 
@@ -86,14 +87,20 @@ void DesktopView::paintEvent(QPaintEvent*) {
     small.setPixelSize(11);
     painter.setFont(small);
 
+    const double nameHeight = painter.fontMetrics().height();
     for (const auto& screen : desktop_.screens()) {
         const QRectF frame = qt(m.drawingRectOfScreen(screen.frame));
         painter.fillRect(frame, QColor(92, 98, 110));          // outside the visible area
         painter.fillRect(qt(m.drawingRectOfScreen(screen.visibleFrame)), QColor(122, 130, 145));
         painter.setPen(QColor(220, 224, 232));
         painter.drawRect(frame);
-        painter.drawText(frame.adjusted(6, 2, -6, -2), Qt::AlignLeft | Qt::AlignTop,
-                         QString::fromStdString(screen.localizedName));
+        // Above the display, where windows never cover it; inside it when
+        // the display touches the top of the drawing.
+        const double top = frame.top() >= nameHeight + 2 ? frame.top() - nameHeight - 1 : frame.top() + 2;
+        const QRectF nameRect(frame.left() + 2, top, frame.width() - 4, nameHeight);
+        painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(QString::fromStdString(screen.localizedName),
+                                                          Qt::ElideRight, int(nameRect.width())));
     }
 
     const auto focused = focusedWindow();
@@ -224,7 +231,7 @@ void SimDesktopWindow::showEvent(QShowEvent* event) {
 
 void SimDesktopWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    QCoreApplication::quit();
+    terminateApplication();
 }
 
 } // namespace corvane

@@ -1,0 +1,513 @@
+"""The journeys' harness: a virtual X server of the journey's own, the real
+Corvane on a scene written for the journey, real X input through xdotool,
+screenshots of the whole screen, and the simulated desktop read back as a
+scene (Corvane --dump-scene, written on SIGUSR1).
+
+Every journey runs in a folder of its own under the build folder, emptied
+when it starts and kept afterwards for a person to look at:
+
+    home/ data/ config/ run/   HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR
+    screenshots/NN-step.png    the screen after each step that asked for one
+    corvane.log                what Corvane wrote to stdout and stderr
+    scene-dump.json            the last scene read back
+
+A failing step raises JourneyFailure naming the step; the harness then
+takes a screenshot named after it.
+"""
+
+import contextlib
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+SCREEN = (1280, 900)
+
+
+class JourneyFailure(Exception):
+    pass
+
+
+def wait_until(what, predicate, timeout=20.0, interval=0.05):
+    """Polls predicate until it gives a true value, which is returned; fails
+    naming `what` after `timeout` seconds. Generous time-outs: a loaded CI
+    machine running sanitized builds is slow, and a passing journey never
+    waits for them."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise JourneyFailure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def end_process(process, grace=10):
+    """SIGTERM, then SIGKILL when it has not ended after `grace` seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+# ---- screenshots ----
+
+class Image:
+    """RGB pixels, rows top to bottom."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @staticmethod
+    def from_xwd(xwd):
+        """The 24- or 32-bit TrueColor image xwd writes."""
+        header = struct.unpack(">25I", xwd[:100])
+        header_size, _, _, _, width, height = header[:6]
+        byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+        red_mask, green_mask, blue_mask = header[14:17]
+        colours = header[19]
+        size = bits_per_pixel // 8
+        if size not in (3, 4) or (red_mask, green_mask, blue_mask) != (0xFF0000, 0xFF00, 0xFF):
+            raise JourneyFailure(f"unexpected screen format: {bits_per_pixel} bits, masks {red_mask:x} "
+                                 f"{green_mask:x} {blue_mask:x}")
+        pixels = xwd[header_size + 12 * colours:]
+        # The bytes of a pixel in memory: blue first when least significant first.
+        r, g, b = (2, 1, 0) if byte_order == 0 else (size - 3, size - 2, size - 1)
+        rgb = bytearray(3 * width * height)
+        for y in range(height):
+            line = pixels[y * bytes_per_line:y * bytes_per_line + size * width]
+            row = slice(3 * width * y, 3 * width * (y + 1))
+            rgb[row.start:row.stop:3], rgb[row.start + 1:row.stop:3], rgb[row.start + 2:row.stop:3] = \
+                line[r::size], line[g::size], line[b::size]
+        return Image(width, height, rgb)
+
+    def paste(self, other, left, top):
+        """Draws the other image with its top-left corner at (left, top)."""
+        first, last = max(0, -left), min(other.width, self.width - left)
+        if first >= last:
+            return
+        for y in range(max(0, -top), min(other.height, self.height - top)):
+            source = 3 * (other.width * y + first)
+            target = 3 * (self.width * (top + y) + left + first)
+            self.rgb[target:target + 3 * (last - first)] = other.rgb[source:source + 3 * (last - first)]
+
+    def png(self):
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        stride = 3 * self.width
+        rows = b"".join(b"\0" + bytes(self.rgb[y * stride:(y + 1) * stride]) for y in range(self.height))
+        return (b"\x89PNG\r\n\x1a\n" +
+                chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+
+# ---- the X server ----
+
+class XServer:
+    """Xvfb on a display number it picks itself (-displayfd), so journeys run
+    in parallel."""
+
+    def __init__(self, log):
+        reader, writer = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=[writer], stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        os.close(writer)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            if not select.select([reader], [], [], max(0.0, deadline - time.monotonic()))[0]:
+                self.stop()
+                raise JourneyFailure("Xvfb did not tell its display number within 30 s")
+            piece = os.read(reader, 16)
+            if not piece:
+                self.stop()
+                raise JourneyFailure("Xvfb ended before it told its display number")
+            number += piece
+        os.close(reader)
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        end_process(self.process)
+
+
+# ---- a recorded terminal session ----
+
+class RecordedShell:
+    """An interactive zsh recorded by the real corvane-rec, on a
+    pseudo-terminal the harness holds as a person's terminal would."""
+
+    def __init__(self, recorder, history, env, cwd):
+        import pty
+        import fcntl
+        import termios
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        self.shown = b""
+        shell_env = dict(env, TERM="xterm-256color", PS1="%~ $ ", PATH="/usr/bin:/bin", TERM_PROGRAM="kitty")
+        self.process = subprocess.Popen(
+            [recorder, "record", "--history", history, "--", "/bin/zsh", "-f", "-i"],
+            stdin=slave, stdout=slave, stderr=slave, env=shell_env, cwd=cwd, start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.wait_for(b"$ ", "the shell's prompt")
+
+    def read(self):
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                piece = os.read(self.master, 65536)
+            except OSError:
+                return False
+            if not piece:
+                return False
+            self.shown += piece
+        return True
+
+    def wait_for(self, text, what, timeout=30):
+        def seen():
+            self.read()
+            return text in self.shown
+        wait_until(what + " in the recorded terminal", seen, timeout)
+
+    def run(self, command):
+        """Types a command and waits for the prompt after its output."""
+        start = len(self.shown)
+        os.write(self.master, command.encode() + b"\r")
+
+        def prompt_again():
+            self.read()
+            end_of_command = self.shown.find(b"\n", start)
+            return end_of_command >= 0 and self.shown.find(b"$ ", end_of_command) >= 0
+
+        wait_until(f"\"{command}\" to finish", prompt_again, 30)
+
+    def exit(self):
+        os.write(self.master, b"exit\r")
+        try:
+            status = self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailure("the recorded shell did not end after exit") from None
+        self.read()
+        os.close(self.master)
+        self.master = None
+        return status
+
+    def kill(self):
+        end_process(self.process)
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+
+# ---- one journey ----
+
+class Journey:
+    def __init__(self, name, out, corvane, recorder, scene, suppressions):
+        self.name = name
+        self.out = out
+        self.corvane = corvane
+        self.recorder = recorder
+        self.scene = scene
+        self.step_name = "setting up"
+        self.shots = 0
+        self.app = None
+        self.status = None
+        self.shells = []
+        shutil.rmtree(out, ignore_errors=True)
+        for folder in ("home", "data", "config", "run", "screenshots"):
+            os.makedirs(os.path.join(out, folder))
+        os.chmod(os.path.join(out, "run"), 0o700)
+        self.home = os.path.join(out, "home")
+        self.data = os.path.join(out, "data", "Corvane")
+        self.dump = os.path.join(out, "scene-dump.json")
+        self.log = open(os.path.join(out, "corvane.log"), "wb")
+        self.x = XServer(self.log)
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.x.display,
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(out, "data"),
+            "XDG_CONFIG_HOME": os.path.join(out, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(out, "run"),
+            # No session bus: Qt's D-Bus thread would leak a block in libdbus.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
+            "LSAN_OPTIONS": f"suppressions={suppressions}",
+            "LANG": "C.UTF-8",
+            "TZ": "UTC",
+        })
+        for variable in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER"):
+            self.env.pop(variable, None)
+
+    # -- steps --
+
+    @contextlib.contextmanager
+    def step(self, name, screenshot=True):
+        """One step of the journey: a failure inside names it; a screenshot of
+        the screen after it when asked."""
+        self.step_name = name
+        print(f"[{self.name}] {name}", flush=True)
+        try:
+            yield
+        except JourneyFailure as failure:
+            raise JourneyFailure(f"step \"{name}\": {failure}") from None
+        if screenshot:
+            self.screenshot(name)
+
+    def screenshot(self, label):
+        self.shots += 1
+        slug = "".join(c if c.isalnum() else "-" for c in label.lower()).strip("-")
+        path = os.path.join(self.out, "screenshots", f"{self.shots:02d}-{slug[:60]}.png")
+        try:
+            screen = Image.from_xwd(self.xwd("-root"))
+            # Without a window manager Xvfb leaves a window shown later over
+            # another one out of the screen's image (black there), though
+            # the window's own image holds what it shows: Corvane's windows
+            # are drawn in from their own images, bottom to top.
+            for window in self.stacked_windows() if self.running() else []:
+                left, top, _, _ = self.geometry(window)
+                screen.paste(Image.from_xwd(self.xwd("-id", str(window))), left, top)
+            with open(path, "wb") as f:
+                f.write(screen.png())
+        except (subprocess.SubprocessError, OSError, JourneyFailure, struct.error) as e:
+            print(f"[{self.name}] no screenshot {path}: {e}", file=sys.stderr)
+        return path
+
+    def xwd(self, *arguments):
+        return subprocess.run(["xwd", "-silent", *arguments], env=self.env, capture_output=True, timeout=20,
+                              check=True).stdout
+
+    # -- the application --
+
+    def start(self, *arguments):
+        self.status = None
+        self.app = subprocess.Popen(
+            [self.corvane, "--scene", self.scene, "--dump-scene", self.dump, *arguments],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, cwd=self.home)
+        self.wait_window("^Simulated desktop$", "the Simulated desktop window")
+
+    def running(self):
+        return self.app is not None and self.app.poll() is None
+
+    def check_running(self):
+        if self.app is not None and self.app.poll() is not None:
+            raise JourneyFailure(f"Corvane ended with status {self.app.returncode} (see corvane.log)")
+
+    def wait_exit(self, timeout=30):
+        try:
+            self.status = self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailure(f"Corvane still runs {timeout} s later") from None
+        return self.status
+
+    def read_scene(self):
+        """The simulated desktop as it stands, read back as a scene."""
+        self.check_running()
+        self.forget_scene()
+        self.app.send_signal(signal.SIGUSR1)
+        wait_until("the scene dump", lambda: os.path.exists(self.dump) or self.check_running(), 20)
+        with open(self.dump) as f:
+            return json.load(f)
+
+    def forget_scene(self):
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self.dump)
+
+    def last_scene(self):
+        """The scene Corvane wrote when it ended."""
+        try:
+            with open(self.dump) as f:
+                return json.load(f)
+        except FileNotFoundError:
+            raise JourneyFailure("Corvane wrote no scene when it ended") from None
+
+    def windows(self, scene=None):
+        """Title → (frame, minimised) of every window of the scene."""
+        scene = scene or self.read_scene()
+        return {w["title"]: (tuple(w["frame"]), w.get("minimized", False))
+                for app in scene.get("applications", []) for w in app.get("windows", [])}
+
+    def settled_windows(self, what, predicate, timeout=20):
+        """Waits until the windows satisfy predicate and stay put (an
+        animation has ended); gives them."""
+        last = [None]
+
+        def settled():
+            now = self.windows()
+            still = now == last[0]
+            last[0] = now
+            return now if still and predicate(now) else None
+
+        return wait_until(what, settled, timeout, interval=0.15)
+
+    def documents(self):
+        """The documents in the data folder, by name relative to it."""
+        found = {}
+        for folder, _, files in os.walk(self.data):
+            for name in files:
+                path = os.path.join(folder, name)
+                found[os.path.relpath(path, self.data)] = os.stat(path).st_mtime_ns
+        return found
+
+    def document(self, name):
+        with open(os.path.join(self.data, name)) as f:
+            return json.load(f)
+
+    # -- X --
+
+    def xdotool(self, *arguments, check=True):
+        result = subprocess.run(["xdotool", *map(str, arguments)], env=self.env, capture_output=True, text=True,
+                                timeout=20)
+        if check and result.returncode != 0:
+            raise JourneyFailure(f"xdotool {' '.join(map(str, arguments))} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def find_windows(self, name):
+        """Visible windows whose title matches the regular expression."""
+        self.check_running()
+        found = self.xdotool("search", "--onlyvisible", "--name", name, check=False)
+        return [int(w) for w in found.split()]
+
+    def wait_window(self, name, what, timeout=30):
+        windows = wait_until(what + " to show", lambda: self.find_windows(name), timeout)
+        return windows[0]
+
+    def wait_no_window(self, name, what, timeout=20):
+        wait_until(what + " to close", lambda: not self.find_windows(name), timeout)
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", window).split():
+            key, _, value = line.partition("=")
+            values[key] = value
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def panels(self):
+        """Visible floating panels of Corvane: windows without a title of
+        their own, which Qt names after the application."""
+        self.check_running()
+        found = self.xdotool("search", "--onlyvisible", "--class", "Corvane", check=False)
+        return [w for w in map(int, found.split()) if self.xdotool("getwindowname", w, check=False).strip() == "Corvane"]
+
+    def count_pixels(self, window, area, colour):
+        """How many pixels in the area (x, y, width, height) of the window
+        the predicate `colour(r, g, b)` accepts."""
+        image = Image.from_xwd(self.xwd("-id", str(window)))
+        x, y, w, h = area
+        count = 0
+        for row in range(max(0, y), min(image.height, y + h)):
+            start = 3 * (image.width * row + max(0, x))
+            line = image.rgb[start:start + 3 * max(0, min(w, image.width - x))]
+            count += sum(1 for i in range(0, len(line), 3) if colour(line[i], line[i + 1], line[i + 2]))
+        return count
+
+    def wait_for_pixels(self, what, window, area, colour, count=20, timeout=20):
+        """Waits until the window shows at least `count` pixels of the colour
+        in the area: for what X cannot tell otherwise, such as a row shown."""
+        wait_until(what, lambda: self.count_pixels(window, area, colour) >= count, timeout, interval=0.2)
+
+    def stacked_windows(self):
+        """Corvane's visible windows, bottom to top."""
+        visible = set(map(int, self.xdotool("search", "--onlyvisible", "--class", "Corvane", check=False).split()))
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout
+        # Listed top first.
+        children = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)]
+        return [w for w in reversed(children) if w in visible]
+
+    def click(self, window, x, y, button=1):
+        """A click at (x, y) inside the window."""
+        left, top, _, _ = self.geometry(window)
+        self.xdotool("mousemove", "--sync", left + x, top + y)
+        self.xdotool("click", button)
+
+    def drag(self, window, start, end, steps=8):
+        left, top, _, _ = self.geometry(window)
+        self.xdotool("mousemove", "--sync", left + start[0], top + start[1])
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i / steps
+            y = start[1] + (end[1] - start[1]) * i / steps
+            self.xdotool("mousemove", "--sync", left + round(x), top + round(y))
+            time.sleep(0.03)
+        self.xdotool("mouseup", 1)
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", 40, *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 30, text)
+
+    # -- recorded sessions --
+
+    def history_folder(self):
+        folder = os.path.join(self.data, "History")
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        return folder
+
+    def record_shell(self, cwd=None):
+        """A zsh recorded into the history folder; recording is on (the
+        folder holds its "enabled" flag)."""
+        folder = self.history_folder()
+        open(os.path.join(folder, "enabled"), "a").close()
+        shell = RecordedShell(self.recorder, folder, self.env, cwd or self.home)
+        self.shells.append(shell)
+        return shell
+
+    # -- the end --
+
+    def close(self):
+        for shell in self.shells:
+            shell.kill()
+        if self.app is not None:
+            end_process(self.app, 20)
+        self.x.stop()
+        self.log.close()
+
+
+def run(journeys):
+    """main() of journeys.py: runs the journey named on the command line.
+
+        journeys.py NAME --corvane EXE --recorder EXE --scenes DIR --out DIR --suppressions FILE
+    """
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument("journey", choices=sorted(journeys))
+    for option in ("--corvane", "--recorder", "--scenes", "--out", "--suppressions"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    out = os.path.join(args.out, args.journey)
+    scene = os.path.join(args.scenes, args.journey + ".json")
+    journey = Journey(args.journey, out, args.corvane, args.recorder, scene, args.suppressions)
+    try:
+        journeys[args.journey](journey)
+    except JourneyFailure as failure:
+        journey.screenshot("failed " + journey.step_name)
+        print(f"[{args.journey}] FAILED {failure}", file=sys.stderr)
+        print(f"[{args.journey}] screenshots and corvane.log are in {out}", file=sys.stderr)
+        journey.close()
+        return 1
+    except BaseException:
+        journey.screenshot("failed " + journey.step_name)
+        journey.close()
+        raise
+    journey.close()
+    print(f"[{args.journey}] passed; screenshots in {os.path.join(out, 'screenshots')}")
+    return 0
