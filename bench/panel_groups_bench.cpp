@@ -121,6 +121,8 @@ void buildAndLayOut(benchmark::State& state) {
         const int height = frame.heightForWidth(360);
         frame.resize(360, height);
         layout->activate();
+        // The layout passes the first one asked for, as the event loop runs them.
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         benchmark::DoNotOptimize(height);
     }
 }

@@ -1,5 +1,7 @@
 #include "app/panel/FieldControls.hpp"
 
+#include "app/panel/MotionRules.hpp"
+
 #include <utility>
 
 namespace corvane {
@@ -26,13 +28,13 @@ void ConfirmTrash::click() {
         if (action_) action_();
         return;
     }
-    setArmed(true, !reduceMotion_());
+    setArmed(true, MotionRules::runs(MotionRules::Motion::spring, reduceMotion_()));
     tasks_.start(loop_, disarmLater());
 }
 
 Task<void> ConfirmTrash::disarmLater() {
     co_await sleep(loop_, disarmDelay);
-    setArmed(false, !reduceMotion_());
+    setArmed(false, MotionRules::runs(MotionRules::Motion::spring, reduceMotion_()));
 }
 
 void ConfirmTrash::setArmed(bool armed, bool animated) {

@@ -2,6 +2,7 @@
 
 #include "app/layouts/LayoutCaptureController.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/panel/MotionRules.hpp"
 #include "app/panel/PanelGeometry.hpp"
 
 namespace corvane {
@@ -121,7 +122,8 @@ void PanelController::resize(Size content) {
     const bool visible = panel_->isVisible();
     const auto frame = PanelGeometry::resized(current, visible ? topLeft_.y : current.maxY(), content.height);
     if (!frame) return;
-    if (!visible || model_.platform().workspace.accessibilityDisplayShouldReduceMotion())
+    const bool reduceMotion = model_.platform().workspace.accessibilityDisplayShouldReduceMotion();
+    if (!visible || !MotionRules::runs(MotionRules::Motion::windowHeight, reduceMotion))
         panel_->setFrame(*frame);
     else
         panel_->animateFrame(*frame, resizeDuration);

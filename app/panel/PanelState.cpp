@@ -1,5 +1,7 @@
 #include "app/panel/PanelState.hpp"
 
+#include "app/panel/MotionRules.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -144,8 +146,7 @@ void PanelState::hover(const Item& item, bool inside) {
 
 template <class Change>
 void PanelState::spring(Change&& change) {
-    const bool animates = !reduceMotion_();
-    inSpring_ = animates;
+    inSpring_ = MotionRules::runs(MotionRules::Motion::spring, reduceMotion_());
     std::forward<Change>(change)();
     inSpring_ = false;
 }

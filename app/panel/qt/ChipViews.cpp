@@ -1,9 +1,11 @@
 #include "app/panel/qt/ChipViews.hpp"
 
+#include "app/panel/MotionRules.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/AppIconViews.hpp"
 #include "app/panel/qt/ColorWidgets.hpp"
 #include "app/panel/qt/FieldWidgets.hpp"
+#include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -53,8 +56,15 @@ void setOpacity(QWidget& widget, double opacity) {
 class HoverButtonsBox final : public QWidget {
 public:
     explicit HoverButtonsBox(QWidget* parent) : QWidget(parent) {}
+    // Told when the box changed its size (the delete button widening).
+    std::function<void()> onResize;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (onResize) onResize();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -74,10 +84,16 @@ DragRunner& chipDragRunner() {
 
 // ---- SelectionCheck ----
 
-SelectionCheck::SelectionCheck(QWidget* parent) : QWidget(parent) {
+SelectionCheck::SelectionCheck(QWidget* parent)
+    : QWidget(parent), presence_(new MotionValue(this, PanelMotion::spring(), PanelMotion::springMs(), 0,
+                                                 [this](double) { update(); })) {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName("Selected");
+    hide();
+    presence_->onArrived = [this] {
+        if (presence_->target() == 0) hide();
+    };
 }
 
 void SelectionCheck::follow(const QWidget& chip) {
@@ -85,10 +101,29 @@ void SelectionCheck::follow(const QWidget& chip) {
     raise();
 }
 
+void SelectionCheck::setPresent(bool present, bool animated) {
+    if (present) show();
+    presence_->moveTo(present ? 1 : 0, animated);
+}
+
+bool SelectionCheck::isPresent() const {
+    return presence_->target() == 1;
+}
+
+double SelectionCheck::presence() const {
+    return presence_->value();
+}
+
 void SelectionCheck::paintEvent(QPaintEvent*) {
+    const double presence = std::clamp(presence_->value(), 0.0, 1.0);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
+    painter.setOpacity(presence);
+    const double scale = std::max(presence_->value(), MotionRules::markHiddenScale);
+    painter.translate(bounds.center());
+    painter.scale(scale, scale);
+    painter.translate(-bounds.center());
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::windowBackground());
     painter.drawEllipse(bounds);
@@ -166,12 +201,12 @@ bool ChipBase::inCapsule(const QPoint& point) const {
     return Theme::roundedRect(bounds, bounds.height() / 2).contains(QPointF(point));
 }
 
-void ChipBase::setSelected(bool selected) {
+void ChipBase::setSelected(bool selected, bool animated) {
     selected_ = selected;
     if (selected && !check_ && parentWidget()) check_ = new SelectionCheck(parentWidget());
     if (!check_) return;
-    check_->setVisible(selected && isVisible());
     check_->follow(*this);
+    check_->setPresent(selected && isVisible(), animated && isVisible());
 }
 
 void ChipBase::paintCapsule(QPainter& painter, const QColor& fill, const QColor& border, bool dashed) const {
@@ -246,12 +281,12 @@ void ChipBase::moveEvent(QMoveEvent* event) {
 
 void ChipBase::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (check_) check_->hide();
+    if (check_) check_->setPresent(false, false);
 }
 
 void ChipBase::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    setSelected(selected_);
+    setSelected(selected_, false);
 }
 
 // ---- the painted parts of both chips ----
@@ -355,7 +390,7 @@ void WindowChipView::refresh(bool rebuildField) {
     setToolTip(qs(chip_.help));
     setAccessibleName(qs(chip_.accessibilityLabel));
     setOpacity(*this, chip_.dimmed ? 0.5 : 1);
-    setSelected(chip_.isSelected);
+    setSelected(chip_.isSelected, context_.controller.state().inSpring());
     hoverChanged();
     update();
 }
@@ -388,12 +423,18 @@ QString WindowChipView::shownName() const {
 }
 
 bool WindowChipView::showsHoverButtons() const {
-    return hoverButtons_ && !hoverButtons_->isHidden();
+    return hoverFade_ && hoverFade_->target() == 1;
+}
+
+double WindowChipView::hoverButtonsOpacity() const {
+    return hoverFade_ ? hoverFade_->value() : 0;
 }
 
 // Made on the first hover: most chips are never hovered.
 void WindowChipView::makeHoverButtons() {
-    hoverButtons_ = new HoverButtonsBox(this);
+    auto* box = new HoverButtonsBox(this);
+    box->onResize = [this] { placeHoverButtons(); };
+    hoverButtons_ = box;
     auto* buttons = new QHBoxLayout(hoverButtons_);
     buttons->setContentsMargins(3, 1, 3, 1);
     buttons->setSpacing(1);
@@ -403,14 +444,28 @@ void WindowChipView::makeHoverButtons() {
     buttons->addWidget(renameButton_);
     buttons->addWidget(closeButton_);
     buttons->setSizeConstraint(QLayout::SetFixedSize);
+    hoverButtons_->hide();
+    hoverFade_ = new MotionValue(this, PanelMotion::easeOut(), PanelMotion::easeOutMs(), 0,
+                                 [this](double opacity) { setOpacity(*hoverButtons_, opacity); });
+    hoverFade_->onArrived = [this] {
+        if (hoverFade_->target() == 0) hoverButtons_->hide();
+    };
 }
 
 void WindowChipView::hoverChanged() {
     const bool shown = actions_ && isHovering() && !chip_.isEditing;
     if (shown && !hoverButtons_) makeHoverButtons();
     if (!hoverButtons_) return;
-    hoverButtons_->setVisible(shown);
-    if (shown) placeHoverButtons();
+    // Fading out, the buttons take no more clicks.
+    hoverButtons_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (shown) {
+        hoverButtons_->show();
+        placeHoverButtons();
+    }
+    // The 0.12 s ease-out runs under Reduce Motion too.
+    const bool reduceMotion = context_.reduceMotion && context_.reduceMotion();
+    hoverFade_->moveTo(shown ? 1 : 0,
+                       isVisible() && MotionRules::runs(MotionRules::Motion::easeOut, reduceMotion));
 }
 
 void WindowChipView::placeHoverButtons() {
@@ -477,7 +532,7 @@ void ClosedChipView::refresh() {
     layOut();
     setToolTip(qs(chip_.help));
     setAccessibleName(qs(chip_.label));
-    setSelected(chip_.isSelected);
+    setSelected(chip_.isSelected, context_.controller.state().inSpring());
     update();
 }
 

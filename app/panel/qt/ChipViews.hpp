@@ -32,19 +32,30 @@ class ConfirmTrashButton;
 class HoverIconButton;
 class InlineNameField;
 class MainLoop;
+class MotionValue;
 class ProjectDots;
 
 // The white check on an accent disc that marks a selected chip, drawn over
 // the chip's top-leading corner.
+// It comes and goes by scaling from nothing about its centre while it
+// fades, on the panel spring when the selection change is animated.
 class SelectionCheck final : public QWidget {
 public:
     static constexpr int side = 14;
     explicit SelectionCheck(QWidget* parent = nullptr);
     // Places it over the chip's top-leading corner, 3 pt left and 4 pt up.
     void follow(const QWidget& chip);
+    // Shows or takes away the mark; it stays visible until it has gone.
+    void setPresent(bool present, bool animated);
+    bool isPresent() const;
+    // 0 gone ... 1 in full: its scale and opacity.
+    double presence() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    MotionValue* presence_;
 };
 
 // "n windows" beside a stack of up to three window shapes.
@@ -100,7 +111,8 @@ protected:
     virtual QPixmap singlePreview() const = 0;
     virtual void hoverChanged() {}
 
-    void setSelected(bool selected);
+    // Animated on the panel spring when the selection change is.
+    void setSelected(bool selected, bool animated);
     void paintCapsule(QPainter& painter, const QColor& fill, const QColor& border, bool dashed) const;
 
     void mousePressEvent(QMouseEvent* event) override;
@@ -138,7 +150,10 @@ public:
     InlineNameField* nameField() const { return field_; }
     HoverIconButton* renameButton() const { return renameButton_; }
     ConfirmTrashButton* closeButton() const { return closeButton_; }
+    // Whether the hover buttons are wanted (they may still be fading).
     bool showsHoverButtons() const;
+    // Their opacity now, fading in and out over 0.12 s.
+    double hoverButtonsOpacity() const;
     QSize sizeHint() const override { return size_; }
 
 protected:
@@ -169,6 +184,7 @@ private:
     QWidget* hoverButtons_ = nullptr;
     HoverIconButton* renameButton_ = nullptr;
     ConfirmTrashButton* closeButton_ = nullptr;
+    MotionValue* hoverFade_ = nullptr;
 };
 
 // What a closed chip's menu items do beyond activating.

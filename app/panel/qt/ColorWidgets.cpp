@@ -1,5 +1,6 @@
 #include "app/panel/qt/ColorWidgets.hpp"
 
+#include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
 
@@ -39,7 +40,8 @@ QBrush rainbow(const QRectF& bounds) {
 } // namespace
 
 SwatchButton::SwatchButton(const ProjectColors::Swatch& swatch, std::function<void()> action, QWidget* parent)
-    : PanelButton(parent) {
+    : PanelButton(parent), ring_(new MotionValue(this, PanelMotion::easeOut(), PanelMotion::easeOutMs(),
+                                                 swatch.selected ? 1 : 0, [this](double) { update(); })) {
     setAction(std::move(action));
     setFixedSize(19, 19);
     setSwatch(swatch);
@@ -51,7 +53,13 @@ void SwatchButton::setSwatch(const ProjectColors::Swatch& swatch) {
     setToolTip(QString::fromStdString(swatch.help));
     setCheckable(true);
     setChecked(swatch.selected);
+    // The ring comes and goes with the 0.12 s ease-out, also under Reduce Motion.
+    ring_->moveTo(swatch.selected ? 1 : 0, isVisible());
     update();
+}
+
+double SwatchButton::ringOpacity() const {
+    return ring_->value();
 }
 
 QPainterPath SwatchButton::hitShape() const {
@@ -66,10 +74,11 @@ void SwatchButton::paintButton(QPainter& painter) {
     else
         painter.fillPath(circle(disc), toQColor(*swatch_.color));
     Theme::strokeInside(painter, disc, disc.width() / 2, Theme::primary(0.12), 0.5);
-    if (swatch_.isRainbow()) {
-        SymbolIcons::paint(painter, "eyedropper", disc, 7, Qt::white); // never selected: no ring
-    } else if (swatch_.selected) {
-        Theme::strokeInside(painter, outer, outer.width() / 2, toQColor(*swatch_.color), 1.5);
+    if (swatch_.isRainbow()) SymbolIcons::paint(painter, "eyedropper", disc, 7, Qt::white);
+    if (ring_->value() > 0) {
+        QColor ring = swatch_.isRainbow() ? Theme::secondary() : toQColor(*swatch_.color);
+        ring.setAlphaF(static_cast<float>(ring.alphaF() * ring_->value()));
+        Theme::strokeInside(painter, outer, outer.width() / 2, ring, 1.5);
     }
 }
 

@@ -17,6 +17,8 @@
 
 namespace corvane {
 
+class MotionValue;
+
 QColor toQColor(const ProjectColor& color);
 
 // One 19 pt round swatch: a 14 pt disc, and a ring while selected.
@@ -26,6 +28,8 @@ public:
                  QWidget* parent = nullptr);
     void setSwatch(const ProjectColors::Swatch& swatch);
     const ProjectColors::Swatch& swatch() const { return swatch_; }
+    // The selection ring's opacity now, 0 to 1.
+    double ringOpacity() const;
     QSize sizeHint() const override { return QSize(19, 19); }
 
 protected:
@@ -33,6 +37,7 @@ protected:
     void paintButton(QPainter& painter) override;
 
 private:
+    MotionValue* ring_;
     ProjectColors::Swatch swatch_;
 };
 

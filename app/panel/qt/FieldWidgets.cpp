@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -69,8 +70,8 @@ PanelTextField::PanelTextField(Fields fields, QWidget* parent)
         if (fields_.onTextChanged) fields_.onTextChanged(text);
     });
     edit_->installEventFilter(this);
-    focusAnimation_->setDuration(120);
-    focusAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    focusAnimation_->setDuration(PanelMotion::easeOutMs());
+    focusAnimation_->setEasingCurve(PanelMotion::easeOut());
     connect(focusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         focusProgress_ = value.toDouble();
         update();
@@ -184,6 +185,8 @@ ConfirmTrashButton::ConfirmTrashButton(MainLoop& loop, std::function<bool()> red
     titleFade_->setEasingCurve(PanelMotion::spring());
     connect(titleFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         titleOpacity_ = value.toDouble();
+        updateGeometry();
+        adjustSize();
         update();
     });
     trash_.onChange = [this](bool, bool animated) { armedChanged(animated); };
@@ -194,6 +197,10 @@ ConfirmTrashButton::ConfirmTrashButton(MainLoop& loop, std::function<bool()> red
 
 ConfirmTrashLook ConfirmTrashButton::look() const {
     return confirmTrashLook(trash_.armed(), isHovering(), help_, confirmHelp_);
+}
+
+double ConfirmTrashButton::armedProgress() const {
+    return std::clamp(titleOpacity_, 0.0, 1.0);
 }
 
 void ConfirmTrashButton::armedChanged(bool animated) {
@@ -214,11 +221,16 @@ void ConfirmTrashButton::armedChanged(bool animated) {
     update();
 }
 
+double ConfirmTrashButton::widthAt(double progress) const {
+    // The padding and the word widen together from the idle look to the armed one.
+    const double idle = SymbolIcons::side(9.5) + 2 * confirmTrashLook(false, false, "", "").sidePadding;
+    const double armed = SymbolIcons::side(9.5) + 2 * confirmTrashLook(true, false, "", "").sidePadding + 3 +
+                         QFontMetricsF(trashTitleFont()).horizontalAdvance(confirmTitle_);
+    return idle + (armed - idle) * progress;
+}
+
 QSize ConfirmTrashButton::sizeHint() const {
-    const ConfirmTrashLook l = look();
-    double width = SymbolIcons::side(9.5) + 2 * l.sidePadding;
-    if (l.showsTitle) width += 3 + QFontMetricsF(trashTitleFont()).horizontalAdvance(confirmTitle_);
-    return QSize(std::max(18, static_cast<int>(std::ceil(width))), 18);
+    return QSize(std::max(18, static_cast<int>(std::ceil(widthAt(armedProgress())))), 18);
 }
 
 QPainterPath ConfirmTrashButton::hitShape() const {
@@ -227,22 +239,24 @@ QPainterPath ConfirmTrashButton::hitShape() const {
 }
 
 void ConfirmTrashButton::paintButton(QPainter& painter) {
-    const ConfirmTrashLook l = look();
+    // Between the idle and the armed look as far as the arming has gone.
+    const double p = armedProgress();
+    const ConfirmTrashLook idle = confirmTrashLook(false, isHovering(), help_, confirmHelp_);
     const QRectF bounds(rect());
-    if (l.fillOpacity > 0)
-        painter.fillPath(Theme::roundedRect(bounds, bounds.height() / 2), destructive(l.fillOpacity));
-    const QColor foreground = l.whiteForeground ? QColor(Qt::white) : destructive(l.foregroundOpacity);
+    const double fill = idle.fillOpacity + (1 - idle.fillOpacity) * p;
+    if (fill > 0) painter.fillPath(Theme::roundedRect(bounds, bounds.height() / 2), destructive(fill));
+    const QColor foreground = blend(destructive(idle.foregroundOpacity), Qt::white, p);
     const double side = SymbolIcons::side(9.5);
-    double contentWidth = side;
     const QFont font = trashTitleFont();
     const double titleWidth = QFontMetricsF(font).horizontalAdvance(confirmTitle_);
-    if (l.showsTitle) contentWidth += 3 + titleWidth;
+    const double contentWidth = side + (3 + titleWidth) * p;
     const double left = (bounds.width() - contentWidth) / 2;
     SymbolIcons::paint(painter, "trash", QRectF(left, (bounds.height() - side) / 2, side, side), 9.5,
                        foreground);
-    if (l.showsTitle) {
+    if (p > 0) {
         painter.save();
-        painter.setOpacity(painter.opacity() * titleOpacity_);
+        painter.setOpacity(painter.opacity() * p);
+        painter.setClipRect(bounds);
         painter.setFont(font);
         painter.setPen(foreground);
         painter.drawText(QRectF(left + side + 3, 0, titleWidth + 1, bounds.height()),

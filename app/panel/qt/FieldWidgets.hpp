@@ -75,6 +75,8 @@ public:
                        QString confirmHelp, std::function<void()> action, QWidget* parent = nullptr);
 
     bool isArmed() const { return trash_.armed(); }
+    // 0 idle ... 1 armed: how far the widening and the word have come.
+    double armedProgress() const;
     QSize sizeHint() const override;
 
 protected:
@@ -84,6 +86,8 @@ protected:
 private:
     void armedChanged(bool animated);
     ConfirmTrashLook look() const;
+    // The button's width that far into the arming.
+    double widthAt(double progress) const;
 
     QString confirmTitle_;
     std::string help_;

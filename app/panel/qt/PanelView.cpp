@@ -8,6 +8,7 @@
 #include "app/layouts/qt/EditorCards.hpp"
 #include "app/layouts/qt/LayoutsSectionView.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/panel/MotionRules.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/PanelParts.hpp"
@@ -52,11 +53,18 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     offerReveal_ = new SpringReveal(offerBox, this);
     layout_->addWidget(offerReveal_);
 
+    // Before the editor session follows the state: the leaving editor is
+    // still there to be pictured for its way out.
+    tokens_.push_back(controller.state().editor.observe([this](const std::optional<PanelState::Editor>&) {
+        if (topEditorReveal_) topEditorReveal_->holdPicture();
+    }));
     const PanelActions actions = controller.actions();
     editors_ = std::make_unique<PanelEditorSession>(controller.state(), controller.model(), actions);
     topEditor_ = new EditorView(*editors_, controller.model(), controller.state(), PanelViewData::isTopEditor,
                                 this, &controller.colorPanelBridge());
-    layout_->addWidget(topEditor_);
+    // Editors come in and go with a fade and a move from the top edge.
+    topEditorReveal_ = new SpringReveal(topEditor_, this, true);
+    layout_->addWidget(topEditorReveal_);
 
     sectionsContent_ = new QWidget;
     auto* sections = new QVBoxLayout(sectionsContent_);
@@ -67,7 +75,8 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
                            [this] { return reduceMotion(); }, actions.beginCapture},
         actions, *editors_, sectionsContent_);
     sections->addWidget(projectsSection_);
-    layoutsSection_ = new LayoutsSectionView(controller.model(), controller.state(), actions, sectionsContent_);
+    layoutsSection_ =
+        new LayoutsSectionView(controller.model(), controller.state(), actions, sectionsContent_);
     sections->addWidget(layoutsSection_);
     sections->addStretch(1);
     sectionsArea_ = new QScrollArea(this);
@@ -102,7 +111,7 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
 }
 
 PanelView::~PanelView() {
-    delete topEditor_; // before the editors they show
+    delete topEditorReveal_; // and the editor view in it, before the editors it shows
     delete projectsSection_;
 }
 
@@ -160,7 +169,13 @@ void PanelView::refreshElements() {
     badgeRow_->setVisible(shows(Element::badgeRow));
     captureBox_->setVisible(shows(Element::captureBanner));
     offerReveal_->setRevealed(shows(Element::offerCard), springNextChange_ && shows(Element::badgeRow));
+    // Every change of the editor moves on the panel spring.
+    const auto& editor = controller_.state().editor.get();
+    const bool editorChanged = editor != shownEditor_;
+    shownEditor_ = editor;
     if (!shows(Element::topEditor)) topEditor_->hide();
+    const bool springs = MotionRules::runs(MotionRules::Motion::spring, reduceMotion());
+    topEditorReveal_->setRevealed(shows(Element::topEditor), editorChanged && springs);
     sectionsArea_->setVisible(shows(Element::sectionsArea));
     permissionCard_->setVisible(shows(Element::permissionCard));
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QScrollArea;
@@ -47,6 +48,7 @@ public:
     CaptureBanner* captureBanner() const { return captureBanner_; }
     // The inline editor shown above the sections, and the Layouts section.
     EditorView& topEditor() const { return *topEditor_; }
+    SpringReveal& topEditorReveal() const { return *topEditorReveal_; }
     LayoutsSectionView& layoutsSection() const { return *layoutsSection_; }
     // The Projects section, first among the scrolling sections.
     ProjectsSectionView& projectsSection() const { return *projectsSection_; }
@@ -92,6 +94,8 @@ private:
     // shows it.
     std::unique_ptr<PanelEditorSession> editors_;
     EditorView* topEditor_;
+    SpringReveal* topEditorReveal_ = nullptr;
+    std::optional<PanelState::Editor> shownEditor_;
     ProjectsSectionView* projectsSection_;
     LayoutsSectionView* layoutsSection_;
     QScrollArea* sectionsArea_;

@@ -5,8 +5,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 namespace corvane {
@@ -89,11 +90,23 @@ void PillButton::paintButton(QPainter& painter) {
     painter.drawText(QRectF(x, c.top(), textWidth + 1, c.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
+namespace {
+
+// Seconds on a steady clock, for the spinner's turn.
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
 ActivitySpinner::ActivitySpinner(double size, std::function<bool()> reduceMotion, QWidget* parent)
-    : QWidget(parent), size_(size), reduceMotion_(std::move(reduceMotion)) {
+    : QWidget(parent), size_(size), reduceMotion_(std::move(reduceMotion)), frames_(new QTimer(this)) {
     setToolTip("Working…");
     setAccessibleName("Busy");
     setFixedSize(sizeHint());
+    frames_->setInterval(frameMs);
+    connect(frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 QSize ActivitySpinner::sizeHint() const {
@@ -102,22 +115,23 @@ QSize ActivitySpinner::sizeHint() const {
 }
 
 bool ActivitySpinner::isSpinning() const {
-    return rotation_ && rotation_->state() == QAbstractAnimation::Running;
+    return frames_->isActive();
+}
+
+double ActivitySpinner::angle() const {
+    return turn_.angle(steadySeconds());
 }
 
 void ActivitySpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (rotation_ || (reduceMotion_ && reduceMotion_())) return;
-    rotation_ = new QVariantAnimation(this);
-    rotation_->setStartValue(0.0);
-    rotation_->setEndValue(360.0);
-    rotation_->setDuration(turnMs);
-    rotation_->setLoopCount(-1);
-    connect(rotation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        angle_ = value.toDouble();
-        update();
-    });
-    rotation_->start();
+    turn_.show(steadySeconds(), reduceMotion_ && reduceMotion_());
+    if (turn_.isTurning()) frames_->start();
+}
+
+void ActivitySpinner::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    turn_.hide();
+    frames_->stop();
 }
 
 void ActivitySpinner::paintEvent(QPaintEvent*) {
@@ -127,12 +141,13 @@ void ActivitySpinner::paintEvent(QPaintEvent*) {
     const QRectF square =
         QRectF(0, 0, size_, size_).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     painter.translate(square.center());
-    painter.rotate(angle_);
+    painter.rotate(angle());
     painter.translate(-square.center());
     painter.setPen(QPen(Theme::accent(0.85), lineWidth, Qt::SolidLine, Qt::RoundCap));
-    // From a tenth to eight tenths of the outline, clockwise from the right.
-    constexpr int degree = 16;
-    painter.drawArc(square, -36 * degree, -252 * degree);
+    // Clockwise from the right, as Qt counts angles the other way.
+    constexpr double sixteenths = 16 * 360;
+    painter.drawArc(square, static_cast<int>(-SpinnerTurn::arcStart * sixteenths),
+                    static_cast<int>(-(SpinnerTurn::arcEnd - SpinnerTurn::arcStart) * sixteenths));
 }
 
 } // namespace corvane

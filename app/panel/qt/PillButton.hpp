@@ -5,6 +5,7 @@
 // the small turning arc that marks something busy.
 
 #include "app/panel/ControlLooks.hpp"
+#include "app/panel/MotionRules.hpp"
 #include "app/panel/qt/PressableStyle.hpp"
 
 #include <QKeySequence>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class QVariantAnimation;
+class QTimer;
 
 namespace corvane {
 
@@ -49,28 +50,32 @@ private:
     bool compact_;
 };
 
+// A 70 % arc in the accent colour that turns once every 0.9 s while it is
+// on screen; its timer runs only while it is shown and turning.
 class ActivitySpinner final : public QWidget {
 public:
-    static constexpr int turnMs = 900;
+    static constexpr int frameMs = 16;
 
-    // `reduceMotion` is asked when the spinner is first shown: then the arc
-    // stands still.
+    // `reduceMotion` is asked each time the spinner comes on screen: then
+    // the arc stands still.
     ActivitySpinner(double size, std::function<bool()> reduceMotion, QWidget* parent = nullptr);
 
     bool isSpinning() const;
-    double angle() const { return angle_; }
+    // The rotation now, in degrees.
+    double angle() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     double size_;
     std::function<bool()> reduceMotion_;
-    QVariantAnimation* rotation_ = nullptr;
-    double angle_ = 0;
+    QTimer* frames_;
+    SpinnerTurn turn_;
 };
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "app/panel/qt/PressableStyle.hpp"
 
+#include "app/panel/qt/PanelMotion.hpp"
+
 #include <QEasingCurve>
 #include <QEnterEvent>
 #include <QPainter>
@@ -9,10 +11,8 @@ namespace corvane {
 
 PressableStyle::PressableStyle(QAbstractButton& button)
     : QObject(&button), button_(button), animation_(new QVariantAnimation(this)) {
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    animation_->setEasingCurve(easeOut);
-    animation_->setDuration(durationMs);
+    animation_->setEasingCurve(PanelMotion::easeOut());
+    animation_->setDuration(PanelMotion::easeOutMs());
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         scale_ = value.toDouble();
         button_.update();

@@ -20,7 +20,6 @@ namespace corvane {
 class PressableStyle final : public QObject {
 public:
     static constexpr double pressedScale = 0.94;
-    static constexpr int durationMs = 120;
 
     // Follows the button's pressed state.
     explicit PressableStyle(QAbstractButton& button);

@@ -1,5 +1,6 @@
 #include "app/panel/qt/SectionControls.hpp"
 
+#include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
 
@@ -61,7 +62,9 @@ void paintChevron(QPainter& painter, const QString& name, const QRectF& bounds, 
 class HeaderTitle final : public PanelButton {
 public:
     HeaderTitle(const PanelSectionHeader::Fields& fields, QWidget* parent)
-        : PanelButton(parent, false), icon_(fields.icon), tint_(fields.tint), disclosure_(fields.disclosure) {
+        : PanelButton(parent, false), icon_(fields.icon), tint_(fields.tint), disclosure_(fields.disclosure),
+          turn_(new MotionValue(this, PanelMotion::spring(), PanelMotion::springMs(),
+                                fields.disclosure.value_or(false) ? 1 : 0, [this](double) { update(); })) {
         setText(fields.title);
         setAccessibleName(fields.title);
         setAccessibleDescription(!disclosure_ ? QString() : *disclosure_ ? "Expanded" : "Collapsed");
@@ -69,6 +72,15 @@ public:
         if (disclosure_) setAction(fields.onToggle);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
+
+    // Only a collapsible header turns its chevron.
+    void setExpanded(bool expanded, bool animated) {
+        if (!disclosure_) return;
+        disclosure_ = expanded;
+        setAccessibleDescription(expanded ? "Expanded" : "Collapsed");
+        turn_->moveTo(expanded ? 1 : 0, animated && isVisible());
+    }
+    double chevronDegrees() const { return 90 * turn_->value(); }
 
     QSize sizeHint() const override {
         double width = 18 + 6 + QFontMetricsF(titleFont()).horizontalAdvance(text().toUpper());
@@ -90,7 +102,7 @@ protected:
         if (disclosure_) {
             const double side = SymbolIcons::side(8);
             const QRectF chevron(24 + titleWidth + 6, (height() - side) / 2, side, side);
-            paintChevron(painter, "chevron.right", chevron, 8, *disclosure_ ? 90 : 0, Theme::tertiary());
+            paintChevron(painter, "chevron.right", chevron, 8, chevronDegrees(), Theme::tertiary());
         }
     }
 
@@ -100,6 +112,7 @@ private:
     QString icon_;
     QColor tint_;
     std::optional<bool> disclosure_;
+    MotionValue* turn_; // 0 pointing right ... 1 pointing down
 };
 
 } // namespace
@@ -217,6 +230,14 @@ PanelSectionHeader::PanelSectionHeader(Fields fields, QWidget* parent) : QWidget
         row->addWidget(plus_, 0, Qt::AlignVCenter);
     }
     setFixedHeight(18 + 6);
+}
+
+void PanelSectionHeader::setExpanded(bool expanded, bool animated) {
+    static_cast<HeaderTitle*>(title_)->setExpanded(expanded, animated);
+}
+
+double PanelSectionHeader::chevronDegrees() const {
+    return static_cast<HeaderTitle*>(title_)->chevronDegrees();
 }
 
 } // namespace corvane

@@ -102,6 +102,12 @@ public:
 
     explicit PanelSectionHeader(Fields fields, QWidget* parent = nullptr);
 
+    // A collapsible header's chevron turns to the new state, on the panel
+    // spring when animated; a header that does not collapse ignores it.
+    void setExpanded(bool expanded, bool animated);
+    // 0 pointing right (collapsed) ... 90 pointing down (expanded).
+    double chevronDegrees() const;
+
     // The title part (a button only while the header is collapsible).
     QAbstractButton* titleButton() const { return title_; }
     // The plus button, when there is one.

@@ -4,6 +4,7 @@
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/AppIconViews.hpp"
 #include "app/panel/qt/ChipFlowLayout.hpp"
+#include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
@@ -119,7 +120,10 @@ WindowGroupSection::WindowGroupSection(ChipContext context, Disclosure disclosur
     auto* padded = new QVBoxLayout(chips_);
     padded->setContentsMargins(14, 4, 14, 0); // room for the selection marks above the first row
     padded->addLayout(flow_);
-    layout_->addWidget(chips_);
+    // The chips and the summary line trade places with a fade on the panel
+    // spring when the expansion change is animated.
+    chipsReveal_ = new SpringReveal(chips_, this);
+    layout_->addWidget(chipsReveal_);
 
     summaryBox_ = new QWidget(this);
     auto* summaryPadding = new QVBoxLayout(summaryBox_);
@@ -131,12 +135,20 @@ WindowGroupSection::WindowGroupSection(ChipContext context, Disclosure disclosur
     connect(summary_, &QAbstractButton::clicked, this,
             [this] { WindowGroups::clickSummary(context_.controller.state(), disclosure_, count_); });
     summaryPadding->addWidget(summary_);
-    layout_->addWidget(summaryBox_);
+    summaryReveal_ = new SpringReveal(summaryBox_, this);
+    layout_->addWidget(summaryReveal_);
 }
 
 void WindowGroupSection::rebuildHeader(const WindowGroups::Group& group) {
     const auto header = WindowGroups::header(group, context_.controller.state().expanded.get());
     if (header_ && shownHeader_ == header) return;
+    if (header_ && shownHeader_ && shownHeader_->trailing == header.trailing && shownHeader_->disclosure &&
+        header.disclosure) {
+        // Only expanded or collapsed: the chevron turns with the chips.
+        shownHeader_ = header;
+        header_->setExpanded(*header.disclosure, context_.controller.state().inSpring());
+        return;
+    }
     shownHeader_ = header;
     PanelSectionHeader::Fields fields;
     fields.icon = qs(group.icon);
@@ -202,13 +214,18 @@ void WindowGroupSection::setGroup(const WindowGroups::Group& group,
     flow_->setWidgets(widgets);
     for (QWidget* widget : widgets)
         widget->show();
-    chips_->setVisible(expanded);
-    summaryBox_->setVisible(!expanded);
+    const bool animated = state.inSpring();
+    chipsReveal_->setRevealed(expanded, animated);
+    summaryReveal_->setRevealed(!expanded, animated);
     summary_->setLine(WindowGroups::summaryLine(group, state.focused.get()), qs(group.summary));
 }
 
 bool WindowGroupSection::isShowingChips() const {
-    return !chips_->isHidden();
+    return chipsReveal_->isRevealing();
+}
+
+bool WindowGroupSection::isAnimating() const {
+    return chipsReveal_->isAnimating() || summaryReveal_->isAnimating();
 }
 
 std::vector<ChipBase*> WindowGroupSection::chips() const {

@@ -28,6 +28,7 @@ namespace corvane {
 class AppModel;
 class ChipFlowLayout;
 class PanelSectionHeader;
+class SpringReveal;
 
 // The collapsed group's summary: up to six icons, the text and a chevron.
 class GroupSummaryLine final : public PanelButton {
@@ -56,7 +57,10 @@ public:
                   const std::function<WindowChipActions(std::uint32_t)>& windowActions,
                   const ClosedChipActions& closedActions);
 
+    // Whether the chips are wanted (the summary may still be fading out).
     bool isShowingChips() const;
+    // The chips and the summary are trading places.
+    bool isAnimating() const;
     PanelSectionHeader& header() const { return *header_; }
     GroupSummaryLine& summaryLine() const { return *summary_; }
     QWidget& chipsArea() const { return *chips_; }
@@ -77,8 +81,10 @@ private:
     std::optional<WindowGroups::Header> shownHeader_;
     std::size_t count_ = 0;
     QWidget* chips_;
+    SpringReveal* chipsReveal_;
     ChipFlowLayout* flow_;
     QWidget* summaryBox_;
+    SpringReveal* summaryReveal_;
     GroupSummaryLine* summary_;
     std::map<std::string, WindowChipView*> windowViews_;
     std::map<std::string, ClosedChipView*> closedViews_;

@@ -38,6 +38,9 @@ using Item = PanelState::Item;
 using testing::click;
 using testing::hover;
 using testing::screenshot;
+using testing::waitForMotion;
+
+constexpr int waitMs = 10000;
 
 // Takes whatever plain text is dropped on it.
 class DropTarget final : public QWidget {
@@ -332,6 +335,61 @@ TEST_F(ChipWidgetsTest, GroupsCollapseAndExpandWithTheirSummaryLines) {
     EXPECT_FALSE(closedGroup.isShowingChips()) << "expanded but empty: the summary";
 }
 
+TEST_F(ChipWidgetsTest, GroupsTradeChipsAndSummaryOnTheSpringOrAtOnceUnderReduceMotion) {
+    world.addTerminal({{"one"}, {"two"}});
+    make();
+    WindowGroupSection& group = view->section(Disclosure::available);
+    click(group.summaryLine());
+    EXPECT_TRUE(group.isShowingChips());
+    EXPECT_TRUE(group.isAnimating()) << "the chips fade in as the summary fades out";
+    EXPECT_LT(group.header().chevronDegrees(), 90) << "the chevron turns with them";
+    QTRY_VERIFY_WITH_TIMEOUT(!group.isAnimating(), waitMs);
+    settle();
+    EXPECT_EQ(group.header().chevronDegrees(), 90);
+    EXPECT_FALSE(group.summaryLine().isVisible());
+    EXPECT_TRUE(group.chipsArea().isVisible());
+
+    world.desktop.setReduceMotion(true);
+    click(*group.header().titleButton());
+    EXPECT_FALSE(group.isShowingChips());
+    EXPECT_FALSE(group.isAnimating()) << "at once";
+    EXPECT_EQ(group.header().chevronDegrees(), 0);
+    EXPECT_TRUE(group.summaryLine().isVisible());
+    EXPECT_FALSE(group.chipsArea().isVisible());
+}
+
+TEST_F(ChipWidgetsTest, TheSelectionMarkGrowsOnTheSpringAndTheHoverButtonsAlwaysFade) {
+    world.addTerminal({{"one"}, {"two"}});
+    make();
+    expandAll();
+    waitForMotion();
+    click(chip(0), Qt::ControlModifier);
+    SelectionCheck* mark = chip(0).selectionCheck();
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_LT(mark->presence(), 1) << "growing from nothing";
+    QTRY_COMPARE_WITH_TIMEOUT(mark->presence(), 1.0, waitMs);
+    click(chip(0), Qt::ControlModifier);
+    EXPECT_FALSE(mark->isPresent());
+    EXPECT_TRUE(mark->isVisible()) << "shrinking away";
+    QTRY_VERIFY_WITH_TIMEOUT(!mark->isVisible(), waitMs);
+
+    world.desktop.setReduceMotion(true);
+    click(chip(1), Qt::ControlModifier);
+    ASSERT_TRUE(chip(1).selectionCheck());
+    EXPECT_EQ(chip(1).selectionCheck()->presence(), 1) << "at once";
+
+    // The 0.12 s ease-out of hover runs under Reduce Motion too.
+    hover(chip(0), true);
+    EXPECT_TRUE(chip(0).showsHoverButtons());
+    EXPECT_LT(chip(0).hoverButtonsOpacity(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(chip(0).hoverButtonsOpacity(), 1.0, waitMs);
+    hover(chip(0), false);
+    EXPECT_FALSE(chip(0).showsHoverButtons());
+    EXPECT_GT(chip(0).hoverButtonsOpacity(), 0) << "fading out";
+    QTRY_COMPARE_WITH_TIMEOUT(chip(0).hoverButtonsOpacity(), 0.0, waitMs);
+}
+
 TEST_F(ChipWidgetsTest, ManyChipsForAPersonToLookAt) {
     const std::vector<std::string> titles{"zsh — ~/src/api",
                                           "◐ make test",
@@ -371,12 +429,14 @@ TEST_F(ChipWidgetsTest, ManyChipsForAPersonToLookAt) {
     click(chip(8), Qt::ControlModifier);
     click(chip(10), Qt::ControlModifier);
     hover(chip(3), true);
+    waitForMotion();
     settle();
     EXPECT_TRUE(frame->grab().save(screenshot("window-groups-expanded.png")));
 
     state().setExpanded(Disclosure::available, false);
     state().setExpanded(Disclosure::windows, false);
     state().setExpanded(Disclosure::closed, false);
+    waitForMotion();
     settle();
     EXPECT_TRUE(frame->grab().save(screenshot("window-groups-collapsed.png")));
 }

@@ -80,6 +80,10 @@ TEST(ControlWidgets, SwatchesChoosePresetsAndTheCustomColourComesFromTheSharedPa
     EXPECT_EQ(chosen, std::vector<std::string>{ProjectColor::presets()[4].hex()});
     EXPECT_TRUE(swatches.swatch(4).swatch().selected);
     EXPECT_FALSE(swatches.swatch(0).swatch().selected);
+    // The rings trade places with the 0.12 s ease-out.
+    EXPECT_LT(swatches.swatch(4).ringOpacity(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(swatches.swatch(4).ringOpacity(), 1.0, 10000);
+    EXPECT_EQ(swatches.swatch(0).ringOpacity(), 0);
 
     SwatchButton& custom = swatches.swatch(swatches.swatchCount() - 1);
     EXPECT_TRUE(custom.swatch().isRainbow());
@@ -99,6 +103,35 @@ TEST(ControlWidgets, SwatchesChoosePresetsAndTheCustomColourComesFromTheSharedPa
     const std::size_t count = chosen.size();
     dialog->setCurrentColor(QColor(255, 0, 0));
     EXPECT_EQ(chosen.size(), count) << "after closing, changes reach nobody";
+}
+
+TEST(ControlWidgets, TheDeleteButtonWidensOnTheSpringOrAtOnceUnderReduceMotion) {
+    ManualLoop loop{0};
+    bool reduceMotion = false;
+    int deletes = 0;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* button = new ConfirmTrashButton(
+        loop, [&] { return reduceMotion; }, "Delete", "Delete", "Click again", [&] { ++deletes; });
+    row->addWidget(button);
+    row->addStretch();
+    window.show();
+    const int idle = button->sizeHint().width();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(button->isArmed());
+    EXPECT_LT(button->armedProgress(), 1) << "widening with the word fading in";
+    QTRY_COMPARE_WITH_TIMEOUT(button->armedProgress(), 1.0, 10000);
+    EXPECT_GT(button->sizeHint().width(), idle);
+    loop.advance(3.1);
+    EXPECT_FALSE(button->isArmed());
+    QTRY_COMPARE_WITH_TIMEOUT(button->sizeHint().width(), idle, 10000);
+
+    reduceMotion = true;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(button->armedProgress(), 1) << "at once";
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 9));
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(button->armedProgress(), 0) << "the confirming click disarms at once";
 }
 
 TEST(ControlWidgets, DotsShowUpToFourAndASheetForAPersonToLookAt) {

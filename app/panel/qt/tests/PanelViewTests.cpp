@@ -3,6 +3,7 @@
 // and grabs of the panel go to the build folder for a person to look at
 // (screenshots/).
 #include "app/history/qt/SessionHistoryOfferCard.hpp"
+#include "app/layouts/qt/EditorCards.hpp"
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/PanelMotion.hpp"
@@ -241,6 +242,32 @@ TEST_F(PanelViewTest, TheSectionsAreaFollowsItsContentUpToTheBudgetThenScrolls) 
     EXPECT_LT(view->height(), 3000) << "the panel stays within its budget";
 }
 
+TEST_F(PanelViewTest, EditorsComeAndGoOnTheSpringUnlessMotionIsReduced) {
+    make();
+    model->sessionHistory().markOffered();
+    SpringReveal& reveal = view->topEditorReveal();
+    EXPECT_FALSE(reveal.isVisible());
+    state().editor.set(PanelState::Editor::saveLayout());
+    EXPECT_TRUE(reveal.isVisible());
+    EXPECT_TRUE(reveal.isAnimating()) << "in with a fade and a move from the top";
+    QTRY_VERIFY_WITH_TIMEOUT(!reveal.isAnimating(), waitMs);
+    EXPECT_TRUE(view->topEditor().isVisible());
+    settle();
+    const int open = reveal.height();
+    EXPECT_GT(open, 0);
+
+    state().editor.set(std::nullopt);
+    EXPECT_TRUE(reveal.isAnimating()) << "out the same way, as a picture of the editor";
+    QTRY_VERIFY_WITH_TIMEOUT(!reveal.isVisible(), waitMs);
+
+    world.desktop.setReduceMotion(true);
+    state().editor.set(PanelState::Editor::addLayout());
+    EXPECT_FALSE(reveal.isAnimating()) << "at once";
+    EXPECT_TRUE(reveal.isVisible());
+    state().editor.set(std::nullopt);
+    EXPECT_FALSE(reveal.isVisible());
+}
+
 TEST(PanelControls, PillButtonsActOnClickAndShortcutButNotWhenDisabled) {
     QWidget window;
     int clicks = 0;
@@ -271,9 +298,21 @@ TEST(PanelControls, PillButtonsActOnClickAndShortcutButNotWhenDisabled) {
 }
 
 TEST(PanelControls, TheSpinnerTurnsUnlessMotionIsReduced) {
-    ActivitySpinner turning(9, [] { return false; });
+    bool reduceMotion = false;
+    ActivitySpinner turning(9, [&] { return reduceMotion; });
     turning.show();
     EXPECT_TRUE(turning.isSpinning());
+    // Off screen its timer stops; back on screen it turns anew, or stands
+    // still when motion is reduced by then.
+    turning.hide();
+    EXPECT_FALSE(turning.isSpinning());
+    EXPECT_EQ(turning.angle(), 0);
+    turning.show();
+    EXPECT_TRUE(turning.isSpinning());
+    turning.hide();
+    reduceMotion = true;
+    turning.show();
+    EXPECT_FALSE(turning.isSpinning());
     EXPECT_EQ(turning.toolTip(), "Working…");
     EXPECT_EQ(turning.accessibleName(), "Busy");
     ActivitySpinner still(9, [] { return true; });
@@ -376,6 +415,7 @@ TEST_F(PanelViewTest, TheWindowGroupsFollowTheModel) {
     EXPECT_EQ(groups[1].summary, "3 open windows") << "the open windows, not minimised";
     EXPECT_EQ(groups[2].summary, "1 closed or minimized") << "the minimised window";
     EXPECT_TRUE(view->windowGroups().section(PanelState::Disclosure::available).isShowingChips());
+    testing::waitForMotion();
     grab("panel-window-groups.png");
 }
 

@@ -1,6 +1,9 @@
 // Small helpers of the panel's widget tests: where pictures go, and the
-// pointer entering, leaving and clicking a widget.
+// pointer entering, leaving and clicking a widget, and waiting for the
+// animations to end.
 #pragma once
+
+#include "app/panel/qt/PanelMotion.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +31,11 @@ inline void hover(QWidget& widget, bool inside) {
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&widget, &leave);
     }
+}
+
+// Lets the panel's running animations (the spring is the longest) end.
+inline void waitForMotion() {
+    QTest::qWait(PanelMotion::springMs() + 100);
 }
 
 inline void click(QWidget& widget, Qt::KeyboardModifiers modifiers = {}) {
