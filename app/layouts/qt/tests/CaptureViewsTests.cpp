@@ -12,10 +12,10 @@
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/QtPanelPlatform.hpp"
 #include "app/panel/qt/StatusItemButton.hpp"
+#include "app/panel/qt/tests/PanelViewTestSupport.hpp"
 #include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -51,11 +51,8 @@ protected:
         api = world.model->createProject("Api", ProjectColor::presets()[2], ids[0])->id;
         EXPECT_TRUE(world.model->addWindow(ids[1], api));
         controller = std::make_unique<PanelController>(*world.model, platform);
-        window = std::make_unique<PanelWindow>([] {}, [](Size) {});
-        auto* layout = new QVBoxLayout(window->content());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new PanelView(*controller, window->content());
-        layout->addWidget(view);
+        window = testing::quietPanelWindow();
+        view = testing::addPanelView(*window, *controller);
     }
     ~CaptureViewsTest() override {
         window.reset();
@@ -63,11 +60,7 @@ protected:
     }
     LayoutCaptureController& capture() { return controller->capture(); }
     void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            window->resize(PanelView::panelWidth, view->heightForWidth(PanelView::panelWidth));
-        }
-        QApplication::processEvents();
+        testing::settlePanel(*window, *view);
     }
 
     testing::ProjectWorld world;

@@ -13,6 +13,7 @@
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/WindowGroupViews.hpp"
+#include "app/panel/qt/tests/PanelViewTestSupport.hpp"
 #include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
@@ -59,11 +60,8 @@ protected:
         model->start();
         world.loop.runPending();
         controller = std::make_unique<PanelController>(*model, platform);
-        window = std::make_unique<PanelWindow>([] {}, [](Size) {});
-        auto* layout = new QVBoxLayout(window->content());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new PanelView(*controller, window->content());
-        layout->addWidget(view);
+        window = testing::quietPanelWindow();
+        view = testing::addPanelView(*window, *controller);
         window->show();
         settle();
     }
@@ -73,11 +71,7 @@ protected:
     }
     // Lays the window out at its content's height, as the controller does.
     void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            window->resize(PanelView::panelWidth, view->heightForWidth(PanelView::panelWidth));
-        }
-        QApplication::processEvents();
+        testing::settlePanel(*window, *view);
     }
     void grab(const char* name) {
         settle();

@@ -9,6 +9,7 @@
 #include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/WindowGroupViews.hpp"
+#include "app/panel/qt/tests/PanelViewTestSupport.hpp"
 #include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 #include "app/projects/qt/ProjectPickerWindow.hpp"
@@ -17,7 +18,6 @@
 #include "app/layouts/qt/EditorCards.hpp"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,11 +66,8 @@ protected:
     }
     void make() {
         controller = std::make_unique<PanelController>(*world.model, platform);
-        window = std::make_unique<PanelWindow>([] {}, [](Size) {});
-        auto* layout = new QVBoxLayout(window->content());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new PanelView(*controller, window->content());
-        layout->addWidget(view);
+        window = testing::quietPanelWindow();
+        view = testing::addPanelView(*window, *controller);
         window->show();
         settle();
     }
@@ -79,11 +76,7 @@ protected:
         controller.reset();
     }
     void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            window->resize(PanelView::panelWidth, view->heightForWidth(PanelView::panelWidth));
-        }
-        QApplication::processEvents();
+        testing::settlePanel(*window, *view);
     }
     // The section alone, grabbed at the panel's width.
     void grab(const char* name) {
