@@ -388,6 +388,10 @@ class Journey:
     def wait_no_window(self, name, what, timeout=20):
         wait_until(what + " to close", lambda: not self.find_windows(name), timeout)
 
+    def wait_no_window_of(self, window, what, timeout=20):
+        """Waits until the window is no longer shown."""
+        wait_until(what + " to close", lambda: window not in self.panels(), timeout)
+
     def geometry(self, window):
         """(x, y, width, height) of a window on the screen."""
         values = {}
@@ -406,7 +410,10 @@ class Journey:
     def count_pixels(self, window, area, colour):
         """How many pixels in the area (x, y, width, height) of the window
         the predicate `colour(r, g, b)` accepts."""
-        image = Image.from_xwd(self.xwd("-id", str(window)))
+        try:
+            image = Image.from_xwd(self.xwd("-id", str(window)))
+        except subprocess.CalledProcessError:
+            raise JourneyFailure(f"window {window} is no longer shown") from None
         x, y, w, h = area
         count = 0
         for row in range(max(0, y), min(image.height, y + h)):
@@ -429,21 +436,42 @@ class Journey:
         children = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)]
         return [w for w in reversed(children) if w in visible]
 
+    def hover(self, window, x, y):
+        """The pointer to (x, y) inside the window."""
+        left, top, _, _ = self.geometry(window)
+        # A synchronous move waits for the pointer to move, for long when it
+        # is there already (a second click on the same button).
+        at = dict(part.split(":") for part in self.xdotool("getmouselocation").split()[:2])
+        if (int(at["x"]), int(at["y"])) != (left + x, top + y):
+            self.xdotool("mousemove", "--sync", left + x, top + y)
+
     def click(self, window, x, y, button=1):
         """A click at (x, y) inside the window."""
-        left, top, _, _ = self.geometry(window)
-        self.xdotool("mousemove", "--sync", left + x, top + y)
+        self.hover(window, x, y)
         self.xdotool("click", button)
 
-    def drag(self, window, start, end, steps=8):
+    def drag(self, window, *points, steps=10, dwell=0.3):
+        """Presses at the first point inside the window, moves through the
+        others and lets go at the last, in small steps: a drag under Xvfb
+        without a window manager starts only after some slow moves, and a
+        drop target may change under the pointer (a collapsed stack opens
+        when a drag enters it), so the drag rests `dwell` seconds at every
+        point after the first."""
         left, top, _, _ = self.geometry(window)
-        self.xdotool("mousemove", "--sync", left + start[0], top + start[1])
+        x, y = points[0]
+        self.xdotool("mousemove", "--sync", left + x, top + y)
         self.xdotool("mousedown", 1)
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i / steps
-            y = start[1] + (end[1] - start[1]) * i / steps
-            self.xdotool("mousemove", "--sync", left + round(x), top + round(y))
-            time.sleep(0.03)
+        time.sleep(0.1)
+        for to in points[1:]:
+            for i in range(1, steps + 1):
+                self.xdotool("mousemove", "--sync", left + round(x + (to[0] - x) * i / steps),
+                             top + round(y + (to[1] - y) * i / steps))
+                time.sleep(0.03)
+            x, y = to
+            # A last small move, as a hand would make, for the drop target
+            # to see the drag where it rests.
+            self.xdotool("mousemove", "--sync", left + x + 1, top + y)
+            time.sleep(dwell)
         self.xdotool("mouseup", 1)
 
     def focus(self, window):
