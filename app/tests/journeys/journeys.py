@@ -153,6 +153,7 @@ ADD_LAYOUT_PROJECT = (172, 136)  # the first project row of the Add Layout edito
 ADD_LAYOUT_DOT = (30, 130, 14, 14)  # its colour dot
 LAYOUT_GLYPH = (248, 145)
 NEW_PROJECT = (321, 80)
+NAME_FIELD = (22, 130, 304, 26)  # of the new-project editor, with its focus ring
 # With two projects: the stack's count badge, the chip of "vim — notes.md"
 # below the expanded layouts, the second card once the list is open.
 STACK_BADGE = (320, 128, 10, 10)
@@ -182,6 +183,11 @@ def dark(r, g, b):
 def blue(r, g, b):
     """The first preset colour of a project, its card's dot."""
     return b > 200 and r < 80 and 100 < g < 170
+
+
+def focus_ring(r, g, b):
+    """The accent-coloured ring of a focused text field."""
+    return b > 140 and b - r > 80
 
 
 def red(r, g, b):
@@ -231,6 +237,15 @@ def projects(j):
     trusted, Reduce Motion on (frames are read once they settle), no hotkey
     taken."""
     members = ["zsh — ~/src/api", "make test", "tail -f api.log"]
+    desktop, panel, original, api = make_project(j, members)
+    saved, frames, scene = capture_layout(j, desktop, panel, original, members, api)
+    panel, notes = assign_and_add_notes(j, desktop, saved)
+    closed = close_member(j, panel, original)
+    tidied = switch_away(j, desktop, closed, notes, members, frames, scene)
+    switch_back(j, desktop, original, tidied, members, frames, api, saved)
+
+
+def make_project(j, members):
     with j.step("start and open the panel"):
         j.start()
         desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
@@ -240,6 +255,7 @@ def projects(j):
 
     with j.step("create the project \"Api\" from the empty state"):
         j.click(panel, *EMPTY_STATE)
+        j.wait_for_pixels("the name field's focus ring", panel, NAME_FIELD, focus_ring, 200)
         j.type("Api")
         j.key("Return")
         j.wait_for_pixels("the card's colour dot", panel, PROJECT_DOT, blue, 20)
@@ -256,8 +272,11 @@ def projects(j):
                                           lambda d: len((project_named(d, "Api") or {}).get("members", [])) == 3),
                             "Api")
         check([m["title"] for m in api["members"]] == members, f"the members are {api['members']}")
+    return desktop, panel, original, api
 
 
+def capture_layout(j, desktop, panel, original, members, api):
+    """Captured by hand through Add Layout, saved without applying."""
     with j.step("capture a layout of Api's windows through Add Layout"):
         j.click(panel, *ADD_LAYOUT)
         j.wait_for_pixels("the Add Layout editor's row of Api", panel, ADD_LAYOUT_DOT, blue, 20)
@@ -281,8 +300,10 @@ def projects(j):
         check(all(close_to(f, moved[t][0]) for f, t in zip(frames, members)),
               f"the layout holds {frames}, the windows stood at {[moved[t][0] for t in members]}")
         j.wait_no_window_of(hud, "the capture's floating bar")
+    return saved, frames, scene
 
 
+def assign_and_add_notes(j, desktop, saved):
     with j.step("assign it with the card's layout picker"):
         panel = open_panel(j, desktop)
         j.click(panel, *LAYOUT_GLYPH)
@@ -298,6 +319,7 @@ def projects(j):
 
     with j.step("create the project \"Notes\" and drag a window over the stack onto its card"):
         j.click(panel, *NEW_PROJECT)
+        j.wait_for_pixels("the name field's focus ring", panel, NAME_FIELD, focus_ring, 200)
         j.type("Notes")
         j.key("Return")
         j.wait_for_pixels("the stack's count badge", panel, STACK_BADGE, lambda r, g, b: r + g + b < 330, 20)
@@ -308,8 +330,10 @@ def projects(j):
                                             lambda d: (project_named(d, "Notes") or {}).get("members")), "Notes")
         check([m["title"] for m in notes["members"]] == ["vim — notes.md"], f"Notes holds {notes['members']}")
         check(len(project_named(j.document("projects.json"), "Api")["members"]) == 3, "Api's members changed")
+    return panel, notes
 
 
+def close_member(j, panel, original):
     with j.step("close \"make test\" with its row's close button"):
         # The row's buttons show while the pointer is over it.
         j.hover(panel, *MAKE_TEST_ROW)
@@ -321,7 +345,10 @@ def projects(j):
         j.click(panel, *MAKE_TEST_CLOSE)
         closed = j.settled_windows("\"make test\" to close", lambda w: "make test" not in w)
         check(len(closed) == len(original) - 1, f"other windows went as well: {sorted(closed)}")
+    return closed
 
+
+def switch_away(j, desktop, closed, notes, members, frames, scene):
     with j.step("switch away to Notes with ⌃⌥2, then put every window in columns with ⌃⌥V"):
         j.focus(desktop)
         j.key(PROJECT_HOTKEY.format(2))
@@ -336,7 +363,10 @@ def projects(j):
         tidied = j.settled_windows("the windows in columns", lambda w: w != away and is_grid(w, area))
         check(not any(close_to(tidied[t][0], f) for t, f in zip(members, frames) if t in tidied),
               "a window of Api stands where the layout puts it before switching back")
+    return tidied
 
+
+def switch_back(j, desktop, original, tidied, members, frames, api, saved):
     with j.step("switch back to Api with a click on its card"):
         panel = open_panel(j, desktop)
         # Collapsed, Notes on top of the stack: a click opens the list.
