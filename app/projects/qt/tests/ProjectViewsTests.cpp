@@ -20,12 +20,17 @@
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/layouts/qt/EditorCards.hpp"
+#include "app/support/qt/ScreenCoordinates.hpp"
+#include "app/windows/sim/qt/SimDesktopWindow.hpp"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -407,6 +412,33 @@ TEST_F(PickerViewTest, TheLastRowCreatesAProjectFromTheTypedName) {
     show(4);
     press(Qt::Key_Escape);
     EXPECT_FALSE(pickerWindow().isVisible());
+}
+
+TEST_F(PickerViewTest, ThePickerShowsOverTheDrawingOfItsDisplay) {
+    project("Api", {numbers[0]}, ProjectColor::blue());
+    SimDesktopWindow desktopWindow(world.desktop);
+    desktopWindow.resize(640, 420);
+    desktopWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktopWindow));
+    picker = std::make_unique<QtProjectPicker>(
+        *world.model, [&desktopWindow](const Rect& frame) { return desktopWindow.placeOverDrawing(frame); });
+    show(1);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const Rect frame = pickerWindow().frame();
+    EXPECT_DOUBLE_EQ(frame.width(), ProjectPickerController::width) << "the window keeps its frame on the desktop";
+    const QRect placed = desktopWindow.placeOverDrawing(frame);
+    EXPECT_EQ(pickerWindow().geometry(), placed);
+    EXPECT_NE(placed.topLeft(), ScreenCoordinates::toQt(frame).topLeft());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(placed));
+    QPixmap both = desktopWindow.grab();
+    QPainter(&both).drawPixmap(placed.topLeft() - desktopWindow.mapToGlobal(QPoint(0, 0)), pickerWindow().grab());
+    EXPECT_TRUE(both.save(screenshot("project-picker-over-desktop.png")));
+
+    // A taller content grows the window downwards from the same top edge.
+    picker->controller().resize(Size{ProjectPickerController::width, frame.height() + 40});
+    EXPECT_DOUBLE_EQ(pickerWindow().frame().maxY(), frame.maxY());
+    EXPECT_EQ(pickerWindow().geometry().top(), placed.top());
+    EXPECT_EQ(pickerWindow().geometry().height(), placed.height() + 40);
 }
 
 } // namespace
