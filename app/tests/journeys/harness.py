@@ -93,14 +93,24 @@ class Image:
         return Image(width, height, rgb)
 
     def paste(self, other, left, top):
-        """Draws the other image with its top-left corner at (left, top)."""
+        """Draws the other image with its top-left corner at (left, top).
+        Its pure black pixels are left out: they are what lies outside a
+        shaped window (the panel's rounded corners), which the window's own
+        image fills with black; where the screen shows the window, it has
+        the same black there."""
         first, last = max(0, -left), min(other.width, self.width - left)
         if first >= last:
             return
         for y in range(max(0, -top), min(other.height, self.height - top)):
             source = 3 * (other.width * y + first)
             target = 3 * (self.width * (top + y) + left + first)
-            self.rgb[target:target + 3 * (last - first)] = other.rgb[source:source + 3 * (last - first)]
+            row = other.rgb[source:source + 3 * (last - first)]
+            if not has_black(row):
+                self.rgb[target:target + len(row)] = row
+                continue
+            for i in range(0, len(row), 3):
+                if row[i] or row[i + 1] or row[i + 2]:
+                    self.rgb[target + i:target + i + 3] = row[i:i + 3]
 
     def png(self):
         def chunk(kind, data):
@@ -112,6 +122,16 @@ class Image:
         return (b"\x89PNG\r\n\x1a\n" +
                 chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+
+def has_black(rgb):
+    """Whether the RGB bytes hold a pure black pixel."""
+    at = rgb.find(b"\0\0\0")
+    while at >= 0:
+        if at % 3 == 0:
+            return True
+        at = rgb.find(b"\0\0\0", at + 1)
+    return False
 
 
 # ---- the X server ----

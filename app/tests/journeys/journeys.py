@@ -143,29 +143,29 @@ def first_run(j):
 # the windows available to add, the card of the first project and the rows
 # of its members, the layouts section's add button, the card's layout glyph,
 # the projects section's add button.
-EMPTY_STATE = (142, 124)
-CARD = (172, 159)
-MEMBER_ICON = (36, 163, 16, 14)  # the first member row's icon; each further row 21 lower
+EMPTY_STATE = (142, 128)
+CARD = (172, 163)
+MEMBER_ICON = (36, 167, 16, 14)  # the first member row's icon; each further row 21 lower
 MEMBER_STEP = 21
-PROJECT_DOT = (20, 140, 14, 14)
-ADD_LAYOUT = (321, 241)
+PROJECT_DOT = (20, 144, 14, 14)
+ADD_LAYOUT = (321, 259)
 ADD_LAYOUT_PROJECT = (172, 136)  # the first project row of the Add Layout editor
 ADD_LAYOUT_DOT = (30, 130, 14, 14)  # its colour dot
-LAYOUT_GLYPH = (248, 145)
-NEW_PROJECT = (321, 80)
-NAME_FIELD = (22, 130, 304, 26)  # of the new-project editor, with its focus ring
+LAYOUT_GLYPH = (248, 149)
+NEW_PROJECT = (321, 84)
+NAME_FIELD = (22, 134, 304, 26)  # of the new-project editor, with its focus ring
 # With two projects: the stack's count badge, the chip of "vim — notes.md"
 # below the expanded layouts, the second card once the list is open.
-STACK_BADGE = (320, 128, 10, 10)
-NOTES_CHIP = (87, 451)
-NOTES_CARD = (172, 258)
+STACK_BADGE = (320, 132, 10, 10)
+NOTES_CHIP = (87, 469)
+NOTES_CARD = (172, 262)
 # The second member row of Api's card ("make test"), its close button and
 # where that button reads "Close" once armed; the header of the first card.
-MAKE_TEST_ROW = (150, 191)
-MAKE_TEST_CLOSE = (314, 191)
-MAKE_TEST_PENCIL = (268, 184, 14, 14)
-MAKE_TEST_ARMED = (266, 185, 24, 12)
-CARD_HEADER = (182, 149)
+MAKE_TEST_ROW = (150, 195)
+MAKE_TEST_CLOSE = (314, 195)
+MAKE_TEST_PENCIL = (268, 188, 14, 14)
+MAKE_TEST_ARMED = (266, 189, 24, 12)
+CARD_HEADER = (182, 153)
 # In the capture's floating bar: the name field and Save.
 HUD_NAME = (479, 31)
 HUD_SAVE = (676, 31)
@@ -264,7 +264,7 @@ def make_project(j, members):
         # The chips of the available windows, in the order they stand (the
         # row reflows as each one leaves).
         x, y, w, h = MEMBER_ICON
-        for number, chip in enumerate([(77, 340), (60, 345), (67, 366)]):
+        for number, chip in enumerate([(77, 358), (60, 363), (67, 384)]):
             j.drag(panel, chip, CARD)
             j.wait_for_pixels(f"member row {number + 1} on the card", panel,
                               (x, y + MEMBER_STEP * number, w, h), dark, 40)
