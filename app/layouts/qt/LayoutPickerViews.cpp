@@ -196,12 +196,12 @@ LayoutPickerPopover::LayoutPickerPopover(AppModel& model, Uuid project, std::fun
     column->addLayout(searchPad);
     column->addWidget(divider(this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
     list_ = new QWidget;
     list_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(list_);
@@ -213,8 +213,8 @@ LayoutPickerPopover::LayoutPickerPopover(AppModel& model, Uuid project, std::fun
     noMatch_->setAlignment(Qt::AlignCenter);
     noMatch_->setStyleSheet("color: " + Theme::secondary().name(QColor::HexArgb) + ";");
     listLayout_->addWidget(noMatch_);
-    scroll->setWidget(list_);
-    column->addWidget(scroll);
+    scroll_->setWidget(list_);
+    column->addWidget(scroll_);
     column->addWidget(divider(this));
     add_ = new AddRow(*picker_, this);
     auto* addPad = new QVBoxLayout;
@@ -236,10 +236,6 @@ LayoutPickerPopover::LayoutPickerPopover(AppModel& model, Uuid project, std::fun
         if (focused) search_->setFocus(Qt::OtherFocusReason);
     }));
     refreshRows();
-    const int listHeight = std::min(maxListHeight, list_->sizeHint().height());
-    scroll->setFixedHeight(listHeight);
-    scroll->setVerticalScrollBarPolicy(list_->sizeHint().height() > maxListHeight ? Qt::ScrollBarAsNeeded
-                                                                                : Qt::ScrollBarAlwaysOff);
 }
 
 LayoutPickerPopover::~LayoutPickerPopover() = default;
@@ -257,9 +253,20 @@ void LayoutPickerPopover::refreshRows() {
     for (const auto& choice : choices) {
         auto* row = new ChoiceRow(*picker_, choice, list_);
         listLayout_->addWidget(row);
+        row->show(); // now, not on the next turn: the list's height counts it
         rows_.push_back(row);
     }
     clear_->setVisible(picker_->showsClearButton());
+    fitList();
+}
+
+void LayoutPickerPopover::fitList() {
+    const int content = list_->sizeHint().height();
+    scroll_->setFixedHeight(std::min(maxListHeight, content));
+    scroll_->setVerticalScrollBarPolicy(content > maxListHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // Shown under its glyph: the top edge stays, the popup grows or
+    // shrinks downwards.
+    adjustSize();
 }
 
 void LayoutPickerPopover::paintEvent(QPaintEvent*) {

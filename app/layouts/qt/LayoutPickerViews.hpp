@@ -18,6 +18,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -65,11 +66,14 @@ protected:
 
 private:
     void refreshRows();
+    // The list as tall as its rows, up to the most; the popup follows.
+    void fitList();
 
     std::unique_ptr<LayoutPicker> picker_;
     QLineEdit* search_;
     QToolButton* clear_;
     QLabel* noMatch_;
+    QScrollArea* scroll_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
     std::vector<PanelButton*> rows_;

@@ -73,11 +73,14 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     sections->setSpacing(0);
     projectsSection_ = new ProjectsSectionView(
         ProjectViewContext{controller.model(), controller.state(), controller.appIcons(),
-                           [this] { return reduceMotion(); }, actions.beginCapture},
+                           [this] { return reduceMotion(); }, actions.beginCapture, &controller.colorPanelBridge()},
         actions, *editors_, sectionsContent_);
+    // 4 pt above the projects, 14 pt between them and the layouts.
+    sections->addSpacing(4);
     sections->addWidget(projectsSection_);
     layoutsSection_ =
         new LayoutsSectionView(controller.model(), controller.state(), actions, sectionsContent_);
+    sections->addSpacing(14);
     sections->addWidget(layoutsSection_);
     sections->addStretch(1);
     sectionsArea_ = new QScrollArea(this);

@@ -108,6 +108,10 @@ bool PanelWindow::isVisible() const {
 }
 
 bool PanelWindow::isKey() const {
+    // A popup opened from the panel (a layout picker, a menu) takes the
+    // keyboard while it is up, as its own key window would: Return in its
+    // search field is not the panel's.
+    if (QApplication::activePopupWidget()) return false;
     return isActiveWindow();
 }
 

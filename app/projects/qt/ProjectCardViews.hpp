@@ -23,6 +23,7 @@ class QLabel;
 namespace corvane {
 
 class ActivitySpinner;
+class ColorPanelBridge;
 class AppIcons;
 class ConfirmTrashButton;
 class HoverIconButton;
@@ -39,6 +40,9 @@ struct ProjectViewContext {
     // Starts capturing a new layout for the project (the layout glyph's
     // popover); may be empty.
     std::function<void(const Uuid&)> beginCapture;
+    // The colour panel the project editors' custom swatch opens; without it
+    // the editors offer no colours.
+    ColorPanelBridge* colors = nullptr;
 };
 
 // Paints a card's rounded background into `bounds`; its border part way

@@ -125,7 +125,8 @@ ProjectsSectionView::ProjectsSectionView(ProjectViewContext context, PanelAction
     layout_->setSpacing(0);
     rebuildHeader();
 
-    editor_ = new EditorView(editors, context_.model, context_.state, ProjectsSection::hostsEditor);
+    editor_ = new EditorView(editors, context_.model, context_.state, ProjectsSection::hostsEditor, nullptr,
+                             context_.colors);
     auto* editorBox = new QWidget;
     auto* editorPadding = new QVBoxLayout(editorBox);
     editorPadding->setContentsMargins(0, 0, 0, 8);

@@ -93,14 +93,24 @@ class Image:
         return Image(width, height, rgb)
 
     def paste(self, other, left, top):
-        """Draws the other image with its top-left corner at (left, top)."""
+        """Draws the other image with its top-left corner at (left, top).
+        Its pure black pixels are left out: they are what lies outside a
+        shaped window (the panel's rounded corners), which the window's own
+        image fills with black; where the screen shows the window, it has
+        the same black there."""
         first, last = max(0, -left), min(other.width, self.width - left)
         if first >= last:
             return
         for y in range(max(0, -top), min(other.height, self.height - top)):
             source = 3 * (other.width * y + first)
             target = 3 * (self.width * (top + y) + left + first)
-            self.rgb[target:target + 3 * (last - first)] = other.rgb[source:source + 3 * (last - first)]
+            row = other.rgb[source:source + 3 * (last - first)]
+            if not has_black(row):
+                self.rgb[target:target + len(row)] = row
+                continue
+            for i in range(0, len(row), 3):
+                if row[i] or row[i + 1] or row[i + 2]:
+                    self.rgb[target + i:target + i + 3] = row[i:i + 3]
 
     def png(self):
         def chunk(kind, data):
@@ -112,6 +122,16 @@ class Image:
         return (b"\x89PNG\r\n\x1a\n" +
                 chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+
+def has_black(rgb):
+    """Whether the RGB bytes hold a pure black pixel."""
+    at = rgb.find(b"\0\0\0")
+    while at >= 0:
+        if at % 3 == 0:
+            return True
+        at = rgb.find(b"\0\0\0", at + 1)
+    return False
 
 
 # ---- the X server ----
@@ -388,6 +408,10 @@ class Journey:
     def wait_no_window(self, name, what, timeout=20):
         wait_until(what + " to close", lambda: not self.find_windows(name), timeout)
 
+    def wait_no_window_of(self, window, what, timeout=20):
+        """Waits until the window is no longer shown."""
+        wait_until(what + " to close", lambda: window not in self.panels(), timeout)
+
     def geometry(self, window):
         """(x, y, width, height) of a window on the screen."""
         values = {}
@@ -406,7 +430,10 @@ class Journey:
     def count_pixels(self, window, area, colour):
         """How many pixels in the area (x, y, width, height) of the window
         the predicate `colour(r, g, b)` accepts."""
-        image = Image.from_xwd(self.xwd("-id", str(window)))
+        try:
+            image = Image.from_xwd(self.xwd("-id", str(window)))
+        except subprocess.CalledProcessError:
+            raise JourneyFailure(f"window {window} is no longer shown") from None
         x, y, w, h = area
         count = 0
         for row in range(max(0, y), min(image.height, y + h)):
@@ -429,21 +456,42 @@ class Journey:
         children = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)]
         return [w for w in reversed(children) if w in visible]
 
+    def hover(self, window, x, y):
+        """The pointer to (x, y) inside the window."""
+        left, top, _, _ = self.geometry(window)
+        # A synchronous move waits for the pointer to move, for long when it
+        # is there already (a second click on the same button).
+        at = dict(part.split(":") for part in self.xdotool("getmouselocation").split()[:2])
+        if (int(at["x"]), int(at["y"])) != (left + x, top + y):
+            self.xdotool("mousemove", "--sync", left + x, top + y)
+
     def click(self, window, x, y, button=1):
         """A click at (x, y) inside the window."""
-        left, top, _, _ = self.geometry(window)
-        self.xdotool("mousemove", "--sync", left + x, top + y)
+        self.hover(window, x, y)
         self.xdotool("click", button)
 
-    def drag(self, window, start, end, steps=8):
+    def drag(self, window, *points, steps=10, dwell=0.3):
+        """Presses at the first point inside the window, moves through the
+        others and lets go at the last, in small steps: a drag under Xvfb
+        without a window manager starts only after some slow moves, and a
+        drop target may change under the pointer (a collapsed stack opens
+        when a drag enters it), so the drag rests `dwell` seconds at every
+        point after the first."""
         left, top, _, _ = self.geometry(window)
-        self.xdotool("mousemove", "--sync", left + start[0], top + start[1])
+        x, y = points[0]
+        self.xdotool("mousemove", "--sync", left + x, top + y)
         self.xdotool("mousedown", 1)
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i / steps
-            y = start[1] + (end[1] - start[1]) * i / steps
-            self.xdotool("mousemove", "--sync", left + round(x), top + round(y))
-            time.sleep(0.03)
+        time.sleep(0.1)
+        for to in points[1:]:
+            for i in range(1, steps + 1):
+                self.xdotool("mousemove", "--sync", left + round(x + (to[0] - x) * i / steps),
+                             top + round(y + (to[1] - y) * i / steps))
+                time.sleep(0.03)
+            x, y = to
+            # A last small move, as a hand would make, for the drop target
+            # to see the drag where it rests.
+            self.xdotool("mousemove", "--sync", left + x + 1, top + y)
+            time.sleep(dwell)
         self.xdotool("mouseup", 1)
 
     def focus(self, window):

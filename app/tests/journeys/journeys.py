@@ -4,7 +4,7 @@ with real X input (xdotool), checked through the documents in the journey's
 data folder, the simulated desktop read back as a scene, and screenshots
 (kept under the build folder, see harness.py).
 
-    journeys.py first-run|quit|history --corvane EXE --recorder EXE --scenes DIR --out DIR --suppressions FILE
+    journeys.py first-run|projects|history|quit --corvane EXE --recorder EXE --scenes DIR --out DIR --suppressions FILE
 
 Each journey has a scene of its own, scenes/<journey>.json.
 """
@@ -50,6 +50,8 @@ def highlight(r, g, b):
 # undoes; ⌃ is Super and ⌥ is Alt here.
 AUTO_GRID_HOTKEY = "super+alt+l"
 UNDO_HOTKEY = "super+alt+z"
+COLUMNS_HOTKEY = "super+alt+v"
+PROJECT_HOTKEY = "super+alt+{}"  # ⌃⌥1 to ⌃⌥9 switch to the projects in order
 
 
 def check(condition, message):
@@ -132,6 +134,258 @@ def first_run(j):
     with j.step("undo the arrangement"):
         j.key(UNDO_HOTKEY)
         j.settled_windows("the windows back where they were", lambda w: w == original)
+
+
+# ---- journey 2 ----
+
+# In the panel (360 wide, hanging from the menu-bar icon), as laid out for
+# the projects scene: the empty state of the projects section, the chips of
+# the windows available to add, the card of the first project and the rows
+# of its members, the layouts section's add button, the card's layout glyph,
+# the projects section's add button.
+EMPTY_STATE = (142, 128)
+CARD = (172, 163)
+MEMBER_ICON = (36, 167, 16, 14)  # the first member row's icon; each further row 21 lower
+MEMBER_STEP = 21
+PROJECT_DOT = (20, 144, 14, 14)
+ADD_LAYOUT = (321, 259)
+ADD_LAYOUT_PROJECT = (172, 136)  # the first project row of the Add Layout editor
+ADD_LAYOUT_DOT = (30, 130, 14, 14)  # its colour dot
+LAYOUT_GLYPH = (248, 149)
+NEW_PROJECT = (321, 84)
+NAME_FIELD = (22, 134, 304, 26)  # of the new-project editor, with its focus ring
+# With two projects: the stack's count badge, the chip of "vim — notes.md"
+# below the expanded layouts, the second card once the list is open.
+STACK_BADGE = (320, 132, 10, 10)
+NOTES_CHIP = (87, 469)
+NOTES_CARD = (172, 262)
+# The second member row of Api's card ("make test"), its close button and
+# where that button reads "Close" once armed; the header of the first card.
+MAKE_TEST_ROW = (150, 195)
+MAKE_TEST_CLOSE = (314, 195)
+MAKE_TEST_PENCIL = (268, 188, 14, 14)
+MAKE_TEST_ARMED = (266, 189, 24, 12)
+CARD_HEADER = (182, 153)
+# In the capture's floating bar: the name field and Save.
+HUD_NAME = (479, 31)
+HUD_SAVE = (676, 31)
+# In the "Simulated desktop" window, on the title bar of "make test" where
+# the capture put it, and where the journey moves it to.
+MAKE_TEST_TITLE = (700, 85)
+MAKE_TEST_MOVED = (640, 160)
+
+
+def dark(r, g, b):
+    """The dark face of a terminal application's icon."""
+    return r < 80 and g < 80 and b < 80
+
+
+def blue(r, g, b):
+    """The first preset colour of a project, its card's dot."""
+    return b > 200 and r < 80 and 100 < g < 170
+
+
+def focus_ring(r, g, b):
+    """The accent-coloured ring of a focused text field."""
+    return b > 140 and b - r > 80
+
+
+def red(r, g, b):
+    """The armed close button of a member row."""
+    return r > 170 and g < 110 and b < 110
+
+
+def close_to(a, b, tolerance=1.0):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def wait_document(j, name, what, predicate, timeout=10):
+    """Waits until the document exists and satisfies predicate (the
+    projects document is written 2 s after the last change); gives it."""
+    def ready():
+        try:
+            document = j.document(name)
+        except (FileNotFoundError, ValueError):
+            return None
+        return document if predicate(document) else None
+    return wait_until(what, ready, timeout)
+
+
+def project_named(document, name):
+    return next((p for p in document.get("projects", []) if p["name"] == name), None)
+
+
+def layout_frames(layout, scene):
+    """Where the saved layout puts its windows on Main, in the windows'
+    coordinates, slot by slot."""
+    x, y, w, h = visible_area_ax(scene)
+    return [(x + fx * w, y + fy * h, fw * w, fh * h) for (fx, fy), (fw, fh) in (s["unitFrame"] for s in layout["slots"])]
+
+
+def floating(j, what, accept):
+    """Corvane's untitled window (panel, popover, capture bar) that `accept`
+    takes by its geometry."""
+    return wait_until(what, lambda: [w for w in j.panels() if accept(j.geometry(w))], 20)[0]
+
+
+def projects(j):
+    """A project from three windows by dragging chips, a layout captured by
+    hand and assigned, one window closed, a switch away and back: the
+    closed member is reopened and the layout applied. Scene: one display
+    (Main 1440×900), three Terminal windows ("zsh — ~/src/api", "make test",
+    "tail -f api.log") and two kitty windows ("vim — notes.md", "htop");
+    trusted, Reduce Motion on (frames are read once they settle), no hotkey
+    taken."""
+    members = ["zsh — ~/src/api", "make test", "tail -f api.log"]
+    desktop, panel, original, api = make_project(j, members)
+    saved, frames, scene = capture_layout(j, desktop, panel, original, members, api)
+    panel, notes = assign_and_add_notes(j, desktop, saved)
+    closed = close_member(j, panel, original)
+    tidied = switch_away(j, desktop, closed, notes, members, frames, scene)
+    switch_back(j, desktop, original, tidied, members, frames, api, saved)
+
+
+def make_project(j, members):
+    with j.step("start and open the panel"):
+        j.start()
+        desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
+        original = j.windows()
+        check(set(members) <= set(original), f"the scene should hold {members}, holds {sorted(original)}")
+        panel = open_panel(j, desktop)
+
+    with j.step("create the project \"Api\" from the empty state"):
+        j.click(panel, *EMPTY_STATE)
+        j.wait_for_pixels("the name field's focus ring", panel, NAME_FIELD, focus_ring, 200)
+        j.type("Api")
+        j.key("Return")
+        j.wait_for_pixels("the card's colour dot", panel, PROJECT_DOT, blue, 20)
+
+    with j.step("drag the three windows' chips onto the card"):
+        # The chips of the available windows, in the order they stand (the
+        # row reflows as each one leaves).
+        x, y, w, h = MEMBER_ICON
+        for number, chip in enumerate([(77, 358), (60, 363), (67, 384)]):
+            j.drag(panel, chip, CARD)
+            j.wait_for_pixels(f"member row {number + 1} on the card", panel,
+                              (x, y + MEMBER_STEP * number, w, h), dark, 40)
+        api = project_named(wait_document(j, "projects.json", "the three members in projects.json",
+                                          lambda d: len((project_named(d, "Api") or {}).get("members", [])) == 3),
+                            "Api")
+        check([m["title"] for m in api["members"]] == members, f"the members are {api['members']}")
+    return desktop, panel, original, api
+
+
+def capture_layout(j, desktop, panel, original, members, api):
+    """Captured by hand through Add Layout, saved without applying."""
+    with j.step("capture a layout of Api's windows through Add Layout"):
+        j.click(panel, *ADD_LAYOUT)
+        j.wait_for_pixels("the Add Layout editor's row of Api", panel, ADD_LAYOUT_DOT, blue, 20)
+        j.click(panel, *ADD_LAYOUT_PROJECT)
+        hud = floating(j, "the capture's floating bar", lambda g: g[1] > 450 and g[2] > 500)
+        captured = j.settled_windows("Api's windows arranged for the capture",
+                                     lambda w: all(w[t] != original[t] for t in members))
+        # Arranged by hand: "make test" moves down and to the left.
+        j.drag(desktop, MAKE_TEST_TITLE, MAKE_TEST_MOVED)
+        moved = j.settled_windows("\"make test\" moved by hand", lambda w: w["make test"] != captured["make test"])
+        j.click(hud, *HUD_NAME)
+        j.type("Api focus")
+        j.screenshot("the capture named")
+        j.click(hud, *HUD_SAVE)
+        saved = wait_document(j, "layouts.json", "the layout in layouts.json",
+                              lambda d: [l["name"] for l in d.get("layouts", [])] == ["Api focus"])["layouts"][0]
+        check(saved["projectID"] == api["id"], f"the layout was captured for {saved['projectID']}, not Api")
+        check([s["title"] for s in saved["slots"]] == members, f"the layout's slots are {saved['slots']}")
+        scene = j.read_scene()
+        frames = layout_frames(saved, scene)
+        check(all(close_to(f, moved[t][0]) for f, t in zip(frames, members)),
+              f"the layout holds {frames}, the windows stood at {[moved[t][0] for t in members]}")
+        j.wait_no_window_of(hud, "the capture's floating bar")
+    return saved, frames, scene
+
+
+def assign_and_add_notes(j, desktop, saved):
+    with j.step("assign it with the card's layout picker"):
+        panel = open_panel(j, desktop)
+        j.click(panel, *LAYOUT_GLYPH)
+        popover = floating(j, "the layout picker", lambda g: g[2] == 250)
+        _, _, _, tall = j.geometry(popover)
+        j.type("focus")
+        wait_until("the picker to narrow to one row", lambda: j.geometry(popover)[3] < tall, 10)
+        j.screenshot("the picker narrowed")
+        j.key("Return")
+        j.wait_no_window_of(popover, "the layout picker")
+        wait_document(j, "projects.json", "Api's layout in projects.json",
+                      lambda d: project_named(d, "Api")["layout"] == {"saved": {"_0": saved["id"]}})
+
+    with j.step("create the project \"Notes\" and drag a window over the stack onto its card"):
+        j.click(panel, *NEW_PROJECT)
+        j.wait_for_pixels("the name field's focus ring", panel, NAME_FIELD, focus_ring, 200)
+        j.type("Notes")
+        j.key("Return")
+        j.wait_for_pixels("the stack's count badge", panel, STACK_BADGE, lambda r, g, b: r + g + b < 330, 20)
+        # Over the stack, which opens into the list of cards, then down
+        # onto the second card, Notes.
+        j.drag(panel, NOTES_CHIP, CARD, NOTES_CARD)
+        notes = project_named(wait_document(j, "projects.json", "the window in Notes in projects.json",
+                                            lambda d: (project_named(d, "Notes") or {}).get("members")), "Notes")
+        check([m["title"] for m in notes["members"]] == ["vim — notes.md"], f"Notes holds {notes['members']}")
+        check(len(project_named(j.document("projects.json"), "Api")["members"]) == 3, "Api's members changed")
+    return panel, notes
+
+
+def close_member(j, panel, original):
+    with j.step("close \"make test\" with its row's close button"):
+        # The row's buttons show while the pointer is over it.
+        j.hover(panel, *MAKE_TEST_ROW)
+        j.wait_for_pixels("the row's buttons", panel, MAKE_TEST_PENCIL, lambda r, g, b: r + g + b < 450, 5)
+        j.click(panel, *MAKE_TEST_CLOSE)
+        # The first click arms the button (it turns red and reads "Close"),
+        # a second one within 3 s closes.
+        j.wait_for_pixels("the armed close button", panel, MAKE_TEST_ARMED, red, 150, 2.5)
+        j.click(panel, *MAKE_TEST_CLOSE)
+        closed = j.settled_windows("\"make test\" to close", lambda w: "make test" not in w)
+        check(len(closed) == len(original) - 1, f"other windows went as well: {sorted(closed)}")
+    return closed
+
+
+def switch_away(j, desktop, closed, notes, members, frames, scene):
+    with j.step("switch away to Notes with ⌃⌥2, then put every window in columns with ⌃⌥V"):
+        j.focus(desktop)
+        j.key(PROJECT_HOTKEY.format(2))
+        away = j.settled_windows("\"vim — notes.md\" arranged for Notes",
+                                 lambda w: w["vim — notes.md"] != closed["vim — notes.md"])
+        check(all(away[t] == closed[t] for t in closed if t != "vim — notes.md"),
+              "switching to Notes moved windows that are not its own")
+        wait_document(j, "projects.json", "Notes active in projects.json",
+                      lambda d: d.get("activeProjectID") == notes["id"])
+        j.key(COLUMNS_HOTKEY)
+        area = visible_area_ax(scene)
+        tidied = j.settled_windows("the windows in columns", lambda w: w != away and is_grid(w, area))
+        check(not any(close_to(tidied[t][0], f) for t, f in zip(members, frames) if t in tidied),
+              "a window of Api stands where the layout puts it before switching back")
+    return tidied
+
+
+def switch_back(j, desktop, original, tidied, members, frames, api, saved):
+    with j.step("switch back to Api with a click on its card"):
+        panel = open_panel(j, desktop)
+        # Collapsed, Notes on top of the stack: a click opens the list.
+        j.click(panel, *CARD)
+        j.wait_for_pixels("the list with Api's card first", panel, PROJECT_DOT, blue, 20)
+        j.click(panel, *CARD_HEADER)
+        back = j.settled_windows("Api's windows where its layout puts them, \"make test\" reopened",
+                                 lambda w: len(w) == len(original) and
+                                 all(close_to(w[t][0], f) for t, f in zip(members, frames) if t in w))
+        reopened = [t for t in back if t not in original]
+        check(len(reopened) == 1, f"not one new window for the closed member: {sorted(back)}")
+        check(close_to(back[reopened[0]][0], frames[members.index("make test")]),
+              f"the reopened window stands at {back[reopened[0]][0]}, not in \"make test\"'s place")
+        check(all(back[t] == tidied[t] for t in ("vim — notes.md", "htop")), "windows outside Api moved")
+        document = wait_document(j, "projects.json", "Api active in projects.json",
+                                 lambda d: d.get("activeProjectID") == api["id"])
+        check([m["title"] for m in project_named(document, "Api")["members"]] == members,
+              f"Api's members changed: {project_named(document, 'Api')['members']}")
+        check(project_named(document, "Api")["layout"] == {"saved": {"_0": saved["id"]}}, "Api's layout changed")
 
 
 # ---- journey 4 ----
@@ -269,6 +523,7 @@ def check_asciicast(path, present, absent, cwd):
 
 JOURNEYS = {
     "first-run": first_run,
+    "projects": projects,
     "quit": quit_,
     "history": history,
 }

@@ -222,8 +222,10 @@ TEST(LayoutPickerViews, SearchingNarrowsTheRowsAndReturnAssignsTheFirst) {
     EXPECT_TRUE(popover->rows().empty());
     EXPECT_EQ(popover->noMatchLabel().text().toStdString(), "No layouts match \u201Czz\u201D");
     click(popover->clearButton());
+    const int tall = popover->height();
     QTest::keyClicks(&popover->searchField(), " ROWS");
     ASSERT_EQ(popover->rows().size(), 1u);
+    EXPECT_EQ(popover->height(), tall - 6 * (30 + 2)) << "the list as tall as its rows, not centred in the old height";
     EXPECT_FALSE(popover->clearButton().isHidden());
     QTest::keyClick(&popover->searchField(), Qt::Key_Return);
     EXPECT_EQ(world.model->projectLibrary().get().project(world.api)->layout,

@@ -292,6 +292,24 @@ TEST(PanelControls, PillButtonsActOnClickAndShortcutButNotWhenDisabled) {
     (void)primary;
 }
 
+// A popup over the panel (a card's layout picker) holds the keyboard: were
+// the panel still key, its keys monitor would take Return, spaces and
+// digits typed into the popup's search field for its own navigation.
+TEST(PanelControls, ThePanelIsNotKeyWhileAPopupIsUp) {
+    auto window = testing::quietPanelWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(window->isKey());
+    {
+        QWidget popup(window.get(), Qt::Popup);
+        popup.resize(100, 100);
+        popup.show();
+        EXPECT_FALSE(window->isKey());
+    }
+    EXPECT_TRUE(window->isKey()) << "key again once the popup is gone";
+}
+
 TEST(PanelControls, TheSpinnerTurnsUnlessMotionIsReduced) {
     bool reduceMotion = false;
     ActivitySpinner turning(9, [&] { return reduceMotion; });

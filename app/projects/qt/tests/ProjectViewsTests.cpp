@@ -111,7 +111,9 @@ TEST_F(ProjectViewsTest, TheEmptyStateOpensTheNewProjectEditor) {
     EXPECT_TRUE(section().editorReveal().isAnimating()) << "the editor comes in on the spring";
     settle();
     EXPECT_EQ(state().editor.get(), PanelState::Editor::newProject());
-    EXPECT_TRUE(section().editor().card()) << "the editor shows in the section";
+    ASSERT_TRUE(section().editor().card()) << "the editor shows in the section";
+    EXPECT_TRUE(section().editor().card()->findChild<QWidget*>("colorSwatches"))
+        << "the new project's colour is chosen in the editor";
 }
 
 TEST_F(ProjectViewsTest, ACardClickSwitchesToTheProjectThroughTheController) {
