@@ -203,6 +203,10 @@ void HistoryDatabase::Closer::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
 
+void HistoryDatabase::skipMemoryStatistics() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::move(path_)) {
     bool existed = true;
     if (!readOnly) {

@@ -144,6 +144,12 @@ public:
         std::int64_t rawBytes() const;
     };
 
+    // For a process that writes history as fast as output comes (the
+    // recorder): SQLite stops counting the memory it holds, a count that
+    // takes a process-wide lock at every allocation. Works only before the
+    // process's first connection; nothing here reads those counts.
+    static void skipMemoryStatistics();
+
     // Opens the database at `path`; read-write mode creates the folder (0700),
     // a new file (0600), the schema, and migrates it. Throws Failure.
     explicit HistoryDatabase(std::string path, bool readOnly = false);
