@@ -268,11 +268,18 @@ struct HistoryDatabase::AppendStatements {
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> bySQL;
 };
 
+void HistoryDatabase::prepareToAppend() {
+    if (appendStatements_) return;
+    HistorySQL::NewLinesTable::install(db_.get());
+    // A save's statement journal and the copy of its new lines that the
+    // insert makes (the lines table has a trigger) would otherwise spill to
+    // temporary files once past a few pages. Outside any transaction, where
+    // the setting can change.
+    exec(db_.get(), "PRAGMA temp_store = MEMORY");
+    appendStatements_ = std::make_unique<AppendStatements>();
+}
+
 Statement& HistoryDatabase::appendStatement(std::string_view sql) {
-    if (!appendStatements_) {
-        HistorySQL::NewLinesTable::install(db_.get());
-        appendStatements_ = std::make_unique<AppendStatements>();
-    }
     auto& kept = appendStatements_->bySQL;
     auto found = kept.find(sql);
     if (found == kept.end()) found = kept.emplace(std::string(sql), std::make_unique<Statement>(db_.get(), sql)).first;
@@ -322,6 +329,7 @@ bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<const Bat
 bool HistoryDatabase::appendRows(std::int64_t sessionID, const std::vector<Rows>& batches,
                                  const std::optional<std::string>& tail, const std::vector<std::string>& programs,
                                  std::int64_t cols, std::int64_t rows, bool truncated, Date at) {
+    prepareToAppend();
     Transaction transaction(db_.get());
     Position position{};
     {

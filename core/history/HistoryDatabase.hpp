@@ -243,6 +243,8 @@ private:
     // The statements of `append`, kept for the connection's life: a save
     // prepares nothing. Declared after the connection, so released first.
     struct AppendStatements;
+    // The connection's settings for appending, and its kept statements.
+    void prepareToAppend();
     HistorySQL::Statement& appendStatement(std::string_view sql);
     // The rows of one or more batches, in order; the session row takes the
     // state given.
