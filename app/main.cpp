@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
     corvane::SimDesktopWindow desktopWindow(desktop);
     corvane::QtAppShell shell(desktopWindow.statusButton());
     corvane::QtPresenterWindows presenterWindows([&shell](QWidget& window) { shell.addMainMenu(window); });
+    // The picker shows over the drawing of the simulated display it belongs to.
+    presenterWindows.setFloatingPlacement(
+        [&desktopWindow](const corvane::Rect& frame) { return desktopWindow.placeOverDrawing(frame); });
 
     std::filesystem::path documents;
     try {

@@ -157,9 +157,13 @@ std::optional<std::string> folderFromOutput(std::string_view output) {
 
 std::optional<std::string> askZshForZDOTDIR(const Probe& probe) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return std::nullopt;
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
     Descriptor readEnd(ends[0]);
     Descriptor writeEnd(ends[1]);
+    // Only our end polls. zsh's end must block: on a non-blocking pipe a long
+    // greeting printed faster than it is read fails with EAGAIN, and so may
+    // the marker after it.
+    if (::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK) != 0) return std::nullopt;
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(probe.timeLimit));
     const std::optional<pid_t> pid = spawn(probe, writeEnd.get());

@@ -76,7 +76,7 @@ ProjectCard ProjectsSection::card(const Project& project, std::size_t index) con
     callbacks.onActivate = [activate = actions_.activate, id] {
         if (activate) activate(Item::project(id));
     };
-    callbacks.onDelete = [&model, id] { model.deleteProject(id); };
+    callbacks.onDelete = [this, id] { deleteInSpring(id); };
     callbacks.onReopen = [&model](const ProjectMember& member) {
         if (const auto entry = model.closedEntry("member:" + member.id.uuidString())) model.reopen(*entry);
     };
@@ -125,6 +125,16 @@ bool ProjectsSection::animatesRemoval() const {
     return !model_.platform().workspace.accessibilityDisplayShouldReduceMotion();
 }
 
+bool ProjectsSection::inSpring() const {
+    return inSpring_ || state_.inSpring();
+}
+
+void ProjectsSection::deleteInSpring(const Uuid& project) const {
+    inSpring_ = animatesRemoval();
+    model_.deleteProject(project);
+    inSpring_ = false;
+}
+
 void ProjectsSection::add() {
     if (actions_.activate) actions_.activate(Item::badge(PanelState::Badge::newProject));
 }
@@ -140,7 +150,7 @@ void ProjectsSection::hoverCard(const Uuid& project, bool inside) { state_.hover
 void ProjectsSection::hoverStack(bool inside) { state_.hover(Item::disclosure(Group::projects), inside); }
 
 void ProjectsSection::deleteTop() {
-    if (const auto top = topProject()) model_.deleteProject(top->id);
+    if (const auto top = topProject()) deleteInSpring(top->id);
 }
 
 bool ProjectsSection::dropOnTop(const std::vector<std::string>& texts) {

@@ -65,6 +65,10 @@ public:
     // Removals from a card's or the stack's delete button animate unless the
     // system asks for reduced motion now.
     bool animatesRemoval() const;
+    // True while a change that the section animates on the spring is
+    // announced: a delete from a card's or the stack's button, or the
+    // projects group expanding or collapsing (Reduce Motion off).
+    bool inSpring() const;
 
     // ---- what the section does ----
     // "New Project" in the header and the empty state.
@@ -91,10 +95,14 @@ private:
     MenuItem colorMenu(const Project& project) const;
     MenuItem layoutMenu(const Project& project) const;
     std::optional<MenuItem> removeWindowMenu(const Project& project) const;
+    // Deletes the project on the spring (at once under Reduce Motion).
+    void deleteInSpring(const Uuid& project) const;
 
     AppModel& model_;
     PanelState& state_;
     PanelActions actions_;
+    // Marks the delete being announced; not part of what the section shows.
+    mutable bool inSpring_ = false;
 };
 
 } // namespace corvane

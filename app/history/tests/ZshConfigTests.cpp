@@ -102,6 +102,14 @@ TEST_F(ZshConfigTest, AFailingOrUselessProbeGivesNothing) {
     EXPECT_EQ(ZshConfig::askZshForZDOTDIR(fakeZsh("head -c 300000 /dev/zero | tr '\\0' x\n" + marker)), home());
 }
 
+TEST_F(ZshConfigTest, ZshPrintsToABlockingPipe) {
+    // A zsh that prints faster than it is read must wait, not fail with
+    // EAGAIN: on a loaded machine a long greeting outruns the reader.
+    const std::string flags = R"(flags=$(sed -n 's/^flags:[[:space:]]*//p' /proc/$$/fdinfo/1))";
+    const auto fake = fakeZsh(flags + "\n[ $(( flags & 04000 )) -eq 0 ] || exit 4\nprintf '%s' \"__CV_ZDOTDIR__$HOME\"");
+    EXPECT_EQ(ZshConfig::askZshForZDOTDIR(fake), home());
+}
+
 TEST_F(ZshConfigTest, AHangingProbeIsKilledAndReapedAtTheTimeLimit) {
     const std::string pidFile = temp / "pid";
     auto fake = fakeZsh("echo $$ > '" + pidFile + "'\nsleep 600 &\nwait");

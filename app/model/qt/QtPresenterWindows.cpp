@@ -46,7 +46,7 @@ std::unique_ptr<HistoryWindowHandle> QtPresenterWindows::makeHistory(AppModel& m
 }
 
 std::unique_ptr<ProjectPickerHandle> QtPresenterWindows::makeProjectPicker(AppModel& model) {
-    return std::make_unique<QtProjectPicker>(model);
+    return std::make_unique<QtProjectPicker>(model, place_);
 }
 
 } // namespace corvane

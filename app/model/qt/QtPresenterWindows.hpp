@@ -12,6 +12,7 @@
 #include "app/support/qt/QtClipboard.hpp"
 #include "app/support/qt/QtSavePanel.hpp"
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -28,6 +29,10 @@ public:
                                 QString framesFile = TitledWindow::defaultFramesFile());
     ~QtPresenterWindows() override;
 
+    // Where the project picker's frames show on the real screens; by default
+    // where they are.
+    void setFloatingPlacement(std::function<QRect(const Rect&)> place) { place_ = std::move(place); }
+
     std::unique_ptr<PresentedWindow> makeOnboarding(AppModel& model, const WindowDescription& description,
                                                     std::function<void()> willClose) override;
     std::unique_ptr<PresentedWindow> makeSettings(AppModel& model, const WindowDescription& description) override;
@@ -40,6 +45,7 @@ private:
 
     std::function<void(QWidget&)> prepare_;
     QString framesFile_;
+    std::function<QRect(const Rect&)> place_;
     QtSavePanel savePanel_;
     QtClipboard clipboard_;
 };

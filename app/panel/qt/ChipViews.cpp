@@ -15,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -37,19 +36,6 @@ QString qs(const std::string& text) {
 
 QFont chipFont(QFont::Weight weight = QFont::Normal) {
     return Theme::font(11.5, weight);
-}
-
-void setOpacity(QWidget& widget, double opacity) {
-    if (opacity >= 1) {
-        widget.setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(&widget);
-        widget.setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
 }
 
 // The hover buttons' capsule, over the chip's name.
@@ -389,7 +375,7 @@ void WindowChipView::refresh(bool rebuildField) {
     layOut();
     setToolTip(qs(chip_.help));
     setAccessibleName(qs(chip_.accessibilityLabel));
-    setOpacity(*this, chip_.dimmed ? 0.5 : 1);
+    PanelMotion::setOpacity(*this, chip_.dimmed ? 0.5 : 1);
     setSelected(chip_.isSelected, context_.controller.state().inSpring());
     hoverChanged();
     update();
@@ -446,7 +432,7 @@ void WindowChipView::makeHoverButtons() {
     buttons->setSizeConstraint(QLayout::SetFixedSize);
     hoverButtons_->hide();
     hoverFade_ = new MotionValue(this, PanelMotion::easeOut(), PanelMotion::easeOutMs(), 0,
-                                 [this](double opacity) { setOpacity(*hoverButtons_, opacity); });
+                                 [this](double opacity) { PanelMotion::setOpacity(*hoverButtons_, opacity); });
     hoverFade_->onArrived = [this] {
         if (hoverFade_->target() == 0) hoverButtons_->hide();
     };

@@ -45,6 +45,19 @@ int easeOutMs() {
     return static_cast<int>(std::lround(MotionRules::easeOutDuration * 1000));
 }
 
+void setOpacity(QWidget& widget, double opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    if (opacity >= 1) {
+        if (effect) widget.setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
 } // namespace PanelMotion
 
 // ---- MotionValue ----
@@ -150,6 +163,7 @@ void SpringReveal::finished() {
     }
     setChildOpacity(1);
     contentChanged();
+    if (target_ == 0 && onGone) onGone();
 }
 
 void SpringReveal::setRevealedValue(double value) {
@@ -162,16 +176,7 @@ void SpringReveal::setRevealedValue(double value) {
 }
 
 void SpringReveal::setChildOpacity(double opacity) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(child_->graphicsEffect());
-    if (opacity >= 1) {
-        if (effect) child_->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(child_);
-        child_->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
+    PanelMotion::setOpacity(*child_, opacity);
 }
 
 int SpringReveal::naturalHeight(int width) const {

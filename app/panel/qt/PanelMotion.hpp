@@ -23,6 +23,8 @@ int springMs();
 // The ease-out of press, hover and focus changes, over easeOutMs.
 QEasingCurve easeOut();
 int easeOutMs();
+// Draws `widget` and its children at `opacity`; at 1 it draws as usual.
+void setOpacity(QWidget& widget, double opacity);
 } // namespace PanelMotion
 
 // A value that moves to its targets on a curve over a fixed time, or jumps
@@ -72,6 +74,8 @@ public:
     bool isAnimating() const;
     // Takes the picture to leave with now, while the content is still there.
     void holdPicture();
+    // Told when the content has left (animated or not) and the box hid itself.
+    std::function<void()> onGone;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

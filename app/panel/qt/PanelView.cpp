@@ -57,6 +57,7 @@ PanelView::PanelView(PanelController& controller, QWidget* parent)
     // still there to be pictured for its way out.
     tokens_.push_back(controller.state().editor.observe([this](const std::optional<PanelState::Editor>&) {
         if (topEditorReveal_) topEditorReveal_->holdPicture();
+        if (projectsSection_) projectsSection_->holdEditorPicture();
     }));
     const PanelActions actions = controller.actions();
     editors_ = std::make_unique<PanelEditorSession>(controller.state(), controller.model(), actions);

@@ -96,7 +96,7 @@ private:
     EditorView* topEditor_;
     SpringReveal* topEditorReveal_ = nullptr;
     std::optional<PanelState::Editor> shownEditor_;
-    ProjectsSectionView* projectsSection_;
+    ProjectsSectionView* projectsSection_ = nullptr;
     LayoutsSectionView* layoutsSection_;
     QScrollArea* sectionsArea_;
     QWidget* sectionsContent_;

@@ -54,13 +54,23 @@ PanelWindow::PanelWindow(std::function<void()> resignedKey, std::function<void(S
 
 PanelWindow::~PanelWindow() = default;
 
+void PanelWindow::setPlacement(std::function<QRect(const Rect&)> place) {
+    frame_ = frame();
+    place_ = std::move(place);
+}
+
+QRect PanelWindow::placed(const Rect& frame) const {
+    return place_ ? place_(frame) : ScreenCoordinates::toQt(frame);
+}
+
 Rect PanelWindow::frame() const {
-    return ScreenCoordinates::fromQt(geometry());
+    return place_ ? frame_ : ScreenCoordinates::fromQt(geometry());
 }
 
 void PanelWindow::setFrame(const Rect& frame) {
     if (frameAnimation_) frameAnimation_->stop();
-    setGeometry(ScreenCoordinates::toQt(frame));
+    frame_ = frame;
+    setGeometry(placed(frame));
 }
 
 void PanelWindow::animateFrame(const Rect& frame, double duration) {
@@ -68,7 +78,8 @@ void PanelWindow::animateFrame(const Rect& frame, double duration) {
     auto* animation = new QPropertyAnimation(this, "geometry", this);
     animation->setDuration(milliseconds(duration));
     animation->setEasingCurve(windowTiming());
-    animation->setEndValue(ScreenCoordinates::toQt(frame));
+    frame_ = frame;
+    animation->setEndValue(placed(frame));
     frameAnimation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

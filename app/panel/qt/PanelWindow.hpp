@@ -9,6 +9,7 @@
 #include "app/panel/FloatingPanel.hpp"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,10 @@ public:
 
     // Where the panel's views go.
     QWidget* content() const { return content_; }
+    // Where a frame shows on the real screens, when that is not the frame's
+    // own place (a window over the drawing of a simulated display). The
+    // window then reports the frames it was given, not where it shows.
+    void setPlacement(std::function<QRect(const Rect&)> place);
 
     Rect frame() const override;
     void setFrame(const Rect& frame) override;
@@ -48,6 +53,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect placed(const Rect& frame) const;
+
+    std::function<QRect(const Rect&)> place_;
+    Rect frame_;
     std::function<void()> resignedKey_;
     std::function<void(Size)> contentResized_;
     QWidget* content_;

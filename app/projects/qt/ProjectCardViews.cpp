@@ -8,6 +8,7 @@
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
+#include "app/projects/qt/SectionMotion.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -24,6 +25,12 @@ namespace corvane {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The badge's symbol or spinner: its side, and the room it takes before the text.
+constexpr double markSide = 9;
+constexpr double markRoom = 12;
+// How much closer than the row's spacing the rename pencil sits to the name.
+constexpr int pencilShift = 3;
 
 // A one-line label that elides its text at the end instead of growing.
 class ElidedLabel final : public QLabel {
@@ -136,8 +143,26 @@ QLabel* passiveLabel(const QString& text, const QFont& font, const QColor& color
     return makeLabel(text, font, color, parent, true);
 }
 
+namespace {
+
+QColor borderColor(const ProjectCardBackground& look, const QColor& project) {
+    QColor border = look.border == ProjectCardBackground::Border::accent    ? Theme::accent()
+                    : look.border == ProjectCardBackground::Border::project ? project
+                                                                            : Theme::primary();
+    border.setAlphaF(static_cast<float>(look.borderOpacity));
+    return border;
+}
+
+QColor mix(const QColor& from, const QColor& to, double progress) {
+    const auto at = [progress](float a, float b) { return static_cast<float>(a + (b - a) * progress); };
+    return QColor::fromRgbF(at(from.redF(), to.redF()), at(from.greenF(), to.greenF()), at(from.blueF(), to.blueF()),
+                            at(from.alphaF(), to.alphaF()));
+}
+
+} // namespace
+
 void paintProjectCardBackground(QPainter& painter, const QRectF& bounds, const ProjectCardBackground& look,
-                                const ProjectColor& color) {
+                                const ProjectColor& color, const ProjectCardBackground* toward, double progress) {
     const QPainterPath shape = Theme::roundedRect(bounds, 10);
     // The translucent base is the content background (lighter than the
     // window's), so cards stand out from the panel and the deck's edges show.
@@ -150,11 +175,14 @@ void paintProjectCardBackground(QPainter& painter, const QRectF& bounds, const P
         tint.setAlphaF(static_cast<float>(look.tintOpacity));
         painter.fillPath(shape, tint);
     }
-    QColor border = look.border == ProjectCardBackground::Border::accent    ? Theme::accent()
-                    : look.border == ProjectCardBackground::Border::project ? project
-                                                                            : Theme::primary();
-    border.setAlphaF(static_cast<float>(look.borderOpacity));
-    Theme::strokeInside(painter, bounds, 10, border, look.borderWidth);
+    QColor border = borderColor(look, project);
+    double width = look.borderWidth;
+    if (toward && progress > 0) {
+        const double p = std::clamp(progress, 0.0, 1.0);
+        border = mix(border, borderColor(*toward, project), p);
+        width += (toward->borderWidth - width) * p;
+    }
+    Theme::strokeInside(painter, bounds, 10, border, width);
 }
 
 ProjectHeaderRow::ProjectHeaderRow(const ProjectViewContext& context, const Project& project, bool isActive,
@@ -171,10 +199,16 @@ ProjectHeaderRow::ProjectHeaderRow(const ProjectViewContext& context, const Proj
         row->addWidget(field_, 1);
     } else {
         name_ = makeLabel(qs(project.name), Theme::font(13, QFont::DemiBold), Theme::primary(), this, true);
-        row->addWidget(name_, 0);
         if (rename) {
+            // The pencil sits 3 pt closer to the name than the row's spacing.
+            auto* named = new QHBoxLayout;
+            named->setSpacing(row->spacing() - pencilShift);
+            named->addWidget(name_, 0);
             pencil_ = new HoverIconButton("pencil", "Rename project", rename->start, this);
-            row->addWidget(pencil_);
+            named->addWidget(pencil_);
+            row->addLayout(named);
+        } else {
+            row->addWidget(name_, 0);
         }
     }
     if (isActive) row->addWidget(new ActiveTag(project.color, this));
@@ -203,20 +237,35 @@ ProjectNoteView::ProjectNoteView(const QString& text, QWidget* parent) : QWidget
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-NotOpenBadgeButton::NotOpenBadgeButton(bool isOpening, std::function<void()> action, QWidget* parent)
+NotOpenBadgeButton::NotOpenBadgeButton(bool isOpening, std::function<void()> action,
+                                       std::function<bool()> reduceMotion, QWidget* parent)
     : PanelButton(parent, false), isOpening_(isOpening) {
     setAction(std::move(action));
     setEnabled(!isOpening);
     setToolTip(NotOpenBadge::help);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
+    if (isOpening_) {
+        spinner_ = new ActivitySpinner(markSide, std::move(reduceMotion), this);
+        spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        spinner_->move(static_cast<int>(std::lround(markLeft())),
+                       static_cast<int>(std::lround((height() - markSide) / 2)));
+    }
+}
+
+double NotOpenBadgeButton::markLeft() const {
+    const NotOpenBadge badge = look();
+    const bool mark = badge.showsArrow || badge.showsProgress;
+    const double text = QFontMetricsF(Theme::font(9.5, QFont::Medium)).horizontalAdvance(qs(badge.text));
+    return (width() - text - (mark ? markRoom : 0)) / 2;
 }
 
 QSize NotOpenBadgeButton::sizeHint() const {
     // Wide enough for the widest of the three labels, so hovering moves nothing.
     const QFontMetricsF metrics(Theme::font(9.5, QFont::Medium));
-    const double text = std::max({metrics.horizontalAdvance("not open"), metrics.horizontalAdvance("opening\u2026") + 12,
-                                  metrics.horizontalAdvance("open") + 12});
+    const double text =
+        std::max({metrics.horizontalAdvance("not open"), metrics.horizontalAdvance("opening\u2026") + markRoom,
+                  metrics.horizontalAdvance("open") + markRoom});
     return QSize(static_cast<int>(std::ceil(text + 10)), static_cast<int>(std::ceil(metrics.height() + 2)));
 }
 
@@ -232,19 +281,14 @@ void NotOpenBadgeButton::paintButton(QPainter& painter) {
                         1);
     const QColor color = badge.accent ? Theme::accent() : Theme::secondary();
     const QFont font = Theme::font(9.5, QFont::Medium);
-    const QFontMetricsF metrics(font);
     const QString text = qs(badge.text);
-    const bool mark = badge.showsArrow || badge.showsProgress;
-    const double width = metrics.horizontalAdvance(text) + (mark ? 12 : 0);
-    double x = (bounds.width() - width) / 2;
+    double x = markLeft();
     const double mid = bounds.height() / 2;
-    if (badge.showsArrow) SymbolIcons::paint(painter, "arrow.up.forward.app", QRectF(x, mid - 4.5, 9, 9), 8.5, color);
-    if (badge.showsProgress) {
-        QPen pen(Theme::secondary(), 1.2);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(x + 1.5, mid - 3, 6, 6), 90 * 16, -270 * 16);
-    }
-    if (mark) x += 12;
+    // The spinner of "opening…" is a child widget in the mark's place.
+    if (badge.showsArrow)
+        SymbolIcons::paint(painter, "arrow.up.forward.app", QRectF(x, mid - markSide / 2, markSide, markSide), 8.5,
+                           color);
+    if (badge.showsArrow || badge.showsProgress) x += markRoom;
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
@@ -252,7 +296,7 @@ void NotOpenBadgeButton::paintButton(QPainter& painter) {
 
 MemberRowView::MemberRowView(const ProjectViewContext& context, const ProjectCard::MemberRow& row,
                              std::shared_ptr<const ProjectCard> card, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), reduceMotion_(context.reduceMotion) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 0, 0, 0);
     layout->setSpacing(6);
@@ -280,7 +324,8 @@ MemberRowView::MemberRowView(const ProjectViewContext& context, const ProjectCar
         layout->addWidget(name_, 0);
     }
     if (!row.window) {
-        badge_ = new NotOpenBadgeButton(row.isOpening, [card, member] { card->reopen(member); }, this);
+        badge_ = new NotOpenBadgeButton(row.isOpening, [card, member] { card->reopen(member); }, context.reduceMotion,
+                                        this);
         layout->addWidget(badge_);
     }
     layout->addStretch(1);
@@ -302,6 +347,15 @@ MemberRowView::MemberRowView(const ProjectViewContext& context, const ProjectCar
     actions_->setSizePolicy(keep);
     actions_->hide();
     layout->addWidget(actions_);
+    actionsFade_ = SectionMotion::value(this, ProjectsMotion::transition(ProjectsMotion::Change::rowActions), 0,
+                                        [this](double shown) { PanelMotion::setOpacity(*actions_, shown); });
+    actionsFade_->onArrived = [this] {
+        if (actionsFade_->target() == 0) actions_->hide();
+    };
+}
+
+double MemberRowView::actionsShown() const {
+    return actionsFade_->value();
 }
 
 void MemberRowView::enterEvent(QEnterEvent* event) {
@@ -316,12 +370,19 @@ void MemberRowView::leaveEvent(QEvent* event) {
 
 void MemberRowView::setHovering(bool hovering) {
     hovering_ = hovering;
-    actions_->setVisible(hovering);
+    // Fading out, the actions take no more clicks.
+    actions_->setAttribute(Qt::WA_TransparentForMouseEvents, !hovering);
+    if (hovering) actions_->show();
+    const bool reduceMotion = reduceMotion_ && reduceMotion_();
+    actionsFade_->moveTo(hovering ? 1 : 0,
+                         isVisible() && ProjectsMotion::runs(ProjectsMotion::Change::rowActions, reduceMotion));
 }
 
 ProjectCardView::ProjectCardView(const ProjectViewContext& context, ProjectCard card, QWidget* parent)
-    : PanelButton(parent), card_(std::make_shared<const ProjectCard>(std::move(card))),
-      focused_(card_->fields().isFocused) {
+    : PanelButton(parent), reduceMotion_(context.reduceMotion),
+      highlight_(SectionMotion::value(this, ProjectsMotion::transition(ProjectsMotion::Change::dropHighlight), 0,
+                                      [this](double) { update(); })),
+      card_(std::make_shared<const ProjectCard>(std::move(card))), focused_(card_->fields().isFocused) {
     const auto& fields = card_->fields();
     std::shared_ptr<const ProjectCard> shared = card_;
     setAction([shared] { shared->activate(); });
@@ -373,8 +434,13 @@ QPainterPath ProjectCardView::hitShape() const { return Theme::roundedRect(QRect
 
 void ProjectCardView::paintButton(QPainter& painter) {
     const auto& fields = card_->fields();
-    const auto look = ProjectCardBackground::look(fields.isActive, focused_, dropTargeted_, false);
-    paintProjectCardBackground(painter, QRectF(rect()), look, fields.project.color);
+    const auto look = ProjectCardBackground::look(fields.isActive, focused_, false, false);
+    const auto targeted = ProjectCardBackground::look(fields.isActive, focused_, true, false);
+    paintProjectCardBackground(painter, QRectF(rect()), look, fields.project.color, &targeted, highlight_->value());
+}
+
+double ProjectCardView::highlight() const {
+    return highlight_->value();
 }
 
 void ProjectCardView::dragEnterEvent(QDragEnterEvent* event) {
@@ -400,7 +466,9 @@ void ProjectCardView::dropEvent(QDropEvent* event) {
 void ProjectCardView::setDropTargeted(bool targeted) {
     if (dropTargeted_ == targeted) return;
     dropTargeted_ = targeted;
-    update();
+    const bool reduceMotion = reduceMotion_ && reduceMotion_();
+    highlight_->moveTo(targeted ? 1 : 0,
+                       isVisible() && ProjectsMotion::runs(ProjectsMotion::Change::dropHighlight, reduceMotion));
 }
 
 } // namespace corvane

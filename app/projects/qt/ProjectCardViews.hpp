@@ -22,11 +22,13 @@ class QLabel;
 
 namespace corvane {
 
+class ActivitySpinner;
 class AppIcons;
 class ConfirmTrashButton;
 class HoverIconButton;
 class InlineNameField;
 class LayoutPickerGlyph;
+class MotionValue;
 
 // What every project view is built with.
 struct ProjectViewContext {
@@ -39,9 +41,11 @@ struct ProjectViewContext {
     std::function<void(const Uuid&)> beginCapture;
 };
 
-// Paints a card's rounded background into `bounds`.
+// Paints a card's rounded background into `bounds`; its border part way
+// (`progress`, 0 to 1) towards the border of `toward`, when given.
 void paintProjectCardBackground(QPainter& painter, const QRectF& bounds, const ProjectCardBackground& look,
-                                const ProjectColor& color);
+                                const ProjectColor& color, const ProjectCardBackground* toward = nullptr,
+                                double progress = 0);
 
 class ProjectHeaderRow final : public QWidget {
 public:
@@ -80,8 +84,11 @@ public:
 // "not open", "open" while hovered, "opening…" while the window comes.
 class NotOpenBadgeButton final : public PanelButton {
 public:
-    NotOpenBadgeButton(bool isOpening, std::function<void()> action, QWidget* parent = nullptr);
+    NotOpenBadgeButton(bool isOpening, std::function<void()> action, std::function<bool()> reduceMotion,
+                       QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // The turning mark of "opening…"; none otherwise.
+    ActivitySpinner* spinner() const { return spinner_; }
 
 protected:
     QPainterPath hitShape() const override;
@@ -89,7 +96,10 @@ protected:
 
 private:
     NotOpenBadge look() const { return NotOpenBadge::look(isOpening_, isHovering()); }
+    // Where the symbol or the spinner goes, and the text after it.
+    double markLeft() const;
     bool isOpening_;
+    ActivitySpinner* spinner_ = nullptr;
 };
 
 class MemberRowView final : public QWidget {
@@ -98,6 +108,8 @@ public:
                   std::shared_ptr<const ProjectCard> card, QWidget* parent = nullptr);
 
     bool isHovering() const { return hovering_; }
+    // How far the hover actions are shown, 0 to 1.
+    double actionsShown() const;
     QLabel* nameLabel() const { return name_; }
     InlineNameField* nameField() const { return field_; }
     NotOpenBadgeButton* badge() const { return badge_; }
@@ -112,6 +124,8 @@ protected:
 private:
     void setHovering(bool hovering);
 
+    std::function<bool()> reduceMotion_;
+    MotionValue* actionsFade_;
     QLabel* name_ = nullptr;
     InlineNameField* field_ = nullptr;
     NotOpenBadgeButton* badge_ = nullptr;
@@ -131,6 +145,8 @@ public:
     const std::vector<MemberRowView*>& rows() const { return rows_; }
     QLabel* moreLabel() const { return more_; }
     bool isDropTargeted() const { return dropTargeted_; }
+    // How far the border has gone towards the drop highlight, 0 to 1.
+    double highlight() const;
     void setFocusedLook(bool focused);
 
 protected:
@@ -143,6 +159,8 @@ protected:
 private:
     void setDropTargeted(bool targeted);
 
+    std::function<bool()> reduceMotion_;
+    MotionValue* highlight_;
     std::shared_ptr<const ProjectCard> card_;
     ProjectHeaderRow* header_;
     std::vector<MemberRowView*> rows_;

@@ -212,8 +212,8 @@ void ProjectPickerContent::refreshRows() {
     for (std::size_t i = 0; i < rows.size(); ++i) rows_[i]->setRow(rows[i]);
 }
 
-QtProjectPickerPlatform::QtProjectPickerPlatform(Workspace& workspace)
-    : icons_(workspace), colors_(sharedColorPanel()) {}
+QtProjectPickerPlatform::QtProjectPickerPlatform(Workspace& workspace, std::function<QRect(const Rect&)> place)
+    : icons_(workspace), colors_(sharedColorPanel()), place_(std::move(place)) {}
 
 QtProjectPickerPlatform::~QtProjectPickerPlatform() = default;
 
@@ -221,6 +221,7 @@ std::unique_ptr<FloatingPanel> QtProjectPickerPlatform::makePickerPanel(ProjectP
     auto window = std::make_unique<PanelWindow>([&controller] { controller.windowDidResignKey(); },
                                                 [&controller](Size size) { controller.resize(size); });
     window->setObjectName("CorvaneProjectPicker");
+    if (place_) window->setPlacement(place_);
     window->setAccessibleName(ProjectPickerController::title);
     auto* layout = new QVBoxLayout(window->content());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -234,8 +235,8 @@ Token QtProjectPickerPlatform::addLocalKeyMonitor(std::function<bool(const KeyPr
     return QtPanelPlatform::installKeyMonitor(std::move(handler));
 }
 
-QtProjectPicker::QtProjectPicker(AppModel& model)
-    : platform_(model.platform().workspace), controller_(model, platform_) {}
+QtProjectPicker::QtProjectPicker(AppModel& model, std::function<QRect(const Rect&)> place)
+    : platform_(model.platform().workspace, std::move(place)), controller_(model, platform_) {}
 
 QtProjectPicker::~QtProjectPicker() = default;
 

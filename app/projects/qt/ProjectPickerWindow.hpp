@@ -11,8 +11,10 @@
 #include "app/panel/qt/PressableStyle.hpp"
 #include "app/projects/ProjectPicker.hpp"
 
+#include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -71,7 +73,8 @@ private:
 // the application-wide key monitor.
 class QtProjectPickerPlatform final : public ProjectPickerPlatform {
 public:
-    explicit QtProjectPickerPlatform(Workspace& workspace);
+    // `place` puts the picker's frames on the real screens; none: where they are.
+    QtProjectPickerPlatform(Workspace& workspace, std::function<QRect(const Rect&)> place = {});
     ~QtProjectPickerPlatform() override;
 
     std::unique_ptr<FloatingPanel> makePickerPanel(ProjectPickerController& controller) override;
@@ -83,6 +86,7 @@ public:
 private:
     AppIcons icons_;
     ColorPanelBridge colors_;
+    std::function<QRect(const Rect&)> place_;
     PanelWindow* window_ = nullptr;
     ProjectPickerContent* content_ = nullptr;
 };
@@ -91,7 +95,7 @@ private:
 // kept for the rest of the run.
 class QtProjectPicker final : public ProjectPickerHandle {
 public:
-    explicit QtProjectPicker(AppModel& model);
+    explicit QtProjectPicker(AppModel& model, std::function<QRect(const Rect&)> place = {});
     ~QtProjectPicker() override;
 
     void show(const TerminalWindow& window) override { controller_.show(window); }

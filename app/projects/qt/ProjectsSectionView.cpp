@@ -2,10 +2,12 @@
 
 #include "app/layouts/qt/EditorCards.hpp"
 #include "app/layouts/qt/LayoutsSectionView.hpp"
+#include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
 #include "app/projects/qt/ProjectStackViews.hpp"
+#include "app/projects/qt/SectionMotion.hpp"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -101,6 +103,18 @@ void describe(std::ostream& out, const ProjectCard& card) {
     out << ';';
 }
 
+// The projects the content shows: its cards, or the stack's top and those
+// behind it.
+std::vector<Uuid> contentIDs(const ProjectsSection& section) {
+    std::vector<Uuid> ids;
+    if (const auto stack = section.content() == Content::stack ? section.stack() : std::nullopt) {
+        ids.push_back(stack->fields().top.id);
+        for (const Project& project : stack->fields().behind) ids.push_back(project.id);
+    }
+    for (const ProjectCard& card : section.cards()) ids.push_back(card.fields().project.id);
+    return ids;
+}
+
 } // namespace
 
 ProjectsSectionView::ProjectsSectionView(ProjectViewContext context, PanelActions actions, PanelEditorSession& editors,
@@ -112,12 +126,15 @@ ProjectsSectionView::ProjectsSectionView(ProjectViewContext context, PanelAction
     rebuildHeader();
 
     editor_ = new EditorView(editors, context_.model, context_.state, ProjectsSection::hostsEditor);
-    auto* editorBox = new QWidget(this);
+    auto* editorBox = new QWidget;
     auto* editorPadding = new QVBoxLayout(editorBox);
     editorPadding->setContentsMargins(0, 0, 0, 8);
     editorPadding->addWidget(editor_);
-    layout_->addWidget(editorBox);
-    editorBox->setVisible(section_.showsEditor());
+    // The editors come in and go with a fade and a move from the top edge.
+    editorReveal_ = new SpringReveal(editorBox, this, true);
+    layout_->addWidget(editorReveal_);
+    shownEditor_ = context_.state.editor.get();
+    editorReveal_->setRevealed(section_.showsEditor(), false);
 
     toggleRow_ = new QWidget(this);
     auto* togglePadding = new QVBoxLayout(toggleRow_);
@@ -146,15 +163,26 @@ ProjectsSectionView::ProjectsSectionView(ProjectViewContext context, PanelAction
     tokens_.push_back(state.expanded.observe(changed));
     tokens_.push_back(state.inlineEdit.observe(changed));
     tokens_.push_back(state.focused.observe([this](const auto&) { refreshFocus(); }));
-    tokens_.push_back(state.editor.observe([this, editorBox](const auto&) {
-        editorBox->setVisible(section_.showsEditor());
-    }));
+    tokens_.push_back(state.editor.observe([this](const auto&) { refreshEditor(); }));
     refresh();
 }
 
 ProjectsSectionView::~ProjectsSectionView() {
     tokens_.clear();
     delete editor_; // before the editor session it shows
+}
+
+void ProjectsSectionView::holdEditorPicture() {
+    editorReveal_->holdPicture();
+}
+
+void ProjectsSectionView::refreshEditor() {
+    const auto& editor = context_.state.editor.get();
+    const bool changed = editor != shownEditor_;
+    shownEditor_ = editor;
+    const bool reduceMotion = context_.reduceMotion && context_.reduceMotion();
+    editorReveal_->setRevealed(section_.showsEditor(),
+                               changed && ProjectsMotion::runs(ProjectsMotion::Change::editor, reduceMotion));
 }
 
 void ProjectsSectionView::refresh() {
@@ -232,8 +260,51 @@ void ProjectsSectionView::clearContent() {
     list_ = nullptr;
 }
 
+ProjectsSectionView::Leaving ProjectsSectionView::picturesOfLeaving(const ProjectsMotion::ContentChange& change) {
+    Leaving leaving;
+    if (change.oldFadesOut && !content_.empty()) {
+        QWidget& old = *content_.front();
+        leaving.content = SectionMotion::picture(old);
+        leaving.area = old.geometry();
+    }
+    for (std::size_t i : change.leavingCards)
+        if (i < cards_.size()) leaving.cards.emplace_back(i, SectionMotion::picture(*cards_[i]));
+    return leaving;
+}
+
+void ProjectsSectionView::animate(const ProjectsMotion::ContentChange& change, const Leaving& leaving) {
+    using ProjectsMotion::Change;
+    using ProjectsMotion::transition;
+    QWidget& shown = *content_.front();
+    shown.show();
+    if (!leaving.content.isNull())
+        SectionMotion::fadeOut(*this, leaving.area, leaving.content, transition(Change::formChange));
+    if (change.newFadesIn) SectionMotion::enter(shown, transition(Change::formChange));
+    for (std::size_t i : change.enteringCards)
+        if (i < cards_.size()) SectionMotion::enter(*cards_[i], transition(Change::cardInsertion, i));
+    if (!list_) return;
+    auto* column = static_cast<QVBoxLayout*>(list_->widget()->layout());
+    for (const auto& [position, picture] : leaving.cards) {
+        SpringReveal* box = SectionMotion::foldAway(picture, list_->widget());
+        column->insertWidget(std::min(static_cast<int>(position), column->count()), box);
+        box->show();
+        box->setRevealed(false, true);
+    }
+}
+
 void ProjectsSectionView::rebuildContent() {
+    const Content after = section_.content();
+    std::vector<Uuid> afterIDs = contentIDs(section_);
+    const bool animated = section_.inSpring() && isVisible() && !content_.empty();
+    ProjectsMotion::ContentChange change;
+    Leaving leaving;
+    if (animated) {
+        change = ProjectsMotion::contentChange(shownContent_, shownIDs_, after, afterIDs);
+        leaving = picturesOfLeaving(change);
+    }
     clearContent();
+    shownContent_ = after;
+    shownIDs_ = std::move(afterIDs);
     QWidget* shown = nullptr;
     switch (section_.content()) {
     case Content::empty:
@@ -261,6 +332,7 @@ void ProjectsSectionView::rebuildContent() {
     }
     content_.push_back(shown);
     contentLayout_->addWidget(shown);
+    if (animated) animate(change, leaving);
 }
 
 ProjectCardView* ProjectsSectionView::makeCard(ProjectCard card, QWidget* parent) {

@@ -44,4 +44,9 @@ Rect ScreenMap::drawingRectOfAX(const Rect& ax) const {
     return Rect(topLeft.x, topLeft.y, ax.width() * scale_, ax.height() * scale_);
 }
 
+Rect ScreenMap::drawingRectKeepingSize(const Rect& screen) const {
+    const Point topMiddle = drawingPoint({screen.midX(), screen.maxY()});
+    return Rect(topMiddle.x - screen.width() / 2, topMiddle.y, screen.width(), screen.height());
+}
+
 } // namespace corvane

@@ -24,6 +24,12 @@ public:
     Point screenPoint(Point drawing) const;
     Rect drawingRectOfScreen(const Rect& screen) const;
     Rect drawingRectOfAX(const Rect& ax) const;
+    // Where a floating window of the desktop (a frame in screen
+    // coordinates) shows over the drawing: at its own size, not scaled,
+    // with the middle of its top edge where the drawing puts that point, so
+    // it keeps its place across the display and grows and shrinks downwards
+    // as it does on the desktop.
+    Rect drawingRectKeepingSize(const Rect& screen) const;
     // A distance in the drawing as a distance on the desktop.
     double desktopLength(double drawing) const { return drawing / scale_; }
 

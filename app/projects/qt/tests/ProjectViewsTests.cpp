@@ -15,13 +15,22 @@
 #include "app/projects/qt/ProjectPickerWindow.hpp"
 #include "app/projects/qt/ProjectStackViews.hpp"
 #include "app/projects/qt/ProjectsSectionView.hpp"
+#include "app/projects/qt/SectionMotion.hpp"
+#include "app/panel/qt/FieldWidgets.hpp"
+#include "app/panel/qt/PillButton.hpp"
+#include "app/panel/qt/SectionControls.hpp"
 #include "app/layouts/qt/EditorCards.hpp"
+#include "app/support/qt/ScreenCoordinates.hpp"
+#include "app/windows/sim/qt/SimDesktopWindow.hpp"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -99,6 +108,7 @@ TEST_F(ProjectViewsTest, TheEmptyStateOpensTheNewProjectEditor) {
     EXPECT_FALSE(section().reopenToggle().isVisible());
     grab("projects-empty.png");
     click(*section().emptyState());
+    EXPECT_TRUE(section().editorReveal().isAnimating()) << "the editor comes in on the spring";
     settle();
     EXPECT_EQ(state().editor.get(), PanelState::Editor::newProject());
     EXPECT_TRUE(section().editor().card()) << "the editor shows in the section";
@@ -212,6 +222,115 @@ TEST_F(ProjectViewsTest, TheReopenSwitchWritesTheSetting) {
     EXPECT_TRUE(world.model->settings().get().reopenClosedWindows);
 }
 
+// Lets the animations end and the widgets they leave behind go.
+void finishMotion() {
+    testing::waitForMotion();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+std::vector<SpringReveal*> foldingCards(const ProjectsSectionView& section) {
+    const auto boxes = section.list()->widget()->findChildren<SpringReveal*>(Qt::FindDirectChildrenOnly);
+    return {boxes.begin(), boxes.end()};
+}
+
+void deleteWithItsButton(ProjectCardView& card) {
+    ConfirmTrashButton& button = *card.header().deleteButton();
+    click(button); // arms
+    click(button);
+}
+
+TEST_F(ProjectViewsTest, ACardDeletedFromItsButtonFoldsAwayUnlessMotionIsReduced) {
+    for (const char* name : {"Api", "Web", "Docs", "Notes"}) project(name, {}, ProjectColor::blue());
+    make();
+    state().setExpanded(Disclosure::projects, true);
+    settle();
+    finishMotion();
+    ASSERT_EQ(section().cards().size(), 4u);
+
+    deleteWithItsButton(*section().cards()[1]);
+    EXPECT_EQ(world.model->projectLibrary().get().projects.size(), 3u);
+    ASSERT_EQ(section().cards().size(), 3u);
+    auto folding = foldingCards(section());
+    ASSERT_EQ(folding.size(), 1u) << "the deleted card leaves on the spring";
+    EXPECT_TRUE(folding[0]->isAnimating());
+    QTest::qWait(90);
+    settle();
+    EXPECT_LT(folding[0]->revealed(), 1);
+    grab("projects-list-deleting.png");
+    finishMotion();
+    EXPECT_TRUE(foldingCards(section()).empty()) << "and is gone once it has left";
+    EXPECT_EQ(section().cards().size(), 3u);
+
+    world.desktop.setReduceMotion(true);
+    deleteWithItsButton(*section().cards()[0]);
+    EXPECT_EQ(section().cards().size(), 2u);
+    EXPECT_TRUE(foldingCards(section()).empty()) << "at once under Reduce Motion";
+}
+
+TEST_F(ProjectViewsTest, ExpandingBringsTheCardsInFromTheirOffsets) {
+    for (const char* name : {"Api", "Web", "Docs"}) project(name, {}, ProjectColor::blue());
+    make();
+    state().setExpanded(Disclosure::projects, true);
+    ASSERT_EQ(section().cards().size(), 3u);
+    for (ProjectCardView* card : section().cards()) EXPECT_TRUE(SectionMotion::isEntering(*card));
+    QTest::qWait(60);
+    settle();
+    grab("projects-list-entering.png");
+    finishMotion();
+    for (ProjectCardView* card : section().cards()) EXPECT_FALSE(SectionMotion::isEntering(*card));
+
+    world.desktop.setReduceMotion(true);
+    state().setExpanded(Disclosure::projects, false);
+    state().setExpanded(Disclosure::projects, true);
+    for (ProjectCardView* card : section().cards()) EXPECT_FALSE(SectionMotion::isEntering(*card));
+}
+
+TEST_F(ProjectViewsTest, FeedbackEasesOutAndAReopeningMemberShowsATurningSpinner) {
+    project("Api", {numbers[0], numbers[1]}, ProjectColor::blue());
+    world.close(numbers[1]);
+    make();
+    ProjectHeaderRow& header = section().cards()[0]->header();
+    ASSERT_TRUE(header.renameButton());
+    EXPECT_EQ(header.renameButton()->x() - header.nameLabel()->geometry().right() - 1, 4)
+        << "the pencil sits 3 pt closer to the name than the row's spacing of 7";
+
+    click(*section().cards()[0]->rows()[1]->badge());
+    world.loop.runPending();
+    ASSERT_FALSE(world.model->reopening().get().empty());
+    settle();
+    NotOpenBadgeButton* badge = section().cards()[0]->rows()[1]->badge();
+    ASSERT_TRUE(badge && badge->spinner());
+    EXPECT_TRUE(badge->spinner()->isSpinning());
+    grab("projects-card-opening.png");
+
+    MemberRowView& row = *section().cards()[0]->rows()[0];
+    testing::hover(row, true);
+    EXPECT_LT(row.actionsShown(), 1) << "the row's actions ease in";
+    finishMotion();
+    EXPECT_EQ(row.actionsShown(), 1);
+    testing::hover(row, false);
+    finishMotion();
+    EXPECT_FALSE(row.actions().isVisible());
+
+    ProjectCardView& card = *section().cards()[0];
+    QMimeData data;
+    data.setText(QString::fromStdString(WindowChips::windowPayload(numbers[2])));
+    QDragEnterEvent enter(card.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_LT(card.highlight(), 1) << "the drop highlight eases in";
+    finishMotion();
+    EXPECT_EQ(card.highlight(), 1);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&card, &leave);
+
+    world.desktop.setReduceMotion(true);
+    testing::hover(row, true);
+    EXPECT_EQ(row.actionsShown(), 1) << "at once under Reduce Motion";
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_EQ(card.highlight(), 1);
+}
+
 // The picker in its floating window, for the window `index`.
 class PickerViewTest : public ProjectViewsTest {
 protected:
@@ -291,6 +410,33 @@ TEST_F(PickerViewTest, TheLastRowCreatesAProjectFromTheTypedName) {
     show(4);
     press(Qt::Key_Escape);
     EXPECT_FALSE(pickerWindow().isVisible());
+}
+
+TEST_F(PickerViewTest, ThePickerShowsOverTheDrawingOfItsDisplay) {
+    project("Api", {numbers[0]}, ProjectColor::blue());
+    SimDesktopWindow desktopWindow(world.desktop);
+    desktopWindow.resize(640, 420);
+    desktopWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktopWindow));
+    picker = std::make_unique<QtProjectPicker>(
+        *world.model, [&desktopWindow](const Rect& frame) { return desktopWindow.placeOverDrawing(frame); });
+    show(1);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const Rect frame = pickerWindow().frame();
+    EXPECT_DOUBLE_EQ(frame.width(), ProjectPickerController::width) << "the window keeps its frame on the desktop";
+    const QRect placed = desktopWindow.placeOverDrawing(frame);
+    EXPECT_EQ(pickerWindow().geometry(), placed);
+    EXPECT_NE(placed.topLeft(), ScreenCoordinates::toQt(frame).topLeft());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(placed));
+    QPixmap both = desktopWindow.grab();
+    QPainter(&both).drawPixmap(placed.topLeft() - desktopWindow.mapToGlobal(QPoint(0, 0)), pickerWindow().grab());
+    EXPECT_TRUE(both.save(screenshot("project-picker-over-desktop.png")));
+
+    // A taller content grows the window downwards from the same top edge.
+    picker->controller().resize(Size{ProjectPickerController::width, frame.height() + 40});
+    EXPECT_DOUBLE_EQ(pickerWindow().frame().maxY(), frame.maxY());
+    EXPECT_EQ(pickerWindow().geometry().top(), placed.top());
+    EXPECT_EQ(pickerWindow().geometry().height(), placed.height() + 40);
 }
 
 } // namespace

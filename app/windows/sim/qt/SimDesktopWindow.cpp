@@ -8,13 +8,17 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace corvane {
@@ -220,6 +224,20 @@ void SimDesktopWindow::desktopChanged() {
 
 ScreenMap SimDesktopWindow::screenMap() const {
     return static_cast<const DesktopView*>(drawing_)->map();
+}
+
+QRect SimDesktopWindow::placeOverDrawing(const Rect& frame) const {
+    const Rect drawn = screenMap().drawingRectKeepingSize(frame);
+    const QPoint topLeft =
+        drawing_->mapToGlobal(QPoint(static_cast<int>(std::lround(drawn.minX())), static_cast<int>(std::lround(drawn.minY()))));
+    QRect placed(topLeft, QSize(static_cast<int>(std::ceil(drawn.width())), static_cast<int>(std::ceil(drawn.height()))));
+    const QScreen* screen = QGuiApplication::screenAt(placed.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return placed;
+    const QRect area = screen->availableGeometry();
+    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    return placed;
 }
 
 void SimDesktopWindow::showEvent(QShowEvent* event) {

@@ -34,6 +34,10 @@ public:
     // The drawing of the displays, and how it maps the desktop now.
     QWidget& drawing() { return *drawing_; }
     ScreenMap screenMap() const;
+    // Where a floating window of the application with `frame` (screen
+    // coordinates) shows: over the drawing of its display, at its own size,
+    // kept on the real screen.
+    QRect placeOverDrawing(const Rect& frame) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
