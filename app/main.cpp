@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     corvane::HotKeyFilter hotKeyFilter(desktop.hotKeys());
     app.installEventFilter(&hotKeyFilter);
     corvane::SimDesktopWindow desktopWindow(desktop);
-    corvane::QtAppShell shell(desktopWindow.statusButton());
+    corvane::QtAppShell shell(desktopWindow.statusButton(), loop);
     corvane::QtPresenterWindows presenterWindows([&shell](QWidget& window) { shell.addMainMenu(window); });
     // The picker shows over the drawing of the simulated display it belongs to.
     presenterWindows.setFloatingPlacement(

@@ -102,6 +102,12 @@ void PanelController::removeMonitors() {
     clickMonitor_.cancel();
 }
 
+void PanelController::quit() {
+    model_.platform().loop.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) platform_.terminate();
+    });
+}
+
 void PanelController::windowDidResignKey() {
     if (platform_.isColorPanelVisible()) return;
     // Decided on the next turn, once the new key window is known.

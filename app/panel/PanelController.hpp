@@ -120,6 +120,9 @@ private:
     void installMonitors();
     void removeMonitors();
     void place();
+    // Quits once the work queued before it has run: a hot key pressed just
+    // before Quit is delivered through the loop and would be lost otherwise.
+    void quit();
     bool handleEscape();
     bool handleCommand(const KeyPress& key, const std::string& character, bool editingText);
     bool handleNavigation(const KeyPress& key);

@@ -56,7 +56,7 @@ void PanelController::activate(const Item& item) {
         raise(*item.windowNumber());
         break;
     case Item::Kind::quit:
-        platform_.terminate();
+        quit();
         break;
     case Item::Kind::project: {
         close();

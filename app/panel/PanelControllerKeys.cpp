@@ -91,7 +91,7 @@ void PanelController::offerHotkey(const KeyPress& key, const Uuid& layout) {
 
 bool PanelController::handleCommand(const KeyPress& key, const std::string& character, bool editingText) {
     if (character == "q") {
-        platform_.terminate();
+        quit();
     } else if (character == ",") {
         activate(Item::badge(PanelState::Badge::settings));
     } else if (character == "z") {

@@ -1,5 +1,6 @@
 #include "app/model/qt/QtAppShell.hpp"
 
+#include "app/support/MainLoop.hpp"
 #include "app/support/qt/QtTermination.hpp"
 
 #include <QAction>
@@ -34,7 +35,8 @@ const char* methodName(MainMenu::Action action) {
 
 } // namespace
 
-QtAppShell::QtAppShell(StatusItemButton& statusButton) : panelPlatform_(statusButton) {}
+QtAppShell::QtAppShell(StatusItemButton& statusButton, MainLoop& loop)
+    : panelPlatform_(statusButton), loop_(loop) {}
 
 void QtAppShell::installMainMenu(const std::vector<MainMenu::Item>& items) {
     items_ = items;
@@ -59,9 +61,12 @@ void QtAppShell::addActions(QWidget& window) const {
         const MainMenu::Action kind = item.action;
         const std::optional<int> tag = item.tag;
         QWidget* target = &window;
-        QObject::connect(action, &QAction::triggered, [kind, tag, target] {
+        MainLoop* loop = &loop_;
+        QObject::connect(action, &QAction::triggered, [kind, tag, target, loop] {
             switch (kind) {
-            case MainMenu::Action::terminate: terminateApplication(); break;
+            // A hot key pressed just before reaches the application through
+            // the loop: quitting behind it keeps it from being lost.
+            case MainMenu::Action::terminate: loop->post(terminateApplication); break;
             case MainMenu::Action::close: target->close(); break;
             default: sendToFocus(methodName(kind), tag); break;
             }

@@ -14,11 +14,13 @@ class QWidget;
 
 namespace corvane {
 
+class MainLoop;
 class StatusItemButton;
 
 class QtAppShell final : public AppShell {
 public:
-    explicit QtAppShell(StatusItemButton& statusButton);
+    // The menu's Quit runs on `loop` behind the work already queued there.
+    QtAppShell(StatusItemButton& statusButton, MainLoop& loop);
 
     void installMainMenu(const std::vector<MainMenu::Item>& items) override;
     PanelPlatform& panelPlatform() override { return panelPlatform_; }
@@ -33,6 +35,7 @@ private:
     void addActions(QWidget& window) const;
 
     QtPanelPlatform panelPlatform_;
+    MainLoop& loop_;
     std::vector<MainMenu::Item> items_;
     std::vector<QWidget*> pending_;
 };

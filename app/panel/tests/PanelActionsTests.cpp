@@ -153,6 +153,7 @@ TEST_F(PanelActionsTest, BadgesOpenTheirWindowsOrEditorsAndTheGroupsToggle) {
     EXPECT_EQ(world.windows.history->shown, 1);
 
     controller->activate(Item::quit());
+    world.loop.runPending();
     EXPECT_EQ(platform.terminations, 1);
 }
 

@@ -3,8 +3,12 @@
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "app/panel/PanelGeometry.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
+#include "app/windows/platform/HotKeys.hpp"
+#include "core/model/Hotkey.hpp"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace corvane {
 namespace {
@@ -232,6 +236,8 @@ TEST_F(PanelControllerTest, CommandKeysAndKeysWhileThePanelIsNotKey) {
     openFully();
     EXPECT_FALSE(platform.type(testing::key(0, 0, "a")));
     EXPECT_TRUE(platform.type(testing::commandKey(12, "q")));
+    EXPECT_EQ(platform.terminations, 0) << "on the next turn";
+    world.loop.runPending();
     EXPECT_EQ(platform.terminations, 1);
     panel.key = false;
     EXPECT_FALSE(platform.type(testing::escapeKey())) << "another window of the application is key";
@@ -263,6 +269,24 @@ TEST_F(PanelControllerTest, ResizingKeepsTheTopEdgeAndAnimatesUnlessHiddenOrRedu
     EXPECT_EQ(controller.maxSectionsHeight(), 310);
     platform.statusItem->visible.reset();
     EXPECT_EQ(controller.maxSectionsHeight(), 450);
+}
+
+// A hot key reaches the application through the loop: one pressed right
+// before Quit is still acted on, then the application quits.
+TEST_F(PanelControllerTest, QuitComesAfterAHotKeyPressedBeforeIt) {
+    world.addTerminal({{"one", {100, 100, 600, 400}}, {"two", {150, 150, 600, 400}}});
+    model->start();
+    world.loop.advance(1);
+    openFully();
+    std::optional<std::size_t> stepsAtQuit;
+    platform.onTerminate = [&] { stepsAtQuit = model->history().get().undoStack().size(); };
+
+    constexpr std::uint32_t controlOption = HotKeys::controlKey | HotKeys::optionKey;
+    ASSERT_TRUE(world.desktop.hotKeys().pressKey(Hotkey::KeyCode::l, controlOption));
+    EXPECT_TRUE(platform.type(testing::commandKey(12, "q")));
+    world.loop.runPending();
+    EXPECT_EQ(platform.terminations, 1);
+    EXPECT_EQ(stepsAtQuit, 1u) << "the arrangement was made before quitting";
 }
 
 } // namespace

@@ -150,7 +150,10 @@ public:
     KeyWindowKind keyWindow() const override { return key; }
     bool isColorPanelVisible() const override { return colorPanelVisible; }
     ColorPanel& colorPanel() override { return colors; }
-    void terminate() override { ++terminations; }
+    void terminate() override {
+        ++terminations;
+        if (onTerminate) onTerminate();
+    }
     std::unique_ptr<CaptureHUD> makeCaptureHUD(LayoutCaptureController&,
                                                const CaptureHUDLook& look) override {
         auto made = std::make_unique<FakeCaptureHUD>(look);
@@ -171,6 +174,7 @@ public:
     bool colorPanelVisible = false;
     FakeColorPanel colors;
     int terminations = 0;
+    std::function<void()> onTerminate;
     std::vector<const FakeCaptureHUD*> huds; // all made; only the controller's current one is alive
     FloatingScreens screens{{{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)}}, 0, Point{720, 450}};
 };

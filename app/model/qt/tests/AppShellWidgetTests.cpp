@@ -14,7 +14,9 @@
 #include "app/windows/sim/ScreenMap.hpp"
 #include "app/windows/sim/SimScene.hpp"
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
+#include "app/windows/platform/HotKeys.hpp"
 #include "core/base/tests/TempDir.hpp"
+#include "core/model/Hotkey.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +31,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -48,7 +51,7 @@ struct Application {
     QtMainLoop loop;
     SimDesktop desktop{loop};
     SimDesktopWindow desktopWindow{desktop};
-    QtAppShell shell{desktopWindow.statusButton()};
+    QtAppShell shell{desktopWindow.statusButton(), loop};
     QtPresenterWindows presenterWindows{[this](QWidget& window) { shell.addMainMenu(window); }};
     InMemoryUserDefaults defaults;
     testing::AnsweringAlerts alerts;
@@ -134,6 +137,37 @@ TEST(AppShellWidgets, QuitEndsTheEventLoopWhileATitledWindowIsOpen) {
         EXPECT_EQ(quits, 1);
         QObject::disconnect(counting);
     }
+    app.delegate->applicationWillTerminate();
+}
+
+// A hot key comes through the loop; the menu's Quit right after it must not
+// end the application before it is acted on.
+TEST(AppShellWidgets, AHotKeyPressedRightBeforeQuitIsStillActedOn) {
+    Application app;
+    AppModel& model = app.delegate->model();
+    model.presenter().showSettings(model);
+    QAction* quit = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QAction* action : w->actions())
+            if (w->windowTitle() == "Corvane Settings" && action->text() == "Quit Corvane") quit = action;
+    ASSERT_NE(quit, nullptr);
+
+    std::optional<std::size_t> stepsAtQuit;
+    const auto counting = QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                                           [&] { stepsAtQuit = model.history().get().undoStack().size(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(waitMs);
+    // From a turn of the loop, so that the hot key's work waits for the next.
+    app.loop.post([&] {
+        const std::uint32_t controlOption = HotKeys::controlKey | HotKeys::optionKey;
+        EXPECT_TRUE(app.desktop.hotKeys().pressKey(Hotkey::KeyCode::l, controlOption));
+        quit->trigger();
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(stepsAtQuit, 1u) << "the arrangement was made before quitting";
+    QObject::disconnect(counting);
     app.delegate->applicationWillTerminate();
 }
 

@@ -120,6 +120,7 @@ TEST_F(PanelViewTest, TheFooterQuitsAndItsMenuChecksForUpdatesAndOpensSettings) 
     hover(quit, false);
     EXPECT_FALSE(quit.isFocused());
     click(quit);
+    world.loop.runPending();
     EXPECT_EQ(platform.terminations, 1);
 
     EXPECT_EQ(view->footer().moreButton().toolTip(), "More");

@@ -230,6 +230,7 @@ void finishMotion() {
 }
 
 std::vector<SpringReveal*> foldingCards(const ProjectsSectionView& section) {
+    if (!section.list()) return {};
     const auto boxes = section.list()->widget()->findChildren<SpringReveal*>(Qt::FindDirectChildrenOnly);
     return {boxes.begin(), boxes.end()};
 }
@@ -262,10 +263,28 @@ TEST_F(ProjectViewsTest, ACardDeletedFromItsButtonFoldsAwayUnlessMotionIsReduced
     EXPECT_TRUE(foldingCards(section()).empty()) << "and is gone once it has left";
     EXPECT_EQ(section().cards().size(), 3u);
 
+    // The stack's delete: the deck with the next project on top fades in.
+    state().setExpanded(Disclosure::projects, false);
+    finishMotion();
+    ASSERT_TRUE(section().stack());
+    ConfirmTrashButton& trash = *section().stack()->header().deleteButton();
+    click(trash);
+    click(trash);
+    ASSERT_TRUE(section().stack());
+    EXPECT_EQ(section().stack()->stack().fields().count, 2u);
+    EXPECT_TRUE(SectionMotion::isEntering(*section().stack()));
+    QTest::qWait(60);
+    // As it is now, without laying the panel out again, which takes a while.
+    EXPECT_TRUE(section().grab().save(screenshot("projects-stack-deleting.png")));
+    finishMotion();
+    EXPECT_FALSE(SectionMotion::isEntering(*section().stack()));
+    state().setExpanded(Disclosure::projects, true);
+    finishMotion();
+
     world.desktop.setReduceMotion(true);
     deleteWithItsButton(*section().cards()[0]);
-    EXPECT_EQ(section().cards().size(), 2u);
-    EXPECT_TRUE(foldingCards(section()).empty()) << "at once under Reduce Motion";
+    ASSERT_EQ(section().cards().size(), 1u);
+    EXPECT_FALSE(SectionMotion::isEntering(*section().cards()[0])) << "at once under Reduce Motion";
 }
 
 TEST_F(ProjectViewsTest, ExpandingBringsTheCardsInFromTheirOffsets) {
