@@ -341,6 +341,8 @@ WriterFigures writerRate(const std::string& text, const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the recorder does.
+    HistoryDatabase::skipMemoryStatistics();
     int runs = 10;
     for (int k = 1; k + 1 < argc; ++k)
         if (std::strcmp(argv[k], "--runs") == 0) runs = std::max(1, std::atoi(argv[k + 1]));

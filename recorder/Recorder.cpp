@@ -146,6 +146,7 @@ int record(const std::vector<std::string>& arguments, const std::string& recorde
     const std::vector<std::string>& command = parsed->command;
     if (!parsed->historyFolder) runUnrecorded(command);
     if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) runUnrecorded(command);
+    HistoryDatabase::skipMemoryStatistics();
 
     winsize size{};
     if (ioctl(STDIN_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) size = winsize{24, 80, 0, 0};

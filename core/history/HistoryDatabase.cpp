@@ -1,6 +1,7 @@
 #include "core/history/HistoryDatabase.hpp"
 
 #include "core/history/HistorySQL.hpp"
+#include "core/history/NewLinesTable.hpp"
 #include "core/history/PathText.hpp"
 
 #include <sqlite3.h>
@@ -202,6 +203,10 @@ void HistoryDatabase::Closer::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
 
+void HistoryDatabase::skipMemoryStatistics() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::move(path_)) {
     bool existed = true;
     if (!readOnly) {
@@ -263,8 +268,18 @@ struct HistoryDatabase::AppendStatements {
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> bySQL;
 };
 
+void HistoryDatabase::prepareToAppend() {
+    if (appendStatements_) return;
+    HistorySQL::NewLinesTable::install(db_.get());
+    // A save's statement journal and the copy of its new lines that the
+    // insert makes (the lines table has a trigger) would otherwise spill to
+    // temporary files once past a few pages. Outside any transaction, where
+    // the setting can change.
+    exec(db_.get(), "PRAGMA temp_store = MEMORY");
+    appendStatements_ = std::make_unique<AppendStatements>();
+}
+
 Statement& HistoryDatabase::appendStatement(std::string_view sql) {
-    if (!appendStatements_) appendStatements_ = std::make_unique<AppendStatements>();
     auto& kept = appendStatements_->bySQL;
     auto found = kept.find(sql);
     if (found == kept.end()) found = kept.emplace(std::string(sql), std::make_unique<Statement>(db_.get(), sql)).first;
@@ -282,16 +297,11 @@ public:
     InUse(const InUse&) = delete;
     InUse& operator=(const InUse&) = delete;
     Statement* operator->() { return &statement_; }
+    Statement& operator*() { return statement_; }
 
 private:
     Statement& statement_;
 };
-
-std::string lineInsertSQL(std::size_t rows) {
-    std::string sql = "INSERT INTO lines (session_id, seq, t, kind, text) VALUES (?, ?, ?, ?, ?)";
-    for (std::size_t k = 1; k < rows; ++k) sql += ", (?, ?, ?, ?, ?)";
-    return sql;
-}
 
 } // namespace
 
@@ -319,6 +329,7 @@ bool HistoryDatabase::append(std::int64_t sessionID, const std::vector<const Bat
 bool HistoryDatabase::appendRows(std::int64_t sessionID, const std::vector<Rows>& batches,
                                  const std::optional<std::string>& tail, const std::vector<std::string>& programs,
                                  std::int64_t cols, std::int64_t rows, bool truncated, Date at) {
+    prepareToAppend();
     Transaction transaction(db_.get());
     Position position{};
     {
@@ -381,29 +392,19 @@ void HistoryDatabase::insertChunks(std::int64_t sessionID, const std::vector<New
 
 void HistoryDatabase::insertLines(std::int64_t sessionID, const std::vector<const NewLine*>& lines,
                                   Position& position) {
-    // Many rows per statement: the full-text index writes out its pending
-    // terms at every statement's savepoint, which made a statement per line
-    // most of the cost of a save. The texts are bound where they are.
-    constexpr std::size_t rowsPerStatement = 500;
-    for (std::size_t start = 0; start < lines.size(); start += rowsPerStatement) {
-        const std::size_t count = std::min(rowsPerStatement, lines.size() - start);
-        // The rest's row count varies: not worth keeping a statement for each.
-        std::optional<Statement> once;
-        if (count < rowsPerStatement) once.emplace(db_.get(), lineInsertSQL(count));
-        InUse insert(once ? *once : appendStatement(lineInsertSQL(count)));
-        int parameter = 1;
-        for (std::size_t k = start; k < start + count; ++k) {
-            const NewLine& line = *lines[k];
-            insert->bindInt(parameter++, sessionID);
-            insert->bindInt(parameter++, position.nextLine);
-            insert->bindReal(parameter++, line.offset);
-            insert->bindInt(parameter++, static_cast<int>(line.kind));
-            insert->bindText(parameter++, std::string_view(line.text));
-            position.nextLine += 1;
-            position.storedAdded += static_cast<std::int64_t>(line.text.size()) + 32;
-        }
-        insert->run();
-    }
+    if (lines.empty()) return;
+    // One statement for all of them: the full-text index writes out its
+    // pending terms at every statement's savepoint, and each such segment is
+    // merged again later. The texts are read where they are.
+    InUse insert(appendStatement("INSERT INTO lines (session_id, seq, t, kind, text)"
+                                 " SELECT ?1, ?2 + position, t, kind, text FROM corvane_new_lines(?3)"
+                                 " ORDER BY position"));
+    insert->bindInt(1, sessionID);
+    insert->bindInt(2, position.nextLine);
+    HistorySQL::NewLinesTable::bind(*insert, 3, lines);
+    insert->run();
+    position.nextLine += static_cast<std::int64_t>(lines.size());
+    for (const NewLine* line : lines) position.storedAdded += static_cast<std::int64_t>(line->text.size()) + 32;
 }
 
 void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, Date at) {

@@ -144,6 +144,12 @@ public:
         std::int64_t rawBytes() const;
     };
 
+    // For a process that writes history as fast as output comes (the
+    // recorder): SQLite stops counting the memory it holds, a count that
+    // takes a process-wide lock at every allocation. Works only before the
+    // process's first connection; nothing here reads those counts.
+    static void skipMemoryStatistics();
+
     // Opens the database at `path`; read-write mode creates the folder (0700),
     // a new file (0600), the schema, and migrates it. Throws Failure.
     explicit HistoryDatabase(std::string path, bool readOnly = false);
@@ -237,6 +243,8 @@ private:
     // The statements of `append`, kept for the connection's life: a save
     // prepares nothing. Declared after the connection, so released first.
     struct AppendStatements;
+    // The connection's settings for appending, and its kept statements.
+    void prepareToAppend();
     HistorySQL::Statement& appendStatement(std::string_view sql);
     // The rows of one or more batches, in order; the session row takes the
     // state given.

@@ -128,6 +128,10 @@ void Statement::bindBlob(int index, const std::vector<std::uint8_t>& bytes, void
         check(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), lifetime));
 }
 
+void Statement::bindPointer(int index, const void* pointer, const char* type) {
+    check(sqlite3_bind_pointer(statement_, index, const_cast<void*>(pointer), type, nullptr));
+}
+
 void Statement::clearBindings() {
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);

@@ -54,6 +54,9 @@ public:
     void bindText(int index, std::string_view text);
     void bindText(int index, const std::optional<std::string>& text);
     void bindBlob(int index, const std::vector<std::uint8_t>& bytes);
+    // An object only a table function that asks for `type` can read (SQL
+    // text sees NULL); it must outlive the statement's use.
+    void bindPointer(int index, const void* pointer, const char* type);
     // Resets the statement and binds NULL to every parameter, so that no
     // binding points at the caller's memory any more.
     void clearBindings();

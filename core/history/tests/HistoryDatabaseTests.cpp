@@ -223,6 +223,26 @@ TEST(HistoryDatabaseTest, ALargeBatchKeepsEveryLineInOrderAndIndexed) {
     EXPECT_EQ(db.search("1202", std::nullopt, 10).size(), 1u);
 }
 
+TEST(HistoryDatabaseTest, TheTableASaveIsReadFromServesNoTriggerInTheFile) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    auto id = db.createSession(newSession("U1"));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, "first"}}, std::nullopt, {}, 80, 24, false, at(1001)));
+    // Someone else's trigger that would read the rows of a save: refused on
+    // the recorder's connection, so the save fails whole.
+    OtherConnection other(db.path);
+    other.exec("CREATE TABLE copied (text TEXT)");
+    other.exec("CREATE TRIGGER copy AFTER INSERT ON lines"
+               " BEGIN INSERT INTO copied SELECT text FROM corvane_new_lines(NULL); END");
+    EXPECT_THROW(db.append(id, {}, {{1, Kind::output, "second"}}, std::nullopt, {}, 80, 24, false, at(1002)),
+                 HistoryDatabase::Failure);
+    EXPECT_EQ(db.lines(id).size(), 1u);
+    other.exec("DROP TRIGGER copy");
+    ASSERT_TRUE(db.append(id, {}, {{1, Kind::output, "second"}}, std::nullopt, {}, 80, 24, false, at(1003)));
+    EXPECT_EQ(db.lines(id).back().text, "second");
+    EXPECT_EQ(other.integer("SELECT count(*) FROM copied"), 0);
+}
+
 TEST(HistoryDatabaseTest, TextKeepsEverythingAfterANul) {
     TempFolder temp;
     HistoryDatabase db(temp / "History.sqlite");
