@@ -107,20 +107,39 @@ TEST(AppShellWidgets, TheStatusButtonOpensThePanelUnderItAndEscapeClosesIt) {
     app.delegate->applicationWillTerminate();
 }
 
+// The settings window, shown: a titled window with the main menu.
+QWidget* showSettings(Application& app) {
+    AppModel& model = app.delegate->model();
+    model.presenter().showSettings(model);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Corvane Settings") return w;
+    return nullptr;
+}
+
+QAction* quitAction(QWidget& window) {
+    for (QAction* action : window.actions())
+        if (action->text() == "Quit Corvane") return action;
+    return nullptr;
+}
+
+// Runs the event loop until the application quits; 1 when it has not after
+// waitMs.
+int execUntilQuit() {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(waitMs);
+    return QCoreApplication::exec();
+}
+
 // Closing a titled window only hides it; that must not stop Quit, whether
 // it comes from a window's menu or from the panel.
 TEST(AppShellWidgets, QuitEndsTheEventLoopWhileATitledWindowIsOpen) {
     Application app;
-    AppModel& model = app.delegate->model();
-    model.presenter().showSettings(model);
-    QWidget* settings = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == "Corvane Settings") settings = w;
+    QWidget* settings = showSettings(app);
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
-    QAction* quit = nullptr;
-    for (QAction* action : settings->actions())
-        if (action->text() == "Quit Corvane") quit = action;
+    QAction* quit = quitAction(*settings);
     ASSERT_NE(quit, nullptr);
 
     const std::vector<std::function<void()>> ways{[quit] { quit->trigger(); },
@@ -128,12 +147,8 @@ TEST(AppShellWidgets, QuitEndsTheEventLoopWhileATitledWindowIsOpen) {
     for (const auto& way : ways) {
         int quits = 0;
         const auto counting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&quits] { ++quits; });
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        guard.start(waitMs);
         QTimer::singleShot(0, way);
-        EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit was refused";
+        EXPECT_EQ(execUntilQuit(), 0) << "the quit was refused";
         EXPECT_EQ(quits, 1);
         QObject::disconnect(counting);
     }
@@ -145,27 +160,21 @@ TEST(AppShellWidgets, QuitEndsTheEventLoopWhileATitledWindowIsOpen) {
 TEST(AppShellWidgets, AHotKeyPressedRightBeforeQuitIsStillActedOn) {
     Application app;
     AppModel& model = app.delegate->model();
-    model.presenter().showSettings(model);
-    QAction* quit = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        for (QAction* action : w->actions())
-            if (w->windowTitle() == "Corvane Settings" && action->text() == "Quit Corvane") quit = action;
+    QWidget* settings = showSettings(app);
+    ASSERT_NE(settings, nullptr);
+    QAction* quit = quitAction(*settings);
     ASSERT_NE(quit, nullptr);
 
     std::optional<std::size_t> stepsAtQuit;
     const auto counting = QObject::connect(qApp, &QCoreApplication::aboutToQuit,
                                            [&] { stepsAtQuit = model.history().get().undoStack().size(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(waitMs);
     // From a turn of the loop, so that the hot key's work waits for the next.
     app.loop.post([&] {
         const std::uint32_t controlOption = HotKeys::controlKey | HotKeys::optionKey;
         EXPECT_TRUE(app.desktop.hotKeys().pressKey(Hotkey::KeyCode::l, controlOption));
         quit->trigger();
     });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(execUntilQuit(), 0);
     EXPECT_EQ(stepsAtQuit, 1u) << "the arrangement was made before quitting";
     QObject::disconnect(counting);
     app.delegate->applicationWillTerminate();
