@@ -16,9 +16,10 @@ takes a screenshot named after it.
 """
 
 import contextlib
+import ctypes
+import ctypes.util
 import json
 import os
-import re
 import select
 import shutil
 import signal
@@ -69,49 +70,6 @@ class Image:
     def __init__(self, width, height, rgb):
         self.width, self.height, self.rgb = width, height, rgb
 
-    @staticmethod
-    def from_xwd(xwd):
-        """The 24- or 32-bit TrueColor image xwd writes."""
-        header = struct.unpack(">25I", xwd[:100])
-        header_size, _, _, _, width, height = header[:6]
-        byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
-        red_mask, green_mask, blue_mask = header[14:17]
-        colours = header[19]
-        size = bits_per_pixel // 8
-        if size not in (3, 4) or (red_mask, green_mask, blue_mask) != (0xFF0000, 0xFF00, 0xFF):
-            raise JourneyFailure(f"unexpected screen format: {bits_per_pixel} bits, masks {red_mask:x} "
-                                 f"{green_mask:x} {blue_mask:x}")
-        pixels = xwd[header_size + 12 * colours:]
-        # The bytes of a pixel in memory: blue first when least significant first.
-        r, g, b = (2, 1, 0) if byte_order == 0 else (size - 3, size - 2, size - 1)
-        rgb = bytearray(3 * width * height)
-        for y in range(height):
-            line = pixels[y * bytes_per_line:y * bytes_per_line + size * width]
-            row = slice(3 * width * y, 3 * width * (y + 1))
-            rgb[row.start:row.stop:3], rgb[row.start + 1:row.stop:3], rgb[row.start + 2:row.stop:3] = \
-                line[r::size], line[g::size], line[b::size]
-        return Image(width, height, rgb)
-
-    def paste(self, other, left, top):
-        """Draws the other image with its top-left corner at (left, top).
-        Its pure black pixels are left out: they are what lies outside a
-        shaped window (the panel's rounded corners), which the window's own
-        image fills with black; where the screen shows the window, it has
-        the same black there."""
-        first, last = max(0, -left), min(other.width, self.width - left)
-        if first >= last:
-            return
-        for y in range(max(0, -top), min(other.height, self.height - top)):
-            source = 3 * (other.width * y + first)
-            target = 3 * (self.width * (top + y) + left + first)
-            row = other.rgb[source:source + 3 * (last - first)]
-            if not has_black(row):
-                self.rgb[target:target + len(row)] = row
-                continue
-            for i in range(0, len(row), 3):
-                if row[i] or row[i + 1] or row[i + 2]:
-                    self.rgb[target + i:target + i + 3] = row[i:i + 3]
-
     def png(self):
         def chunk(kind, data):
             body = kind + data
@@ -124,17 +82,82 @@ class Image:
                 chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
 
-def has_black(rgb):
-    """Whether the RGB bytes hold a pure black pixel."""
-    at = rgb.find(b"\0\0\0")
-    while at >= 0:
-        if at % 3 == 0:
-            return True
-        at = rgb.find(b"\0\0\0", at + 1)
-    return False
-
-
 # ---- the X server ----
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class ScreenReader:
+    """Reads the screen's pixels straight from the X server (GetImage on the
+    root window). Not through xwd: for windows that use a colormap of their
+    own, as Qt's do, xwd composes its image window by window and leaves a
+    window lying wholly inside another one black, though the server holds
+    and shows its pixels."""
+
+    _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+    _ZPIXMAP = 2
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.argtypes = [self._ERROR_HANDLER]
+        self.x = x
+        # Xlib's own handler ends the process; a failed read returns no image.
+        self.on_error = self._ERROR_HANDLER(lambda display, event: 0)
+        x.XSetErrorHandler(self.on_error)
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise JourneyFailure(f"cannot open X display {display}")
+        self.root = x.XDefaultRootWindow(self.display)
+
+    def image(self, left, top, width, height):
+        """The screen's pixels in the rectangle; black where it is off the screen."""
+        out = Image(width, height, bytearray(3 * width * height))
+        x0, y0 = max(0, left), max(0, top)
+        x1, y1 = min(SCREEN[0], left + width), min(SCREEN[1], top + height)
+        if x0 >= x1 or y0 >= y1:
+            return out
+        pointer = self.x.XGetImage(self.display, self.root, x0, y0, x1 - x0, y1 - y0, 0xFFFFFFFF, self._ZPIXMAP)
+        if not pointer:
+            raise JourneyFailure("the X server gave no image of the screen")
+        try:
+            ximage = pointer.contents
+            size = ximage.bits_per_pixel // 8
+            masks = (ximage.red_mask, ximage.green_mask, ximage.blue_mask)
+            if size not in (3, 4) or masks != (0xFF0000, 0xFF00, 0xFF):
+                raise JourneyFailure(f"unexpected screen format: {ximage.bits_per_pixel} bits, masks "
+                                     + " ".join(f"{m:x}" for m in masks))
+            pixels = ctypes.string_at(ximage.data, ximage.bytes_per_line * (y1 - y0))
+            # The bytes of a pixel in memory: blue first when least significant first.
+            r, g, b = (2, 1, 0) if ximage.byte_order == 0 else (size - 3, size - 2, size - 1)
+            for y in range(y1 - y0):
+                line = pixels[y * ximage.bytes_per_line:y * ximage.bytes_per_line + size * (x1 - x0)]
+                start = 3 * (width * (y0 - top + y) + x0 - left)
+                stop = start + 3 * (x1 - x0)
+                out.rgb[start:stop:3], out.rgb[start + 1:stop:3], out.rgb[start + 2:stop:3] = \
+                    line[r::size], line[g::size], line[b::size]
+        finally:
+            self.x.XFree(ximage.data)
+            self.x.XFree(pointer)
+        return out
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
 
 class XServer:
     """Xvfb on a display number it picks itself (-displayfd), so journeys run
@@ -256,6 +279,7 @@ class Journey:
         self.dump = os.path.join(out, "scene-dump.json")
         self.log = open(os.path.join(out, "corvane.log"), "wb")
         self.x = XServer(self.log)
+        self.screen = ScreenReader(self.x.display)
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": self.x.display,
@@ -292,23 +316,12 @@ class Journey:
         slug = "".join(c if c.isalnum() else "-" for c in label.lower()).strip("-")
         path = os.path.join(self.out, "screenshots", f"{self.shots:02d}-{slug[:60]}.png")
         try:
-            screen = Image.from_xwd(self.xwd("-root"))
-            # Without a window manager Xvfb leaves a window shown later over
-            # another one out of the screen's image (black there), though
-            # the window's own image holds what it shows: Corvane's windows
-            # are drawn in from their own images, bottom to top.
-            for window in self.stacked_windows() if self.running() else []:
-                left, top, _, _ = self.geometry(window)
-                screen.paste(Image.from_xwd(self.xwd("-id", str(window))), left, top)
+            screen = self.screen.image(0, 0, *SCREEN)
             with open(path, "wb") as f:
                 f.write(screen.png())
-        except (subprocess.SubprocessError, OSError, JourneyFailure, struct.error) as e:
+        except (OSError, JourneyFailure) as e:
             print(f"[{self.name}] no screenshot {path}: {e}", file=sys.stderr)
         return path
-
-    def xwd(self, *arguments):
-        return subprocess.run(["xwd", "-silent", *arguments], env=self.env, capture_output=True, timeout=20,
-                              check=True).stdout
 
     # -- the application --
 
@@ -431,9 +444,10 @@ class Journey:
         """How many pixels in the area (x, y, width, height) of the window
         the predicate `colour(r, g, b)` accepts."""
         try:
-            image = Image.from_xwd(self.xwd("-id", str(window)))
-        except subprocess.CalledProcessError:
+            geometry = self.geometry(window)
+        except JourneyFailure:
             raise JourneyFailure(f"window {window} is no longer shown") from None
+        image = self.screen.image(*geometry)
         x, y, w, h = area
         count = 0
         for row in range(max(0, y), min(image.height, y + h)):
@@ -446,15 +460,6 @@ class Journey:
         """Waits until the window shows at least `count` pixels of the colour
         in the area: for what X cannot tell otherwise, such as a row shown."""
         wait_until(what, lambda: self.count_pixels(window, area, colour) >= count, timeout, interval=0.2)
-
-    def stacked_windows(self):
-        """Corvane's visible windows, bottom to top."""
-        visible = set(map(int, self.xdotool("search", "--onlyvisible", "--class", "Corvane", check=False).split()))
-        tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True, text=True,
-                              timeout=20).stdout
-        # Listed top first.
-        children = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)]
-        return [w for w in reversed(children) if w in visible]
 
     def hover(self, window, x, y):
         """The pointer to (x, y) inside the window."""
@@ -526,6 +531,7 @@ class Journey:
             shell.kill()
         if self.app is not None:
             end_process(self.app, 20)
+        self.screen.close()
         self.x.stop()
         self.log.close()
 

@@ -35,11 +35,17 @@ EXPORT_BUTTON = (924, 67)
 ASCIICAST_ITEM = (100, 54)
 SIDEBAR = (0, 80, 300, 60)  # the first rows
 TRANSCRIPT = (310, 100, 670, 300)
+FILE_NAME_FIELD = (95, 345, 430, 25)  # of the Save As panel, its suggested name selected
 
 
 def check_green(r, g, b):
     """The green of the onboarding's check mark."""
     return g > 170 and r < 90 and b < 120
+
+
+def selected_blue(r, g, b):
+    """The blue behind selected text."""
+    return b > 170 and r < 90 and 100 < g < 170
 
 
 def highlight(r, g, b):
@@ -480,6 +486,7 @@ def history(j):
         j.screenshot("the Export menu")
         j.click(menu, *ASCIICAST_ITEM)
         dialog = j.wait_window("^Save As$", "the save panel")
+        j.wait_for_pixels("the save panel's suggested name, selected", dialog, FILE_NAME_FIELD, selected_blue, 200)
 
     export = os.path.join(j.home, "garden.cast")
     with j.step("save the replay file"):
