@@ -10,6 +10,7 @@
 #include "core/history/tests/HistoryTestSupport.hpp"
 #include "recorder/HistorySaver.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/StoredHistory.hpp"
 
 namespace corvane {
 namespace {
@@ -42,24 +43,6 @@ Save save(int n) {
     s.rows = 24;
     s.at = Date::fromUnixTime(start.unixTime() + n);
     return s;
-}
-
-struct Stored {
-    std::vector<HistorySession> sessions;
-    std::vector<HistoryLine> lines;
-    std::vector<HistoryChunk> chunks;
-    bool operator==(const Stored&) const = default;
-};
-
-Stored storedIn(const std::string& path) {
-    HistoryDatabase db(path, true);
-    Stored all;
-    all.sessions = db.sessions(std::nullopt, std::nullopt, 10);
-    for (const HistorySession& session : all.sessions) {
-        for (HistoryLine& line : db.lines(session.id)) all.lines.push_back(std::move(line));
-        for (HistoryChunk& chunk : db.chunks(session.id)) all.chunks.push_back(std::move(chunk));
-    }
-    return all;
 }
 
 // A saver on a database that another connection holds while saves are
@@ -111,7 +94,7 @@ TEST(HistorySaverTest, SavesStoredTogetherLeaveWhatEachInTurnLeaves) {
     EXPECT_EQ(held.settled.load(), save(1).rawBytes() + save(2).rawBytes() + save(3).rawBytes() + save(4).rawBytes());
     held.saver.reset();
     held.db.reset();
-    EXPECT_EQ(storedIn(held.folder / "History.sqlite"), storedIn(expectedFolder / "History.sqlite"));
+    EXPECT_EQ(testing::storedHistory(held.folder / "History.sqlite"), testing::storedHistory(expectedFolder / "History.sqlite"));
 }
 
 TEST(HistorySaverTest, ARowDeletedUnderSavesStoredTogetherLosesOnlyTheFirst) {
@@ -128,7 +111,7 @@ TEST(HistorySaverTest, ARowDeletedUnderSavesStoredTogetherLosesOnlyTheFirst) {
     held.saver.reset();
     held.db.reset();
 
-    const Stored stored = storedIn(held.folder / "History.sqlite");
+    const testing::StoredHistory stored = testing::storedHistory(held.folder / "History.sqlite");
     ASSERT_EQ(stored.sessions.size(), 1u);
     EXPECT_EQ(stored.sessions[0].id, next);
     EXPECT_EQ(stored.sessions[0].uuid, "6f1c2d3e-0000-4000-8000-000000000004");

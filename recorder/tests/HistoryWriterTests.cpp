@@ -21,6 +21,7 @@
 #include "core/history/tests/HistoryTestSupport.hpp"
 #include "recorder/HistoryWriter.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/StoredHistory.hpp"
 
 namespace corvane {
 namespace {
@@ -538,22 +539,8 @@ public:
     }
 
     // Everything stored, in order.
-    struct Stored {
-        std::vector<HistorySession> sessions;
-        std::vector<HistoryLine> lines;
-        std::vector<HistoryChunk> chunks;
-        bool operator==(const Stored&) const = default;
-    };
-    Stored stored() {
-        HistoryDatabase db(folder / "History.sqlite", true);
-        Stored all;
-        all.sessions = db.sessions(std::nullopt, std::nullopt, 100);
-        for (const HistorySession& session : all.sessions) {
-            for (HistoryLine& line : db.lines(session.id)) all.lines.push_back(std::move(line));
-            for (HistoryChunk& chunk : db.chunks(session.id)) all.chunks.push_back(std::move(chunk));
-        }
-        return all;
-    }
+    using Stored = testing::StoredHistory;
+    Stored stored() { return testing::storedHistory(folder / "History.sqlite"); }
 
     testing::TempFolder folder;
     testing::Terminal terminal;
