@@ -8,7 +8,8 @@
 //                        wall time and by the CPU time of the busiest of the
 //                        writer's threads (what free cores would give);
 //   floods               `cat` of 5, 10 and 20 MB of terminal text through
-//                        corvane-rec: the share recorded, whether the "too
+//                        corvane-rec, each into a history database that
+//                        exists already: the share recorded, whether the "too
 //                        fast" marker was written, the time until the last
 //                        byte is shown and until the recorder has exited;
 //   relay throughput     the 20 MB floods against util-linux `script -qfec`
@@ -429,6 +430,10 @@ int main(int argc, char** argv) {
                                               folder).shown);
             const std::string history =
                 historyFolder(folder, "flood-" + std::to_string(sizes[s]) + "-" + std::to_string(run));
+            // The database exists, as it does for every terminal but the
+            // first: creating it waits for the disk while the flood fills the
+            // output buffer.
+            HistoryDatabase(history + "/History.sqlite");
             const RunFigures figures =
                 runOnce({recorder, "record", "--history", history, "--", "/bin/cat", texts[s]}, folder);
             shown.push_back(figures.shown);
