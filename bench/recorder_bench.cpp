@@ -5,10 +5,11 @@
 //                        through the output buffer as fast as it takes
 //                        output) and the transcript pipeline alone on the
 //                        same text, alternating; the ratio of each pair, by
-//                        wall time and by the CPU time of the busier of the
-//                        writer's two threads (what two free cores give);
+//                        wall time and by the CPU time of the busiest of the
+//                        writer's threads (what free cores would give);
 //   floods               `cat` of 5, 10 and 20 MB of terminal text through
-//                        corvane-rec: the share recorded, whether the "too
+//                        corvane-rec, each into a history database that
+//                        exists already: the share recorded, whether the "too
 //                        fast" marker was written, the time until the last
 //                        byte is shown and until the recorder has exited;
 //   relay throughput     the 20 MB floods against util-linux `script -qfec`
@@ -299,6 +300,7 @@ struct WriterFigures {
     double rate = 0;         // MB/s of wall time until the session was ended
     double writerBusy = 0;   // CPU seconds of the writer's thread
     double saverBusy = 0;    // CPU seconds of its saving thread
+    double packerBusy = 0;   // CPU seconds of its packing thread
     double wall = 0;
 };
 
@@ -335,6 +337,7 @@ WriterFigures writerRate(const std::string& text, const std::string& folder) {
     sampler.stop();
     figures.writerBusy = sampler.seconds("history-writer");
     figures.saverBusy = sampler.seconds("history-saver");
+    figures.packerBusy = sampler.seconds("history-packer");
     return figures;
 }
 
@@ -379,7 +382,7 @@ int main(int argc, char** argv) {
             if (c == '\n') text += '\r';
             text += c;
         }
-        std::vector<double> pipeline, writer, ratios, writerBusy, saverBusy, wall, pipelineBusy, cpuRatios;
+        std::vector<double> pipeline, writer, ratios, writerBusy, saverBusy, packerBusy, wall, pipelineBusy, cpuRatios;
         for (int run = 0; run < runs; ++run) {
             const PipelineFigures alone = pipelineRate(text);
             pipeline.push_back(alone.rate);
@@ -388,20 +391,23 @@ int main(int argc, char** argv) {
             writer.push_back(figures.rate);
             writerBusy.push_back(figures.writerBusy);
             saverBusy.push_back(figures.saverBusy);
+            packerBusy.push_back(figures.packerBusy);
             wall.push_back(figures.wall);
             ratios.push_back(writer.back() / pipeline.back());
-            // What two free cores would give: the busier of the writer's
+            // What free cores would give: the busiest of the writer's
             // threads sets its pace.
-            cpuRatios.push_back(alone.busy / std::max(figures.writerBusy, figures.saverBusy));
+            cpuRatios.push_back(alone.busy / std::max({figures.writerBusy, figures.saverBusy, figures.packerBusy}));
         }
         std::printf("writer alone against the transcript pipeline alone, %.1f MB (%zu pairs, medians)\n",
                     static_cast<double>(text.size()) / 1e6, ratios.size());
         std::printf("  pipeline %.1f MB/s, writer %.1f MB/s, writer / pipeline %.2f (pairs:", median(pipeline),
                     median(writer), median(ratios));
         for (const double ratio : ratios) std::printf(" %.2f", ratio);
-        std::printf(")\n  writer's wall time %.2f s; CPU of its threads: history-writer %.2f s, history-saver %.2f s;"
-                    " pipeline CPU %.2f s\n  by CPU time (pipeline / busier writer thread): %.2f (pairs:",
-                    median(wall), median(writerBusy), median(saverBusy), median(pipelineBusy), median(cpuRatios));
+        std::printf(")\n  writer's wall time %.2f s; CPU of its threads: history-writer %.2f s, history-packer %.2f s,"
+                    " history-saver %.2f s; pipeline CPU %.2f s\n  by CPU time (pipeline / busiest writer thread):"
+                    " %.2f (pairs:",
+                    median(wall), median(writerBusy), median(packerBusy), median(saverBusy), median(pipelineBusy),
+                    median(cpuRatios));
         for (const double ratio : cpuRatios) std::printf(" %.2f", ratio);
         std::printf(")\n");
     }
@@ -424,6 +430,10 @@ int main(int argc, char** argv) {
                                               folder).shown);
             const std::string history =
                 historyFolder(folder, "flood-" + std::to_string(sizes[s]) + "-" + std::to_string(run));
+            // The database exists, as it does for every terminal but the
+            // first: creating it waits for the disk while the flood fills the
+            // output buffer.
+            HistoryDatabase(history + "/History.sqlite");
             const RunFigures figures =
                 runOnce({recorder, "record", "--history", history, "--", "/bin/cat", texts[s]}, folder);
             shown.push_back(figures.shown);

@@ -6,6 +6,9 @@
 
 #include <pthread.h>
 
+#include "core/history/ChunkCodec.hpp"
+#include "core/history/SecretRedactor.hpp"
+
 namespace corvane {
 
 HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
@@ -23,6 +26,10 @@ HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int
         pthread_setname_np(pthread_self(), "history-saver");
         run();
     });
+    packer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "history-packer");
+        runPacker();
+    });
 }
 
 HistorySaver::~HistorySaver() {
@@ -33,7 +40,17 @@ double HistorySaver::since(Date then) const {
     return clock_().timeIntervalSinceReferenceDate - then.timeIntervalSinceReferenceDate;
 }
 
+void HistorySaver::pack(Save& save, const Packing& packing) {
+    for (const std::size_t line : packing.linesToMask) SecretRedactor::redactInPlace(save.lines[line].text);
+    if (packing.compress)
+        for (HistoryDatabase::NewChunk& chunk : save.chunks) chunk.data = ChunkCodec::compress(chunk.data);
+}
+
 void HistorySaver::push(Save save) {
+    push(std::move(save), Packing());
+}
+
+void HistorySaver::push(Save save, Packing packing) {
     std::unique_lock lock(lock_);
     changed_.wait(lock, [&] { return queuedBytes_ < keepBytes_ || busySince_ || stopped_; });
     if (stopped_) {
@@ -41,7 +58,7 @@ void HistorySaver::push(Save save) {
         return;
     }
     queuedBytes_ += save.rawBytes();
-    queue_.push_back(std::move(save));
+    queue_.push_back({std::move(save), std::move(packing)});
     changed_.notify_all();
 }
 
@@ -56,8 +73,27 @@ std::optional<std::int64_t> HistorySaver::finish() {
         finishing_ = true;
         changed_.notify_all();
     }
+    if (packer_.joinable()) packer_.join();
     if (thread_.joinable()) thread_.join();
     return sessionID_;
+}
+
+void HistorySaver::runPacker() {
+    std::unique_lock lock(lock_);
+    while (true) {
+        changed_.wait(lock, [&] { return packed_ < queue_.size() || finishing_; });
+        if (packed_ == queue_.size()) return; // finishing: nothing more comes
+        // Stays put: the saver stores and drops only packed saves, and the
+        // writer's pushes move no element.
+        Queued& next = queue_[packed_];
+        packing_ = true;
+        lock.unlock();
+        pack(next.save, next.packing);
+        lock.lock();
+        packing_ = false;
+        ++packed_;
+        changed_.notify_all();
+    }
 }
 
 void HistorySaver::run() {
@@ -67,8 +103,8 @@ void HistorySaver::run() {
         // flood: it waits for a quiet second (and is left to the next
         // connection at the end), unless the log grows too long.
         const bool quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval),
-                                              [&] { return !queue_.empty() || finishing_; });
-        if (!stopped_ && (quiet || !queue_.empty()) && db_.logPages() >= (quiet ? logPagesToCopy : mostLogPages)) {
+                                              [&] { return packed_ > 0 || (finishing_ && queue_.empty()); });
+        if (!stopped_ && (quiet || packed_ > 0) && db_.logPages() >= (quiet ? logPagesToCopy : mostLogPages)) {
             lock.unlock();
             db_.checkpoint();
             lock.lock();
@@ -82,10 +118,7 @@ void HistorySaver::run() {
 
 void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
     if (stopped_ || !sessionID_) {
-        const std::int64_t bytes = queue_.front().rawBytes();
-        settled_ += bytes;
-        queuedBytes_ -= bytes;
-        queue_.pop_front();
+        pop();
         changed_.notify_all();
         return;
     }
@@ -94,7 +127,7 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
     // The saves stay put in the queue while they are stored: only this thread
     // pops, and the writer's pushes move no element.
     std::vector<const Save*> group;
-    for (const Save& save : queue_) group.push_back(&save);
+    for (std::size_t k = 0; k < packed_; ++k) group.push_back(&queue_[k].save);
     lock.unlock();
     bool rowExists = true;
     std::optional<HistoryDatabase::Failure> failure;
@@ -120,12 +153,7 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
     if (!failure && !otherError) {
         busySince_.reset();
         if (!rowExists) outcome_.newSession = true;
-        for (std::size_t stored = rowExists ? group.size() : 1; stored > 0; --stored) {
-            const std::int64_t bytes = queue_.front().rawBytes();
-            settled_ += bytes;
-            queuedBytes_ -= bytes;
-            queue_.pop_front();
-        }
+        for (std::size_t stored = rowExists ? group.size() : 1; stored > 0; --stored) pop();
         changed_.notify_all();
         return;
     }
@@ -148,10 +176,21 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
     dropAll(lock);
 }
 
-void HistorySaver::dropAll(std::unique_lock<std::mutex>&) {
+void HistorySaver::pop() {
+    const std::int64_t bytes = queue_.front().save.rawBytes();
+    settled_ += bytes;
+    queuedBytes_ -= bytes;
+    queue_.pop_front();
+    --packed_;
+}
+
+void HistorySaver::dropAll(std::unique_lock<std::mutex>& lock) {
+    // Not under the packer's hands.
+    changed_.wait(lock, [&] { return !packing_; });
     settled_ += queuedBytes_;
     queuedBytes_ = 0;
     queue_.clear();
+    packed_ = 0;
     changed_.notify_all();
 }
 

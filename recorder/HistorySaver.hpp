@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,18 +17,28 @@
 
 namespace corvane {
 
-// The history writer's second thread while a session is recorded: it stores
-// the saves the writer cuts, in order, through the writer's one connection,
-// while the writer goes on with the output that follows. Saves that wait
-// while one is stored (a flood) are stored together in the next transaction. A database busy
-// with another writer is tried again once a second, as the writer would try
-// its next save; a minute of it, or more than `keepBytes` of raw output
+// The history writer's helpers while a session is recorded: a thread
+// ("history-packer") that finishes the saves the writer cuts (compresses
+// their raw output, masks their lines), and one ("history-saver") that
+// stores them, in order, through the writer's one connection, while the
+// writer goes on with the output that follows. Saves that wait while one is
+// stored (a flood) are stored together in the next transaction. A database
+// busy with another writer is tried again once a second, as the writer would
+// try its next save; a minute of it, or more than `keepBytes` of raw output
 // waiting, drops what waits. What happened comes back to the writer, which
 // asks at every step.
 class HistorySaver {
 public:
     // One save as the writer cut it; `rawBytes()` counts its raw output.
     using Save = HistoryDatabase::Batch;
+
+    // What is left to do to a save before it is stored.
+    struct Packing {
+        bool compress = false;                 // its chunks hold raw output, to be compressed
+        std::vector<std::size_t> linesToMask;  // its lines, valid UTF-8, whose secrets are still to be masked
+    };
+    // Does it; the packer calls it on each save in turn.
+    static void pack(Save& save, const Packing& packing);
 
     // What became of the saves since the writer last asked.
     struct Outcome {
@@ -58,16 +69,26 @@ public:
 
     // Queues a save; waits while `keepBytes` of raw output wait to be stored
     // (unless the database is busy: then the wait would never end).
+    void push(Save save, Packing packing);
+    // A save that is ready to be stored as it is.
     void push(Save save);
     Outcome outcome();
-    // Stores (or drops) everything queued, then ends the thread; the
+    // Stores (or drops) everything queued, then ends the threads; the
     // connection is the caller's again. Returns the session row saved to.
     std::optional<std::int64_t> finish();
 
 private:
+    struct Queued {
+        Save save;
+        Packing packing;
+    };
+
     void run();
+    void runPacker();
     // One attempt at the saves waiting.
     void store(std::unique_lock<std::mutex>& lock);
+    // The first save queued is stored or dropped (it is packed).
+    void pop();
     void dropAll(std::unique_lock<std::mutex>& lock);
     double since(Date then) const;
 
@@ -82,13 +103,18 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<Save> queue_;
+    std::deque<Queued> queue_;
+    // The first `packed_` saves queued are ready to be stored; while
+    // `packing_`, the packer works on the next one outside the lock.
+    std::size_t packed_ = 0;
+    bool packing_ = false;
     std::int64_t queuedBytes_ = 0;
     std::optional<Date> busySince_;
     bool finishing_ = false;
     bool stopped_ = false;
     Outcome outcome_;
     std::thread thread_;
+    std::thread packer_;
 };
 
 } // namespace corvane

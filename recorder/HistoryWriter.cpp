@@ -267,7 +267,7 @@ void HistoryWriter::step() {
         processor.assembler.clock = offsetNow();
         TranscriptAssembler::Collected collected = processor.assembler.collect(processor.screen);
         if (collected.droppedRows) processor.droppedRows = true;
-        if (keeping()) append(collected.lines, offsetNow());
+        if (keeping()) append(std::move(collected.lines), offsetNow());
     }
 
     if (processor.droppedRows) {
@@ -284,7 +284,7 @@ void HistoryWriter::step() {
 }
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
-    const std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, time);
+    std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, time);
     lastDataAt = now();
     alternateSampledSinceData = false;
     if (!keeping()) {
@@ -298,12 +298,22 @@ void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
     if (!rawStart) rawStart = time;
     raw.insert(raw.end(), chunk.begin(), chunk.end());
     timing.push_back(ChunkCodec::Event::output(time, static_cast<std::int64_t>(chunk.size())));
-    append(assembled, time);
+    append(std::move(assembled), time);
 }
 
-void HistoryWriter::append(const std::vector<TranscriptAssembler::Line>& assembled, std::optional<double> at) {
-    for (const TranscriptAssembler::Line& line : assembled)
-        lines.push_back({at ? *at : offsetNow(), line.kind, SecretRedactor::redacting(line.text)});
+void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at) {
+    for (TranscriptAssembler::Line& line : assembled) {
+        const double offset = at ? *at : offsetNow();
+        // Valid text is masked later, off this thread when saves are stored
+        // in the background; other text is also repaired, which may change
+        // its length, and the size limit counts stored lengths.
+        if (isValidUtf8(line.text)) {
+            linesToMask.push_back(lines.size());
+            lines.push_back({offset, line.kind, std::move(line.text)});
+        } else {
+            lines.push_back({offset, line.kind, SecretRedactor::redacting(line.text)});
+        }
+    }
 }
 
 void HistoryWriter::addMarker(std::string_view text) {
@@ -314,6 +324,7 @@ void HistoryWriter::clearBatch() {
     raw.clear();
     timing.clear();
     lines.clear();
+    linesToMask.clear();
     rawStart.reset();
 }
 
@@ -353,8 +364,10 @@ void HistoryWriter::save(bool force) {
     std::vector<HistoryDatabase::NewChunk> chunks;
     if (saving > 0 || !split.first.empty()) {
         const double offset = saving > 0 && rawStart ? *rawStart : offsetNow();
+        // Compressed by the packer when saves are stored in the background.
+        const std::span<const std::uint8_t> bytes(raw.data(), saving);
         chunks.push_back({offset, static_cast<std::int64_t>(saving),
-                          ChunkCodec::compress(std::span<const std::uint8_t>(raw.data(), saving)),
+                          saver_ ? std::vector<std::uint8_t>(bytes.begin(), bytes.end()) : ChunkCodec::compress(bytes),
                           ChunkCodec::encodeTiming(split.first, offset)});
     }
 
@@ -362,11 +375,16 @@ void HistoryWriter::save(bool force) {
         // Taken as stored now, so that what follows is kept (or not) as if it were.
         saved(saving, split, tail);
         HistorySaver::Save job{std::move(chunks), std::move(lines), tail, programs, cols, rows, truncated, now()};
+        HistorySaver::Packing packing{true, std::move(linesToMask)};
         lines.clear();
+        linesToMask.clear();
         checkSizeLimit();
-        saver_->push(std::move(job));
+        saver_->push(std::move(job), std::move(packing));
         return;
     }
+    // Masked once: a busy database keeps them for the next save.
+    for (const std::size_t line : linesToMask) SecretRedactor::redactInPlace(lines[line].text);
+    linesToMask.clear();
 
     bool rowExists = false;
     try {

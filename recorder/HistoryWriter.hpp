@@ -99,6 +99,9 @@ public:
     std::vector<ChunkCodec::Event> timing;
     std::optional<double> rawStart;
     std::vector<HistoryDatabase::NewLine> lines;
+    // Those of `lines` whose secrets are still to be masked: masking leaves
+    // them as long as they are, and is done when they are saved.
+    std::vector<std::size_t> linesToMask;
     Date lastSave = distantPast();
     std::optional<Date> heldSince;
     std::optional<Date> busySince;
@@ -162,7 +165,7 @@ private:
     bool keeping() const { return !paused && !truncated; }
     // One piece of an output event: into the emulator, and kept unless paused.
     void consumeOutput(std::span<std::uint8_t> chunk, double time);
-    void append(const std::vector<TranscriptAssembler::Line>& assembled, std::optional<double> at);
+    void append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at);
     void addMarker(std::string_view text);
     void clearBatch();
     HistoryDatabase::NewSession newSessionRecord(std::int64_t newCols, std::int64_t newRows) const;

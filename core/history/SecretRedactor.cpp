@@ -323,13 +323,23 @@ void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
     if (start < n) carry_.assign(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end());
 }
 
+// Shorter texts hold no secret: the shortest token and the shortest
+// private-key begin line are longer.
+constexpr std::size_t shortestSecret = 14;
+
 std::string SecretRedactor::redacting(std::string_view text) {
-    if (text.size() < 14) return std::string(text);
+    if (text.size() < shortestSecret) return std::string(text);
     std::string bytes(text);
     SecretRedactor redactor;
     redactor.redact(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
     if (isValidUtf8(bytes)) return bytes;
     return repairedUtf8(bytes);
+}
+
+void SecretRedactor::redactInPlace(std::string& text) {
+    if (text.size() < shortestSecret) return;
+    SecretRedactor redactor;
+    redactor.redact(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace corvane

@@ -86,6 +86,9 @@ public:
 
     // One text with secrets masked, through a fresh redactor.
     static std::string redacting(std::string_view text);
+    // The same for valid UTF-8 in place: masks only ever stand for ASCII
+    // bytes, so the text stays valid and keeps its length.
+    static void redactInPlace(std::string& text);
 
 private:
     void scan(std::span<std::uint8_t> buffer);

@@ -97,6 +97,55 @@ TEST(HistorySaverTest, SavesStoredTogetherLeaveWhatEachInTurnLeaves) {
     EXPECT_EQ(testing::storedHistory(held.folder / "History.sqlite"), testing::storedHistory(expectedFolder / "History.sqlite"));
 }
 
+const std::string token = "ghp_Zq7Xp3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEu";
+
+// Save `n` as the writer hands it over: raw output not compressed yet, and
+// lines whose secrets are not masked yet.
+Save unpacked(int n, HistorySaver::Packing& packing) {
+    Save s = save(n);
+    std::string raw;
+    while (raw.size() < 20000) raw += "output " + std::to_string(n) + "\r\n";
+    s.chunks[0].rawLength = static_cast<std::int64_t>(raw.size());
+    s.chunks[0].data.assign(raw.begin(), raw.end());
+    s.lines.push_back({0.5 * n, HistoryLine::Kind::output, "key " + token + " done"});
+    s.lines.push_back({0.5 * n, HistoryLine::Kind::marker, "Not recorded: " + token});
+    packing = {true, {0, s.lines.size() - 2}};
+    return s;
+}
+
+TEST(HistorySaverTest, SavesPackedInTheBackgroundStoreWhatSavesPackedFirstStore) {
+    testing::TempFolder expectedFolder;
+    {
+        HistoryDatabase expected(expectedFolder / "History.sqlite");
+        const std::int64_t id = expected.createSession(sessionRecord("6f1c2d3e-0000-4000-8000-000000000003"));
+        for (int n = 1; n <= 4; ++n) {
+            HistorySaver::Packing packing;
+            Save s = unpacked(n, packing);
+            HistorySaver::pack(s, packing);
+            expected.append(id, s.chunks, s.lines, s.tail, s.programs, s.cols, s.rows, s.truncated, s.at);
+        }
+    }
+
+    HeldSaver held;
+    for (int n = 1; n <= 4; ++n) {
+        HistorySaver::Packing packing;
+        Save s = unpacked(n, packing);
+        held.saver->push(std::move(s), std::move(packing));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    held.other->exec("COMMIT");
+    held.saver->finish();
+    held.saver.reset();
+    held.db.reset();
+    const testing::StoredHistory stored = testing::storedHistory(held.folder / "History.sqlite");
+    EXPECT_EQ(stored, testing::storedHistory(expectedFolder / "History.sqlite"));
+    // Compressed, masked where asked, and nowhere else.
+    ASSERT_EQ(stored.chunks.size(), 4u);
+    EXPECT_LT(stored.chunks[0].data.size(), 2000u);
+    EXPECT_EQ(stored.lines[3].text, "key ghp_" + std::string(token.size() - 4, '*') + " done");
+    EXPECT_EQ(stored.lines[4].text, "Not recorded: " + token);
+}
+
 TEST(HistorySaverTest, ARowDeletedUnderSavesStoredTogetherLosesOnlyTheFirst) {
     HeldSaver held;
     held.saver->push(save(1));

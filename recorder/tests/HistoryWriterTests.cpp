@@ -618,6 +618,10 @@ TEST(HistoryWriterPathsTest, SavingInTheBackgroundStoresWhatSavingInTheForegroun
         if (line.kind == Kind::marker) markers.push_back(line.text);
     EXPECT_EQ(markers, (std::vector<std::string>{"Recording paused for this terminal", "Recording resumed",
                                                  std::string(HistoryWriter::sizeLimitMarker)}));
+    // The secrets are masked in both (in the background, by the packer).
+    const std::vector<std::string> texts = textsOf(got);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "key ghp_" + std::string(36, '*') + " done"), texts.end());
+    for (const std::string& text : texts) ASSERT_EQ(text.find("Zq7Xp3Lm9Wk2"), std::string::npos) << text;
     EXPECT_EQ(got.sessions, expected.sessions);
     EXPECT_EQ(got.chunks, expected.chunks);
     ASSERT_EQ(got.lines.size(), expected.lines.size());
