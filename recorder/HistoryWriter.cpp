@@ -245,6 +245,9 @@ void HistoryWriter::step() {
             if (cols >= 2 && rows >= 1 && (cols != processor.screen.cols() || rows != processor.screen.rows()))
                 processor.screen.resize(static_cast<int>(cols), static_cast<int>(rows));
             if (keeping()) timing.push_back(ChunkCodec::Event::resize(resize->time, cols, rows));
+        } else if (const OutputBuffer::ChunkEvent::TerminalPause* pause = event.asTerminalPause()) {
+            terminalPaused = pause->paused;
+            updatePause(pause->time);
         } else if (const OutputBuffer::ChunkEvent::Output* output = event.asOutput()) {
             std::size_t length = std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
             // A large output event is taken in pieces, each saved once 512 KiB
@@ -261,6 +264,11 @@ void HistoryWriter::step() {
                     save(false);
             }
         }
+    }
+
+    if (batch.terminalPausedAtEnd) {
+        terminalPaused = *batch.terminalPausedAtEnd;
+        updatePause();
     }
 
     if (batch.events.empty()) {
@@ -316,8 +324,8 @@ void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, s
     }
 }
 
-void HistoryWriter::addMarker(std::string_view text) {
-    lines.push_back({offsetNow(), HistoryLine::Kind::marker, std::string(text)});
+void HistoryWriter::addMarker(std::string_view text, std::optional<double> at) {
+    lines.push_back({at ? *at : offsetNow(), HistoryLine::Kind::marker, std::string(text)});
 }
 
 void HistoryWriter::clearBatch() {
@@ -518,13 +526,13 @@ void HistoryWriter::readExcludeFile() {
     }
 }
 
-void HistoryWriter::updatePause() {
+void HistoryWriter::updatePause(std::optional<double> at) {
     readExcludeFile();
 
     std::optional<std::string> reason;
     if (exists(config.paths.pausedFlag()) || !exists(config.paths.enabledFlag()))
         reason = std::string(pausedReason);
-    else if (terminalPaused.load())
+    else if (terminalPaused)
         reason = std::string(terminalPausedReason);
     else if (foreground && excluded.contains(lowercased(*foreground)))
         reason = std::string(excludedReason) + *foreground;
@@ -538,14 +546,14 @@ void HistoryWriter::updatePause() {
             for (auto& row : processor.assembler.skipShownRows(processor.screen, rowsAtPause))
                 rowsShownWhilePaused.push_back(std::move(row));
             rowsAtPause.clear();
-            if (!truncated) addMarker(resumedMarker);
+            if (!truncated) addMarker(resumedMarker, at);
         }
         pauseReason.reset();
         return;
     }
     if (reason == pauseReason) return;
     if (!paused) {
-        if (!truncated) addMarker(*reason);
+        if (!truncated) addMarker(*reason, at);
         rowsAtPause = processor.assembler.visibleRows(processor.screen);
     }
     paused = true;

@@ -19,7 +19,6 @@
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
-#include "recorder/Atomic.hpp"
 #include "recorder/HistorySaver.hpp"
 #include "recorder/OutputBuffer.hpp"
 #include "recorder/TranscriptProcessor.hpp"
@@ -93,7 +92,6 @@ public:
     std::mutex finishLock;
     bool finishRequested = false;
     std::optional<std::int32_t> exitCode;
-    Atomic<bool> terminalPaused{false};
 
     std::vector<std::uint8_t> raw; // raw output not saved yet, secrets masked
     std::vector<ChunkCodec::Event> timing;
@@ -110,6 +108,9 @@ public:
     bool alternateSampledSinceData = true;
     std::vector<std::string> programs;
     std::optional<std::string> foreground;
+    // This terminal's own pause (`corvane-rec pause`), as far as the output
+    // taken so far goes: it changes at its place in the output.
+    bool terminalPaused = false;
     bool paused = false;
     std::optional<std::string> pauseReason;
     std::set<std::string> excluded;
@@ -141,7 +142,9 @@ public:
     // After the finish request: the last lines, a forced save, the end of the row.
     void finishSession();
     void save(bool force);
-    void updatePause();
+    // The reason to pause now, if any; its markers go at `at` (the time of
+    // a pause or resume in the output), else at offset now.
+    void updatePause(std::optional<double> at = std::nullopt);
 
 private:
     static Date distantPast();
@@ -166,7 +169,7 @@ private:
     // One piece of an output event: into the emulator, and kept unless paused.
     void consumeOutput(std::span<std::uint8_t> chunk, double time);
     void append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at);
-    void addMarker(std::string_view text);
+    void addMarker(std::string_view text, std::optional<double> at = std::nullopt);
     void clearBatch();
     HistoryDatabase::NewSession newSessionRecord(std::int64_t newCols, std::int64_t newRows) const;
     void startNewSessionAfterDeletion(HistoryDatabase& database);

@@ -58,6 +58,28 @@ void Loop::writeToTerminal(const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
+std::optional<std::size_t> Loop::relayOutput(std::vector<std::uint8_t>& chunk) {
+    const ssize_t count = read(masterFD, chunk.data(), chunk.size());
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return std::nullopt;
+    if (count < 0) return 0;
+    const auto n = static_cast<std::size_t>(count);
+    writeToTerminal(chunk.data(), n);
+    buffer.append(std::span(chunk.data(), n), now());
+    return n;
+}
+
+void Loop::pauseTerminal(std::vector<std::uint8_t>& chunk, bool paused) {
+    // A read finds what the shell wrote even before poll would report it.
+    // The end of the shell's output is left to the next pass.
+    std::size_t drained = 0;
+    while (drained < pauseDrainBytes) {
+        const std::optional<std::size_t> relayed = relayOutput(chunk);
+        if (!relayed || *relayed == 0) break;
+        drained += *relayed;
+    }
+    buffer.pauseTerminal(now(), paused);
+}
+
 Loop::Result Loop::run() {
     std::vector<std::uint8_t> chunk(readSize);
     std::array<pollfd, 3> fds{{{inputFD, POLLIN, 0}, {masterFD, POLLIN, 0}, {signalFD, POLLIN, 0}}};
@@ -89,15 +111,7 @@ Loop::Result Loop::run() {
             if (errno != EINTR) return normalEnd();
         } else {
             // Shell output: to the terminal first, then the copy for the writer.
-            if (fds[1].revents & readable) {
-                const ssize_t count = read(masterFD, chunk.data(), chunk.size());
-                if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return normalEnd();
-                if (count > 0) {
-                    const auto n = static_cast<std::size_t>(count);
-                    writeToTerminal(chunk.data(), n);
-                    buffer.append(std::span(chunk.data(), n), now());
-                }
-            }
+            if ((fds[1].revents & readable) && !relayOutput(chunk)) return normalEnd();
 
             if (pending.size() > pendingOffset && (fds[1].revents & POLLOUT)) {
                 const ssize_t written = write(masterFD, pending.data() + pendingOffset, pending.size() - pendingOffset);
@@ -147,10 +161,8 @@ Loop::Result Loop::run() {
                             ioctl(masterFD, TIOCSWINSZ, &size);
                             buffer.resize(now(), size.ws_col, size.ws_row);
                         }
-                    } else if (number == SIGUSR1) {
-                        terminalPaused.store(true);
-                    } else if (number == SIGUSR2) {
-                        terminalPaused.store(false);
+                    } else if (number == SIGUSR1 || number == SIGUSR2) {
+                        pauseTerminal(chunk, number == SIGUSR1);
                     }
                 }
             }

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "recorder/Atomic.hpp"
 #include "recorder/OutputBuffer.hpp"
 
 namespace corvane {
@@ -32,12 +32,14 @@ public:
     static constexpr int drainPollMillis = 50;
     // A terminal that takes no output is retried after this wait.
     static constexpr int stuckOutputMillis = 100;
+    // Before a pause or resume takes its place in the output, the shell's
+    // output already waiting is relayed, up to this much.
+    static constexpr std::size_t pauseDrainBytes = 0x100000;
 
     int masterFD;
     pid_t child;
     int signalFD;
     OutputBuffer& buffer;
-    Atomic<bool>& terminalPaused;
     std::uint64_t startNanos;
     // The user's terminal.
     int inputFD = STDIN_FILENO;
@@ -54,6 +56,13 @@ public:
 
 private:
     void hangUp();
+    // One read of the shell's output, to the terminal and then the buffer:
+    // the bytes relayed (0 when none wait), or none when the shell's side
+    // of the pseudo-terminal is gone.
+    std::optional<std::size_t> relayOutput(std::vector<std::uint8_t>& chunk);
+    // A pause or resume of this terminal's recording, after the output the
+    // shell printed before it (the command that asked for it ran after that).
+    void pauseTerminal(std::vector<std::uint8_t>& chunk, bool paused);
     void writeToTerminal(const std::uint8_t* bytes, std::size_t count);
     double now() const;
 };

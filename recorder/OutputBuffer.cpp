@@ -64,10 +64,25 @@ void OutputBuffer::resize(double time, std::int64_t cols, std::int64_t rows) {
     front_.events.push_back(ChunkEvent::resize(time, cols, rows));
 }
 
+void OutputBuffer::pauseTerminal(double time, bool paused) {
+    std::lock_guard guard(lock_);
+    if (!front_.events.empty()) {
+        if (ChunkEvent::TerminalPause* last = front_.events.back().asTerminalPause()) {
+            *last = {time, paused};
+            return;
+        }
+    }
+    if (front_.events.size() > reservedEvents - 1)
+        front_.terminalPausedAtEnd = paused;
+    else
+        front_.events.push_back(ChunkEvent::terminalPause(time, paused));
+}
+
 OutputBuffer::Batch& OutputBuffer::take() {
     back_.bytes.clear();
     back_.events.clear();
     back_.dropped = false;
+    back_.terminalPausedAtEnd.reset();
     std::lock_guard guard(lock_);
     std::swap(front_, back_);
     return back_;

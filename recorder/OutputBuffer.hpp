@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -32,31 +33,45 @@ public:
             std::int64_t rows = 0;
             bool operator==(const Resize&) const = default;
         };
+        // The terminal's own recording pause began (or ended) here, between
+        // the output before it and the output after it.
+        struct TerminalPause {
+            double time = 0;
+            bool paused = false;
+            bool operator==(const TerminalPause&) const = default;
+        };
 
         static ChunkEvent output(double time, std::int64_t length) { return ChunkEvent(Output{time, length}); }
         static ChunkEvent resize(double time, std::int64_t cols, std::int64_t rows) {
             return ChunkEvent(Resize{time, cols, rows});
         }
+        static ChunkEvent terminalPause(double time, bool paused) { return ChunkEvent(TerminalPause{time, paused}); }
 
         const Output* asOutput() const { return std::get_if<Output>(&value_); }
         Output* asOutput() { return std::get_if<Output>(&value_); }
         const Resize* asResize() const { return std::get_if<Resize>(&value_); }
         Resize* asResize() { return std::get_if<Resize>(&value_); }
+        const TerminalPause* asTerminalPause() const { return std::get_if<TerminalPause>(&value_); }
+        TerminalPause* asTerminalPause() { return std::get_if<TerminalPause>(&value_); }
 
         bool operator==(const ChunkEvent&) const = default;
 
     private:
-        explicit ChunkEvent(std::variant<Output, Resize> value) : value_(value) {}
-        std::variant<Output, Resize> value_;
+        explicit ChunkEvent(std::variant<Output, Resize, TerminalPause> value) : value_(value) {}
+        std::variant<Output, Resize, TerminalPause> value_;
     };
 
     struct Batch {
         std::vector<std::uint8_t> bytes;
         std::vector<ChunkEvent> events;
         bool dropped = false; // output was refused because the batch was full
+        // A pause or resume of this terminal that found the event list full:
+        // it takes effect after the batch's events.
+        std::optional<bool> terminalPausedAtEnd;
     };
 
-    // Events reserved per batch; resizes beyond this are dropped, output
+    // Events reserved per batch; resizes beyond this are dropped, pauses
+    // beyond it wait for the end of the batch, output
     // beyond half of it is merged into the last event.
     static constexpr std::size_t reservedEvents = 8192;
     // Output events closer than this (seconds) are merged.
@@ -72,6 +87,9 @@ public:
     bool append(std::span<const std::uint8_t> bytes, double time);
     // Relay loop: the terminal changed size. A burst keeps only the newest size.
     void resize(double time, std::int64_t cols, std::int64_t rows);
+    // Relay loop: this terminal's recording was paused or resumed after the
+    // output appended so far. Never refused; a burst keeps only the newest.
+    void pauseTerminal(double time, bool paused);
 
     // Writer: the batch filled since the last call. It stays valid and
     // untouched by the relay loop until the next call.

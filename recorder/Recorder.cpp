@@ -208,7 +208,7 @@ int record(const std::vector<std::string>& arguments, const std::string& recorde
     for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM}) install(signal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    Loop loop{master, child, pipeFDs[0], buffer, writer.terminalPaused, Loop::monotonicNanos()};
+    Loop loop{master, child, pipeFDs[0], buffer, Loop::monotonicNanos()};
     const Loop::Result result = loop.run();
 
     tcsetattr(STDIN_FILENO, TCSANOW, &original);

@@ -70,6 +70,8 @@ protected:
         now = Date{start.timeIntervalSinceReferenceDate + seconds};
         writer().step();
     }
+    // `corvane-rec pause` (or resume) handled by the relay loop.
+    void pauseTerminal(bool paused, double seconds) { out().pauseTerminal(seconds, paused); }
     HistoryDatabase& reader() {
         if (!reader_) reader_ = std::make_unique<HistoryDatabase>(folder / "History.sqlite", true);
         return *reader_;
@@ -270,11 +272,11 @@ TEST_F(HistoryWriterTest, PausesLeaveWhatWasShownMeanwhileOutOfTheTranscript) {
     show("hidden-one\r\nhidden-two\r\n", 1.3);
     stepAt(1.3);
     // This terminal's own pause while all are paused adds no marker.
-    writer().terminalPaused.store(true);
+    pauseTerminal(true, 2.4);
     stepAt(2.4);
     flag("paused", false);
     stepAt(3.5);
-    writer().terminalPaused.store(false);
+    pauseTerminal(false, 4.6);
     stepAt(4.6);
     // Nor does the stored screen hold them, which a repair would turn into lines.
     EXPECT_EQ(sessions()[0].tail, "b3");
@@ -292,16 +294,63 @@ TEST_F(HistoryWriterTest, PausesLeaveWhatWasShownMeanwhileOutOfTheTranscript) {
 TEST_F(HistoryWriterTest, TheTerminalsOwnPauseAndADisabledHistory) {
     ASSERT_TRUE(writer().open());
     const std::int64_t id = *writer().sessionID;
-    writer().terminalPaused.store(true);
+    pauseTerminal(true, 0.1);
     stepAt(0.1);
     enable(false);
     stepAt(1.2);
-    writer().terminalPaused.store(false);
+    pauseTerminal(false, 2.3);
     stepAt(2.3);
     enable(true);
     stepAt(3.4);
     writer().finishSession();
     EXPECT_EQ(texts(id), (std::vector<std::string>{"Recording paused for this terminal", "Recording resumed"}));
+}
+
+TEST_F(HistoryWriterTest, TheTerminalsPauseAndResumeTakeEffectAtTheirPlaceInTheOutput) {
+    // A writer that lags behind takes the pause and the resume with the
+    // output around them in one step; then each in a step of its own.
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("hello-42\r\n", 0.05);
+    pauseTerminal(true, 0.1);
+    show("hidden\r\n", 0.2);
+    pauseTerminal(false, 0.3);
+    show("after\r\n", 0.4);
+    stepAt(1.5);
+    show("more\r\n", 1.6);
+    pauseTerminal(true, 1.7);
+    stepAt(2.8);
+    show("hidden-too\r\n", 2.9);
+    pauseTerminal(false, 3.0);
+    show("end\r\n", 3.1);
+    stepAt(4.2);
+    writer().finishSession();
+
+    EXPECT_EQ(rawOf(id), "hello-42\r\nafter\r\nmore\r\nend\r\n");
+    std::vector<std::pair<double, std::string>> markers;
+    for (const HistoryLine& line : reader().lines(id))
+        if (line.kind == Kind::marker) markers.emplace_back(line.offset, line.text);
+    EXPECT_EQ(markers, (std::vector<std::pair<double, std::string>>{{0.1, "Recording paused for this terminal"},
+                                                                    {0.3, "Recording resumed"},
+                                                                    {1.7, "Recording paused for this terminal"},
+                                                                    {3.0, "Recording resumed"}}));
+    EXPECT_EQ(texts(id, Kind::output), (std::vector<std::string>{"hello-42", "after", "more", "end"}));
+}
+
+TEST_F(HistoryWriterTest, APauseThatFindsTheEventListFullStillPauses) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    for (std::size_t k = 0; k < OutputBuffer::reservedEvents / 2; ++k) {
+        out().resize(k * 0.0001, 20, 4);
+        show("x", k * 0.0001);
+    }
+    pauseTerminal(true, 1.0);
+    stepAt(1.0);
+    show("hidden\r\n", 1.1);
+    stepAt(2.2);
+    writer().finishSession();
+    EXPECT_EQ(rawOf(id), std::string(OutputBuffer::reservedEvents / 2, 'x'));
+    EXPECT_EQ(texts(id, Kind::marker), (std::vector<std::string>{"Recording paused for this terminal"}));
 }
 
 TEST_F(HistoryWriterTest, AnExcludedProgramInTheForegroundIsNotRecorded) {
@@ -566,12 +615,12 @@ void play(ScriptedSession& s) {
     s.show(flood, 1.3);
     s.stepAt(1.3);
     // This terminal's pause, then all recorders'.
-    s.writer->terminalPaused.store(true);
+    s.buffer.pauseTerminal(2.5, true);
     s.stepAt(2.5);
     s.show("hidden-one\r\n", 2.6);
     std::ofstream(s.folder / "paused").flush();
     s.stepAt(3.6);
-    s.writer->terminalPaused.store(false);
+    s.buffer.pauseTerminal(4.7, false);
     ::unlink((s.folder / "paused").c_str());
     s.stepAt(4.7);
     // A full-screen program, sampled after a second of quiet.

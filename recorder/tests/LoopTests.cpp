@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ public:
         fcntl(master, F_SETFD, FD_CLOEXEC);
         if (pipe2(signals, O_NONBLOCK | O_CLOEXEC) != 0) signals[0] = signals[1] = -1;
         loop = std::make_unique<Loop>(
-            Loop{master, child, signals[0], buffer, paused, Loop::monotonicNanos(), terminal.slave(), terminal.slave()});
+            Loop{master, child, signals[0], buffer, Loop::monotonicNanos(), terminal.slave(), terminal.slave()});
     }
     ~Relay() {
         if (child > 0) {
@@ -52,6 +54,18 @@ public:
     void signal(std::vector<std::uint8_t> bytes) {
         ASSERT_EQ(write(signals[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
+    // The events handed over so far, also those taken earlier.
+    const std::vector<OutputBuffer::ChunkEvent>& events() {
+        const std::vector<OutputBuffer::ChunkEvent>& taken = buffer.take().events;
+        seen.insert(seen.end(), taken.begin(), taken.end());
+        return seen;
+    }
+    // Whether the last pause or resume handed over was a pause.
+    std::optional<bool> paused() {
+        for (auto event = events().rbegin(); event != seen.rend(); ++event)
+            if (const auto* pause = event->asTerminalPause()) return pause->paused;
+        return std::nullopt;
+    }
     std::string recorded() {
         std::string all;
         const OutputBuffer::Batch& batch = buffer.take();
@@ -60,7 +74,7 @@ public:
     }
 
     OutputBuffer buffer;
-    Atomic<bool> paused{false};
+    std::vector<OutputBuffer::ChunkEvent> seen;
     int master = -1;
     pid_t child = -1;
     int signals[2] = {-1, -1};
@@ -92,21 +106,20 @@ TEST(LoopTest, ActsOnSignalsByTheirNumbers) {
     auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
 
     relay.signal({SIGUSR1});
-    EXPECT_TRUE(eventually([&] { return relay.paused.load(); }));
+    EXPECT_TRUE(eventually([&] { return relay.paused() == true; }));
     relay.signal({SIGUSR2});
-    EXPECT_TRUE(eventually([&] { return !relay.paused.load(); }));
+    EXPECT_TRUE(eventually([&] { return relay.paused() == false; }));
 
     // Bytes that are these signals' numbers on other systems change nothing;
     // a resize reaches the shell's terminal and the writer.
     relay.signal({SIGUSR1});
-    EXPECT_TRUE(eventually([&] { return relay.paused.load(); }));
+    EXPECT_TRUE(eventually([&] { return relay.paused() == true; }));
     terminal.setSize(100, 30);
     relay.signal({31, 20, SIGWINCH});
     EXPECT_TRUE(eventually([&] {
         winsize size{};
         return ioctl(relay.master, TIOCGWINSZ, &size) == 0 && size.ws_col == 100 && size.ws_row == 30;
     }));
-    EXPECT_TRUE(relay.paused.load());
 
     relay.signal({SIGTERM});
     const Loop::Result ended = result.get();
@@ -115,11 +128,37 @@ TEST(LoopTest, ActsOnSignalsByTheirNumbers) {
     if (ended.exitCode) {
         EXPECT_EQ(*ended.exitCode, 128 + SIGHUP);
     }
-    const std::vector<OutputBuffer::ChunkEvent> events = relay.buffer.take().events;
-    ASSERT_EQ(events.size(), 1u);
-    ASSERT_TRUE(events[0].asResize());
-    EXPECT_EQ(events[0].asResize()->cols, 100);
-    EXPECT_EQ(events[0].asResize()->rows, 30);
+    const std::vector<OutputBuffer::ChunkEvent>& events = relay.events();
+    ASSERT_EQ(events.size(), 4u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(events[k].asTerminalPause()->paused, k != 1) << k;
+    ASSERT_TRUE(events[3].asResize());
+    EXPECT_EQ(events[3].asResize()->cols, 100);
+    EXPECT_EQ(events[3].asResize()->rows, 30);
+}
+
+TEST(LoopTest, APauseComesAfterTheOutputTheShellPrintedBeforeIt) {
+    // The output waits in the pseudo-terminal when the signal arrives (the
+    // command that sent it ran after the output was printed); it is more
+    // than one read takes from there, and less than the pseudo-terminal holds.
+    testing::TempDir folder;
+    const std::string printed = (folder / "printed").string();
+    Terminal terminal;
+    terminal.makeRaw();
+    Relay relay("head -c 6000 /dev/zero | tr '\\0' x; : > '" + printed + "'; exec sleep 120", terminal);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(printed); }));
+    relay.signal({SIGUSR1});
+    auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+    EXPECT_TRUE(eventually([&] { return relay.paused() == true; }));
+    relay.signal({SIGTERM});
+    result.get();
+    relay.child = -1;
+
+    std::int64_t before = 0;
+    for (const OutputBuffer::ChunkEvent& event : relay.events()) {
+        if (event.asTerminalPause()) break;
+        if (const auto* output = event.asOutput()) before += output->length;
+    }
+    EXPECT_EQ(before, 6000);
 }
 
 // Whether the process has exited (a zombie) or is gone (reaped).

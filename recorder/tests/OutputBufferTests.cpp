@@ -82,5 +82,31 @@ TEST(OutputBufferTest, ABurstOfResizesKeepsTheNewestSize) {
     EXPECT_TRUE(events.back().asOutput());
 }
 
+TEST(OutputBufferTest, PausesGoInOrderAndAreNeverRefused) {
+    OutputBuffer buffer(4);
+    buffer.pauseTerminal(0.5, true);
+    buffer.pauseTerminal(0.6, false); // a burst keeps the newest
+    EXPECT_TRUE(buffer.append(bytes("ab"), 1));
+    EXPECT_FALSE(buffer.append(bytes("cde"), 2));
+    buffer.pauseTerminal(3, true); // also when output was refused
+    OutputBuffer::Batch& batch = buffer.take();
+    EXPECT_EQ(batch.events, (std::vector<Event>{Event::terminalPause(0.6, false), Event::output(1, 2),
+                                                Event::terminalPause(3, true)}));
+    EXPECT_FALSE(batch.terminalPausedAtEnd);
+
+    // A full event list: the newest pause waits for the end of the batch.
+    OutputBuffer large(1 << 20);
+    for (int k = 0; k < 4096; ++k) {
+        large.resize(k, 1, 1);
+        large.append(bytes("x"), k + 0.5);
+    }
+    large.pauseTerminal(5000, true);
+    large.pauseTerminal(5001, false);
+    OutputBuffer::Batch& full = large.take();
+    EXPECT_EQ(full.events.size(), 8192u);
+    EXPECT_EQ(full.terminalPausedAtEnd, false);
+    EXPECT_FALSE(large.take().terminalPausedAtEnd);
+}
+
 } // namespace
 } // namespace corvane
