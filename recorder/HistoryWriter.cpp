@@ -237,6 +237,29 @@ void HistoryWriter::step() {
     OutputBuffer::Batch& batch = buffer.take();
     if (batch.dropped && keeping()) addMarker(tooFastMarker);
 
+    consumeBatch(batch);
+
+    if (batch.events.empty()) {
+        processor.assembler.clock = offsetNow();
+        TranscriptAssembler::Collected collected = processor.assembler.collect(processor.screen);
+        if (collected.droppedRows) processor.droppedRows = true;
+        if (keeping()) append(std::move(collected.lines), offsetNow());
+    }
+
+    if (processor.droppedRows) {
+        processor.droppedRows = false;
+        if (keeping()) addMarker(tooFastMarker);
+    }
+
+    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData && since(lastDataAt) >= 1) {
+        alternateSampledSinceData = true;
+        if (keeping()) append(processor.assembler.snapshotAlternateScreen(processor.screen), offsetNow());
+    }
+
+    save(false);
+}
+
+void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
     std::size_t position = 0;
     for (const OutputBuffer::ChunkEvent& event : batch.events) {
         if (const OutputBuffer::ChunkEvent::Resize* resize = event.asResize()) {
@@ -270,25 +293,6 @@ void HistoryWriter::step() {
         terminalPaused = *batch.terminalPausedAtEnd;
         updatePause();
     }
-
-    if (batch.events.empty()) {
-        processor.assembler.clock = offsetNow();
-        TranscriptAssembler::Collected collected = processor.assembler.collect(processor.screen);
-        if (collected.droppedRows) processor.droppedRows = true;
-        if (keeping()) append(std::move(collected.lines), offsetNow());
-    }
-
-    if (processor.droppedRows) {
-        processor.droppedRows = false;
-        if (keeping()) addMarker(tooFastMarker);
-    }
-
-    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData && since(lastDataAt) >= 1) {
-        alternateSampledSinceData = true;
-        if (keeping()) append(processor.assembler.snapshotAlternateScreen(processor.screen), offsetNow());
-    }
-
-    save(false);
 }
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {

@@ -166,6 +166,8 @@ private:
     double offsetNow() const;
     double since(Date then) const;
     bool keeping() const { return !paused && !truncated; }
+    // The batch's events in order: resizes, this terminal's pauses, and output.
+    void consumeBatch(OutputBuffer::Batch& batch);
     // One piece of an output event: into the emulator, and kept unless paused.
     void consumeOutput(std::span<std::uint8_t> chunk, double time);
     void append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at);
