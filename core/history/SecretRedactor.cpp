@@ -330,8 +330,7 @@ constexpr std::size_t shortestSecret = 14;
 std::string SecretRedactor::redacting(std::string_view text) {
     if (text.size() < shortestSecret) return std::string(text);
     std::string bytes(text);
-    SecretRedactor redactor;
-    redactor.redact(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    redactInPlace(bytes);
     if (isValidUtf8(bytes)) return bytes;
     return repairedUtf8(bytes);
 }
