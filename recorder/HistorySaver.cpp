@@ -104,7 +104,7 @@ void HistorySaver::run() {
         // connection at the end), unless the log grows too long.
         const bool quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval),
                                               [&] { return packed_ > 0 || (finishing_ && queue_.empty()); });
-        if (!stopped_ && (quiet || packed_ > 0) && db_.logPages() >= (quiet ? logPagesToCopy : mostLogPages)) {
+        if (!stopped_ && (quiet || packed_ > 0) && db_.logBytes() >= (quiet ? logBytesToCopy : mostLogBytes)) {
             lock.unlock();
             db_.checkpoint();
             lock.lock();

@@ -53,11 +53,11 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     static constexpr double retryInterval = 1;
-    // The log is copied into the database once it has this many pages and
-    // nothing was saved for `quietInterval`, or in any case once it has
-    // `mostLogPages`.
-    static constexpr std::int64_t logPagesToCopy = 1000;
-    static constexpr std::int64_t mostLogPages = 16384;
+    // The log is copied into the database once it has this many bytes of
+    // pages and nothing was saved for `quietInterval`, or in any case once it
+    // has `mostLogBytes`.
+    static constexpr std::int64_t logBytesToCopy = std::int64_t{4} << 20;
+    static constexpr std::int64_t mostLogBytes = std::int64_t{64} << 20;
     static constexpr double quietInterval = 1;
 
     // `settled` counts the raw output stored or dropped.

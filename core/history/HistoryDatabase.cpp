@@ -233,7 +233,9 @@ HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::m
     exec(handle, "PRAGMA secure_delete = ON");
     if (readOnly) return;
 
-    // Before any table exists, so that a new file is made in incremental mode.
+    // Before any table exists, so that a new file is made in incremental
+    // mode and with larger pages (a file that has pages keeps its size).
+    exec(handle, ("PRAGMA page_size = " + std::to_string(newFilePageSize)).c_str());
     exec(handle, "PRAGMA auto_vacuum = INCREMENTAL");
     exec(handle, "PRAGMA journal_mode = WAL");
     exec(handle, "PRAGMA synchronous = NORMAL");
@@ -415,11 +417,13 @@ void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int3
 }
 
 void HistoryDatabase::deferCheckpoints() {
+    pageBytes_ = HistorySQL::scalarInt(db_.get(), "PRAGMA page_size").value_or(0);
     // The hook replaces the automatic checkpoint, which is itself a hook.
     sqlite3_wal_hook(
         db_.get(),
         [](void* self, sqlite3*, const char*, int pages) {
-            static_cast<HistoryDatabase*>(self)->logPages_ = pages;
+            auto* database = static_cast<HistoryDatabase*>(self);
+            database->logBytes_ = pages * database->pageBytes_;
             return SQLITE_OK;
         },
         this);
@@ -428,7 +432,7 @@ void HistoryDatabase::deferCheckpoints() {
 
 void HistoryDatabase::checkpoint() {
     sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    logPages_ = 0;
+    logBytes_ = 0;
 }
 
 // ---- Reading ----

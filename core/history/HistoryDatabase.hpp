@@ -30,6 +30,9 @@ public:
     static constexpr std::string_view fileName{"History.sqlite"};
     // The value the migration writes to the file's user_version.
     static constexpr std::int64_t schemaVersion = 1;
+    // The page size of files this class creates. Fewer, larger pages make a
+    // save write fewer log frames and tree pages; existing files keep theirs.
+    static constexpr std::int64_t newFilePageSize = 16384;
 
     // The only error the store throws: the SQLite result code of the call that
     // failed and the connection's message read right after it.
@@ -184,9 +187,9 @@ public:
     // the middle of a save; and closing the connection leaves the log to
     // whichever connection comes next.
     void deferCheckpoints();
-    // Pages in the write-ahead log after the last commit on this connection
-    // (0 after `checkpoint()`).
-    std::int64_t logPages() const { return logPages_; }
+    // Bytes of pages in the write-ahead log after the last commit on this
+    // connection (0 after `checkpoint()`).
+    std::int64_t logBytes() const { return logBytes_; }
     // Copies the log into the database as far as readers allow, without
     // waiting for them.
     void checkpoint();
@@ -267,7 +270,8 @@ private:
 
     std::unique_ptr<sqlite3, Closer> db_;
     std::unique_ptr<AppendStatements> appendStatements_;
-    std::int64_t logPages_ = 0;
+    std::int64_t pageBytes_ = 0;
+    std::int64_t logBytes_ = 0;
 
     // One transaction per session; earlier deletions stay when one fails.
     void deleteEach(const std::vector<std::int64_t>& ids);

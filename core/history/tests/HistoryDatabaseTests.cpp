@@ -81,6 +81,39 @@ TEST(HistoryDatabaseTest, ExistingFilesKeepTheirModeAndALaterVersion) {
     EXPECT_EQ(other.integer("SELECT count(*) FROM sqlite_master WHERE name = 'sessions'"), 0);
 }
 
+// New files get larger pages; a file made with the former size keeps it and
+// works as before, and the log is measured in the file's own pages.
+TEST(HistoryDatabaseTest, NewFilesGetLargerPagesAndOlderFilesKeepTheirs) {
+    TempFolder temp;
+    const std::string older = temp / "older.sqlite";
+    {
+        OtherConnection other(older);
+        other.exec("PRAGMA page_size = 4096; PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL");
+    }
+    struct Case {
+        std::string path;
+        std::int64_t pageSize;
+    };
+    for (const Case& c : {Case{temp / "new.sqlite", HistoryDatabase::newFilePageSize}, Case{older, 4096}}) {
+        SCOPED_TRACE(c.path);
+        for (int opening = 0; opening < 2; ++opening) {
+            HistoryDatabase db(c.path);
+            db.deferCheckpoints();
+            auto id = db.createSession(newSession("U" + std::to_string(opening)));
+            ASSERT_TRUE(db.append(id, {chunk(0, {1, 2}, 2)}, {{0, Kind::output, "alpha beta"}}, std::nullopt, {},
+                                  80, 24, false, at(1001)));
+            EXPECT_GT(db.logBytes(), 0);
+            EXPECT_EQ(db.logBytes() % c.pageSize, 0);
+            EXPECT_EQ(db.search("beta", std::nullopt, 10).size(), static_cast<std::size_t>(opening + 1));
+            EXPECT_EQ(db.lines(id).at(0).text, "alpha beta");
+        }
+        OtherConnection other(c.path);
+        EXPECT_EQ(other.integer("PRAGMA page_size"), c.pageSize);
+        EXPECT_EQ(other.integer("PRAGMA auto_vacuum"), 2);
+        EXPECT_EQ(other.text("PRAGMA integrity_check"), "ok");
+    }
+}
+
 TEST(HistoryDatabaseTest, OpenFailures) {
     TempFolder temp;
     // A folder where the file should be.
