@@ -47,6 +47,13 @@ const char* HistoryDatabase::Failure::what() const noexcept {
 
 namespace {
 
+// The two triggers that keep the full-text index in step with the lines.
+constexpr const char* linesInsertTrigger = "CREATE TRIGGER IF NOT EXISTS lines_ai AFTER INSERT ON lines BEGIN"
+                                           " INSERT INTO lines_fts(rowid, text) VALUES (new.id, new.text); END";
+constexpr const char* linesDeleteTrigger =
+    "CREATE TRIGGER IF NOT EXISTS lines_ad AFTER DELETE ON lines BEGIN"
+    " INSERT INTO lines_fts(lines_fts, rowid, text) VALUES ('delete', old.id, old.text); END";
+
 // Every object of schema version 1, in creation order.
 constexpr const char* schema[] = {
     "CREATE TABLE IF NOT EXISTS sessions ("
@@ -90,11 +97,17 @@ constexpr const char* schema[] = {
     "CREATE INDEX IF NOT EXISTS lines_session ON lines(session_id, seq)",
     "CREATE VIRTUAL TABLE IF NOT EXISTS lines_fts USING fts5("
     "text, content='lines', content_rowid='id', tokenize='unicode61 remove_diacritics 2')",
-    "CREATE TRIGGER IF NOT EXISTS lines_ai AFTER INSERT ON lines BEGIN"
-    " INSERT INTO lines_fts(rowid, text) VALUES (new.id, new.text); END",
-    "CREATE TRIGGER IF NOT EXISTS lines_ad AFTER DELETE ON lines BEGIN"
-    " INSERT INTO lines_fts(lines_fts, rowid, text) VALUES ('delete', old.id, old.text); END",
+    linesInsertTrigger,
+    linesDeleteTrigger,
 };
+
+// A trigger's text as the file keeps it: SQLite leaves out "IF NOT EXISTS".
+std::string storedText(std::string_view created) {
+    std::string text(created);
+    constexpr std::string_view optional = "IF NOT EXISTS ";
+    if (const auto at = text.find(optional); at != std::string::npos) text.erase(at, optional.size());
+    return text;
+}
 
 std::string joinedPrograms(const std::vector<std::string>& programs) {
     std::string joined;
@@ -398,15 +411,86 @@ void HistoryDatabase::insertLines(std::int64_t sessionID, const std::vector<cons
     // One statement for all of them: the full-text index writes out its
     // pending terms at every statement's savepoint, and each such segment is
     // merged again later. The texts are read where they are.
+    if (!insertLinesIndexingThemHere(sessionID, lines, position.nextLine))
+        insertLineRows(sessionID, lines, position.nextLine);
+    position.nextLine += static_cast<std::int64_t>(lines.size());
+    for (const NewLine* line : lines) position.storedAdded += static_cast<std::int64_t>(line->text.size()) + 32;
+}
+
+void HistoryDatabase::insertLineRows(std::int64_t sessionID, const std::vector<const NewLine*>& lines,
+                                     std::int64_t firstSeq) {
     InUse insert(appendStatement("INSERT INTO lines (session_id, seq, t, kind, text)"
                                  " SELECT ?1, ?2 + position, t, kind, text FROM corvane_new_lines(?3)"
                                  " ORDER BY position"));
     insert->bindInt(1, sessionID);
-    insert->bindInt(2, position.nextLine);
+    insert->bindInt(2, firstSeq);
     HistorySQL::NewLinesTable::bind(*insert, 3, lines);
     insert->run();
-    position.nextLine += static_cast<std::int64_t>(lines.size());
-    for (const NewLine* line : lines) position.storedAdded += static_cast<std::int64_t>(line->text.size()) + 32;
+}
+
+namespace {
+
+// Turns the connection's triggers off while it lives; other connections
+// still fire them. SQLite compiles each prepared statement again at its next
+// use after either change.
+class TriggersOff {
+public:
+    explicit TriggersOff(sqlite3* db) : db_(db) {
+        int enabled = 1;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &enabled);
+        off_ = enabled == 0;
+    }
+    ~TriggersOff() { sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
+    TriggersOff(const TriggersOff&) = delete;
+    TriggersOff& operator=(const TriggersOff&) = delete;
+
+    bool off() const { return off_; }
+
+private:
+    sqlite3* db_;
+    bool off_ = false;
+};
+
+} // namespace
+
+bool HistoryDatabase::linesHaveOnlyTheirOwnTriggers() {
+    InUse query(appendStatement(
+        "SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = 'lines' COLLATE NOCASE"
+        " UNION ALL SELECT sql FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = 'lines' COLLATE NOCASE"));
+    std::vector<std::string> found;
+    while (query->step()) found.push_back(query->text(0));
+    std::vector<std::string> own{storedText(linesInsertTrigger), storedText(linesDeleteTrigger)};
+    std::sort(found.begin(), found.end());
+    std::sort(own.begin(), own.end());
+    return found == own;
+}
+
+bool HistoryDatabase::insertLinesIndexingThemHere(std::int64_t sessionID, const std::vector<const NewLine*>& lines,
+                                                  std::int64_t firstSeq) {
+    if (!linesHaveOnlyTheirOwnTriggers()) return false;
+    const auto count = static_cast<std::int64_t>(lines.size());
+    std::int64_t lastID = 0;
+    {
+        InUse query(appendStatement("SELECT COALESCE(MAX(id), 0) FROM lines"));
+        if (query->step()) lastID = query->int64(0);
+    }
+    // The ids SQLite gives new rows run on from the largest one, except at
+    // the top of the range, where it picks them at random.
+    if (lastID > std::numeric_limits<std::int64_t>::max() - count) return false;
+    TriggersOff triggers(db_.get());
+    if (!triggers.off()) return false;
+    // Ids are left to SQLite, which finds the next one quicker than it
+    // checks a given one.
+    insertLineRows(sessionID, lines, firstSeq);
+    if (sqlite3_last_insert_rowid(db_.get()) != lastID + count)
+        throw Failure(SQLITE_INTERNAL, "the new lines did not get the ids that follow the largest one");
+    // What the insert trigger writes for each row, in one statement.
+    InUse index(appendStatement("INSERT INTO lines_fts (rowid, text)"
+                                " SELECT ?1 + position, text FROM corvane_new_lines(?2) ORDER BY position"));
+    index->bindInt(1, lastID + 1);
+    HistorySQL::NewLinesTable::bind(*index, 2, lines);
+    index->run();
+    return true;
 }
 
 void HistoryDatabase::endSession(std::int64_t sessionID, std::optional<std::int32_t> exitCode, Date at) {

@@ -264,6 +264,19 @@ private:
     };
     void insertChunks(std::int64_t sessionID, const std::vector<NewChunk>& chunks, Position& position);
     void insertLines(std::int64_t sessionID, const std::vector<const NewLine*>& lines, Position& position);
+    // The lines' rows in one statement, their texts read in place; the insert
+    // trigger indexes them when the connection's triggers are on.
+    void insertLineRows(std::int64_t sessionID, const std::vector<const NewLine*>& lines, std::int64_t firstSeq);
+    // Stores the lines and their full-text entries with one statement each,
+    // the entries exactly as the insert trigger writes them, with the
+    // connection's triggers off: SQLite then reads the lines straight into
+    // the table instead of copying them first, and runs no trigger program
+    // per row. False, with nothing written, when other triggers on the lines
+    // would fire or the new ids would not run on from the largest one.
+    bool insertLinesIndexingThemHere(std::int64_t sessionID, const std::vector<const NewLine*>& lines,
+                                     std::int64_t firstSeq);
+    // The triggers on the lines are the schema's two and no others.
+    bool linesHaveOnlyTheirOwnTriggers();
     bool appendRows(std::int64_t sessionID, const std::vector<Rows>& rows, const std::optional<std::string>& tail,
                     const std::vector<std::string>& programs, std::int64_t cols, std::int64_t rowCount,
                     bool truncated, Date at);

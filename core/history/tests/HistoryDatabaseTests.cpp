@@ -276,6 +276,64 @@ TEST(HistoryDatabaseTest, TheTableASaveIsReadFromServesNoTriggerInTheFile) {
     EXPECT_EQ(other.integer("SELECT count(*) FROM copied"), 0);
 }
 
+// A save writes the index entries of its lines itself, with the connection's
+// triggers off; with another trigger on the lines the insert trigger writes
+// them. Both leave the same rows, ids and index, and the connection's
+// triggers work again afterwards (a deletion takes its entries out).
+TEST(HistoryDatabaseTest, ASaveIndexesItsLinesAsTheInsertTriggerDoes) {
+    TempFolder temp;
+    const std::string here = temp / "here.sqlite";
+    const std::string byTrigger = temp / "trigger.sqlite";
+    { HistoryDatabase created(byTrigger); }
+    OtherConnection(byTrigger).exec("CREATE TRIGGER watch AFTER INSERT ON lines WHEN new.kind > 9 BEGIN SELECT 1; END");
+    const auto dump = [](const std::string& path) {
+        OtherConnection other(path);
+        // With rank 1 the check compares the index with the lines themselves.
+        EXPECT_NO_THROW(other.exec("INSERT INTO lines_fts(lines_fts, rank) VALUES ('integrity-check', 1)"));
+        return std::vector{other.rows("SELECT id, session_id, seq, t, kind, text FROM lines ORDER BY id"),
+                           other.rows("SELECT id, hex(block) FROM lines_fts_data ORDER BY id"),
+                           other.rows("SELECT id, hex(sz) FROM lines_fts_docsize ORDER BY id")};
+    };
+    for (const std::string& path : {here, byTrigger}) {
+        HistoryDatabase db(path);
+        const auto kept = db.createSession(newSession("kept"));
+        const auto gone = db.createSession(newSession("gone"));
+        for (int save = 0; save < 3; ++save) {
+            std::vector<HistoryDatabase::NewLine> lines;
+            for (int k = 0; k < 40; ++k)
+                lines.push_back({static_cast<double>(k), k % 7 == 0 ? Kind::screen : Kind::output,
+                                 "Ünïcode café row " + std::to_string(save * 40 + k) + (k % 5 == 0 ? "" : " build")});
+            ASSERT_TRUE(db.append(save == 1 ? gone : kept, {}, lines, std::nullopt, {}, 80, 24, false, at(1001)));
+        }
+        ASSERT_TRUE(db.append(kept, {}, {{9, Kind::output, ""}}, std::nullopt, {}, 80, 24, false, at(1002)));
+        EXPECT_EQ(db.search("cafe 47", std::nullopt, 10).size(), 1u);
+        db.deleteSessions({gone});
+        EXPECT_TRUE(db.search("cafe 47", std::nullopt, 10).empty());
+        EXPECT_EQ(db.search("cafe 87", std::nullopt, 10).size(), 1u);
+    }
+    EXPECT_EQ(dump(here), dump(byTrigger));
+}
+
+// At the top of the id range SQLite picks the ids of new rows at random; the
+// lines are indexed under the ids they got.
+TEST(HistoryDatabaseTest, LinesPastTheLargestIdAreIndexedUnderTheIdsTheyGot) {
+    TempFolder temp;
+    HistoryDatabase db(temp / "History.sqlite");
+    const auto top = db.createSession(newSession("top"));
+    OtherConnection other(db.path);
+    other.exec("INSERT INTO lines (id, session_id, seq, t, kind, text) VALUES (9223372036854775806, " +
+               std::to_string(top) + ", 0, 0, 0, 'highest')");
+    const auto id = db.createSession(newSession("U1"));
+    ASSERT_TRUE(db.append(id, {}, {{0, Kind::output, "alpha one"}, {1, Kind::output, "alpha two"},
+                                   {2, Kind::output, "alpha three"}},
+                          std::nullopt, {}, 80, 24, false, at(1001)));
+    const auto lines = db.lines(id);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].text, "alpha three");
+    EXPECT_EQ(db.search("alpha", std::nullopt, 10).size(), 3u);
+    EXPECT_NO_THROW(other.exec("INSERT INTO lines_fts(lines_fts, rank) VALUES ('integrity-check', 1)"));
+}
+
 TEST(HistoryDatabaseTest, TextKeepsEverythingAfterANul) {
     TempFolder temp;
     HistoryDatabase db(temp / "History.sqlite");
