@@ -81,7 +81,19 @@ std::optional<std::int64_t> HistorySaver::finish() {
 void HistorySaver::runPacker() {
     std::unique_lock lock(lock_);
     while (true) {
-        changed_.wait(lock, [&] { return packed_ < queue_.size() || finishing_; });
+        // Stored saves are freed first, so that they never pile up; the
+        // thread stays until the saver has stored the last.
+        changed_.wait(lock, [&] {
+            return packed_ < queue_.size() || !stored_.empty() || (finishing_ && queue_.empty());
+        });
+        if (!stored_.empty()) {
+            std::vector<Save> freeing;
+            freeing.swap(stored_);
+            lock.unlock();
+            freeing.clear();
+            lock.lock();
+            continue;
+        }
         if (packed_ == queue_.size()) return; // finishing: nothing more comes
         // Stays put: the saver stores and drops only packed saves, and the
         // writer's pushes move no element.
@@ -180,6 +192,7 @@ void HistorySaver::pop() {
     const std::int64_t bytes = queue_.front().save.rawBytes();
     settled_ += bytes;
     queuedBytes_ -= bytes;
+    stored_.push_back(std::move(queue_.front().save));
     queue_.pop_front();
     --packed_;
 }

@@ -19,14 +19,14 @@ namespace corvane {
 
 // The history writer's helpers while a session is recorded: a thread
 // ("history-packer") that finishes the saves the writer cuts (compresses
-// their raw output, masks their lines), and one ("history-saver") that
-// stores them, in order, through the writer's one connection, while the
-// writer goes on with the output that follows. Saves that wait while one is
-// stored (a flood) are stored together in the next transaction. A database
-// busy with another writer is tried again once a second, as the writer would
-// try its next save; a minute of it, or more than `keepBytes` of raw output
-// waiting, drops what waits. What happened comes back to the writer, which
-// asks at every step.
+// their raw output, masks their lines) and frees them once stored, and one
+// ("history-saver") that stores them, in order, through the writer's one
+// connection, while the writer goes on with the output that follows. Saves
+// that wait while one is stored (a flood) are stored together in the next
+// transaction. A database busy with another writer is tried again once a
+// second, as the writer would try its next save; a minute of it, or more
+// than `keepBytes` of raw output waiting, drops what waits. What happened
+// comes back to the writer, which asks at every step.
 class HistorySaver {
 public:
     // One save as the writer cut it; `rawBytes()` counts its raw output.
@@ -108,6 +108,10 @@ private:
     // `packing_`, the packer works on the next one outside the lock.
     std::size_t packed_ = 0;
     bool packing_ = false;
+    // Saves stored (or left out after a deleted row), for the packer to
+    // free: freeing the thousands of lines of a flood's saves took the
+    // saver's time, and held the lock meanwhile.
+    std::vector<Save> stored_;
     std::int64_t queuedBytes_ = 0;
     std::optional<Date> busySince_;
     bool finishing_ = false;
