@@ -34,7 +34,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +43,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/FloodText.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
 #include "recorder/HistoryWriter.hpp"
@@ -71,29 +71,10 @@ std::string recorderPath() {
     return (std::filesystem::path(self).parent_path().parent_path() / "bin" / "corvane-rec").string();
 }
 
-// Build and compiler style output with colours, listings and long lines.
+// The flood text and the sentinel after it.
 void writeText(const std::string& path, std::size_t bytes) {
-    std::mt19937 random(7);
-    const char* words[] = {"build", "src", "core", "history", "warning", "error", "note", "object", "linking",
-                           "test", "passed", "failed", "vector", "string", "include", "main", "0x7ffd", "done"};
     std::ofstream out(path, std::ios::binary);
-    std::size_t written = 0;
-    std::string line;
-    while (written < bytes) {
-        line.clear();
-        switch (random() % 4) {
-        case 0: line = "\x1b[1m\x1b[32m[" + std::to_string(random() % 999) + "/999]\x1b[0m Building CXX object "; break;
-        case 1: line = "\x1b[01;34mdrwxr-xr-x\x1b[0m  2 user user 4096 "; break;
-        case 2: line = "src/core/file.cpp:" + std::to_string(random() % 900) + ": \x1b[35mwarning:\x1b[0m "; break;
-        default: break;
-        }
-        const int count = 4 + static_cast<int>(random() % 18);
-        for (int k = 0; k < count; ++k) line += std::string(words[random() % std::size(words)]) + " ";
-        line += "\n";
-        out << line;
-        written += line.size();
-    }
-    out << sentinel << "\n";
+    out << corvane::bench::floodText(bytes) << sentinel << "\n";
 }
 
 std::string fileText(const std::string& path) {
@@ -377,11 +358,7 @@ int main(int argc, char** argv) {
 
     // The writer against the pipeline on the 10 MB text, as the terminal shows it.
     {
-        std::string text;
-        for (const char c : fileText(texts[1])) {
-            if (c == '\n') text += '\r';
-            text += c;
-        }
+        const std::string text = corvane::bench::asShown(fileText(texts[1]));
         std::vector<double> pipeline, writer, ratios, writerBusy, saverBusy, packerBusy, wall, pipelineBusy, cpuRatios;
         for (int run = 0; run < runs; ++run) {
             const PipelineFigures alone = pipelineRate(text);
