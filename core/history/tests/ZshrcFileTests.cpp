@@ -2,7 +2,11 @@
 
 #include "core/history/tests/HistoryTestSupport.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -48,6 +52,77 @@ Problem problemOf(const std::function<void()>& action) {
     ADD_FAILURE() << "no problem reported";
     return Problem::unreadable("");
 }
+
+// An ordinary user for the cases that root's rights would hide, and a
+// second one who owns what the first may not change.
+constexpr uid_t user = 12345;
+constexpr uid_t otherUser = 12346;
+
+struct Outcome {
+    bool ran = false;    // false: this process could not act as the user
+    std::string problem; // the description of the Problem thrown; empty when none
+};
+
+// Runs `action` in a forked child that has become `uid` (its group the same
+// number, no other groups); what it throws comes back as its description.
+// Only root can become another user: elsewhere it does not run.
+Outcome asUser(uid_t uid, const std::function<void()>& action) {
+    if (::geteuid() != 0) return {};
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        std::string report = "!"; // could not switch
+        const bool switched = ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+                              ::setresuid(uid, uid, uid) == 0;
+        if (switched) {
+            report = "=";
+            try {
+                action();
+            } catch (const Problem& problem) {
+                report += problem.what();
+            } catch (const std::exception& error) {
+                report += std::string("unexpected: ") + error.what();
+            }
+        }
+        const ssize_t written = ::write(ends[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (report.empty() || report[0] != '=') return {};
+    return {true, report.substr(1)};
+}
+
+void giveTo(const std::string& path, uid_t uid) {
+    if (::lchown(path.c_str(), uid, uid) != 0) ADD_FAILURE() << "can't give " << path << " to " << uid;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) ADD_FAILURE() << "no " << path;
+    return info;
+}
+
+// A temporary home folder that belongs to `user`, with HOME pointing at it.
+class UserHome {
+public:
+    UserHome() {
+        setenv("HOME", temp.path().c_str(), 1);
+        giveTo(temp.path(), user);
+    }
+    std::string operator/(const std::string& name) const { return temp / name; }
+    const std::string& path() const { return temp.path(); }
+
+    TempFolder temp;
+};
 
 TEST(ZshrcFileTest, ReadsText) {
     TempFolder temp;
@@ -156,6 +231,84 @@ TEST(ZshrcFileTest, FailuresLeaveTheFileAsItWas) {
     EXPECT_EQ(Problem::unreadable("/etc/zshrc").errorDescription(),
               "/etc/zshrc can't be read, so it was left unchanged.");
     EXPECT_EQ(namesIn(temp.path()), (std::set<std::string>{".zshrc", ".zshrc-gone", "plainfile"}));
+}
+
+// Replacing the file by a rename needs only a writable folder, so these were
+// rewritten (and the other user's file became the user's own).
+TEST(ZshrcFileTest, AFileTheUserCannotChangeIsLeftAlone) {
+    struct Case {
+        const char* name;
+        uid_t owner;
+        std::filesystem::perms mode;
+    };
+    const Case cases[] = {
+        {"read-only", user, std::filesystem::perms(0444)},
+        {"another user's", otherUser, std::filesystem::perms(0644)},
+        {"another user's, writable by all", otherUser, std::filesystem::perms(0666)},
+    };
+    for (const Case& c : cases) {
+        UserHome home;
+        const std::string zshrc = home / ".zshrc";
+        writeText(zshrc, "old\n", c.mode);
+        giveTo(zshrc, c.owner);
+        const Outcome outcome =
+            asUser(user, [&] { ZshrcFile::update(zshrc, home / "History/backup", appending("new\n")); });
+        if (!outcome.ran) GTEST_SKIP() << "needs root, able to act as user " << user << " and " << otherUser;
+        EXPECT_EQ(outcome.problem, "~/.zshrc couldn't be saved.") << c.name;
+        EXPECT_EQ(readText(zshrc), "old\n") << c.name;
+        EXPECT_EQ(statOf(zshrc).st_uid, c.owner) << c.name;
+        EXPECT_EQ(modeOf(zshrc), static_cast<unsigned>(c.mode)) << c.name;
+        EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc"}))
+            << c.name << ": no backup or leftover";
+    }
+
+    // Root could open the read-only file for writing; it is refused all the same.
+    TempFolder temp;
+    writeText(temp / ".zshrc", "old\n", std::filesystem::perms(0444));
+    EXPECT_EQ(problemOf([&] { ZshrcFile::update(temp / ".zshrc", std::nullopt, appending("new\n")); }),
+              Problem::writeFailed(temp / ".zshrc"));
+    EXPECT_EQ(readText(temp / ".zshrc"), "old\n");
+}
+
+// A rename gave the name a new file and left the other name with the old text.
+TEST(ZshrcFileTest, AFileWithASecondNameKeepsIt) {
+    UserHome home;
+    std::filesystem::create_directory(home / "dotfiles");
+    giveTo(home / "dotfiles", user);
+    const std::string zshrc = home / ".zshrc";
+    const std::string other = home / "dotfiles/zshrc";
+    writeText(other, "old\n", std::filesystem::perms(0640));
+    giveTo(other, user);
+    std::filesystem::create_hard_link(other, zshrc);
+
+    // Longer, then shorter than before: both names see each text whole.
+    const std::string texts[] = {"old\nnew, and longer than the old text\n", "x\n"};
+    for (const std::string& expected : texts) {
+        const Outcome outcome = asUser(user, [&] {
+            ZshrcFile::update(zshrc, home / "History/backup", [&](const std::string&) { return expected; });
+        });
+        if (!outcome.ran) GTEST_SKIP() << "needs root, able to act as user " << user;
+        EXPECT_EQ(outcome.problem, "");
+        EXPECT_EQ(readText(zshrc), expected);
+        EXPECT_EQ(readText(other), expected);
+        EXPECT_EQ(statOf(zshrc).st_ino, statOf(other).st_ino);
+        EXPECT_EQ(statOf(zshrc).st_nlink, 2u);
+        EXPECT_EQ(statOf(zshrc).st_uid, user);
+        EXPECT_EQ(modeOf(zshrc), 0640u);
+    }
+    EXPECT_EQ(readText(home / "History/backup"), "old\n");
+    EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc", "dotfiles", "History"}));
+
+    // No room for the longer text: refused before the old text is touched.
+    const Outcome full = asUser(user, [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ZshrcFile::update(zshrc, std::nullopt, appending(std::string(1000, 'y')));
+    });
+    EXPECT_EQ(full.problem, "~/.zshrc couldn't be saved.");
+    EXPECT_EQ(readText(other), "x\n");
+    EXPECT_EQ(namesIn(home / "dotfiles"), (std::set<std::string>{"zshrc"}));
 }
 
 TEST(ZshrcFileTest, ReadOnlyFolder) {
