@@ -778,41 +778,62 @@ void HistoryDatabase::deleteAll() {
     compact();
 }
 
+void HistoryDatabase::deleteInBatches(const std::vector<Victim>& victims) {
+    sqlite3* db = db_.get();
+    Statement remove(db, "DELETE FROM sessions WHERE id = ?");
+    for (std::size_t next = 0; next < victims.size();) {
+        Transaction transaction(db);
+        std::size_t count = 0;
+        std::int64_t bytes = 0;
+        while (next < victims.size() && count < pruneBatchSessions &&
+               (count == 0 || bytes + victims[next].storedBytes <= pruneBatchBytes)) {
+            remove.rebind({Value::int_(victims[next].id)});
+            remove.run();
+            bytes += victims[next].storedBytes;
+            ++count;
+            ++next;
+        }
+        transaction.commit();
+    }
+}
+
 std::int64_t HistoryDatabase::prune(std::optional<Date> olderThan, std::optional<std::int64_t> maxBytes) {
     sqlite3* db = db_.get();
-    std::vector<std::int64_t> victims;
+    std::vector<Victim> victims;
     std::unordered_set<std::int64_t> chosen;
 
     if (olderThan) {
-        Statement query(db, "SELECT id FROM sessions WHERE state <> 0 AND COALESCE(ended, last_write) < ?",
+        Statement query(db,
+                        "SELECT id, stored_bytes FROM sessions"
+                        " WHERE state <> 0 AND COALESCE(ended, last_write) < ?",
                         {unixTime(*olderThan)});
         while (query.step()) {
-            victims.push_back(query.int64(0));
-            chosen.insert(victims.back());
+            victims.push_back({query.int64(0), query.int64(1)});
+            chosen.insert(victims.back().id);
         }
     }
 
     if (maxBytes) {
         std::int64_t total = storedBytes(); // recording sessions count too
-        std::vector<std::pair<std::int64_t, std::int64_t>> candidates;
+        std::vector<Victim> candidates;
         {
             Statement query(db,
                             "SELECT id, stored_bytes FROM sessions WHERE state <> 0 ORDER BY started ASC");
             while (query.step())
-                candidates.emplace_back(query.int64(0), query.int64(1));
+                candidates.push_back({query.int64(0), query.int64(1)});
         }
-        for (const auto& [id, bytes] : candidates)
-            if (chosen.count(id) > 0) total -= bytes;
-        for (const auto& [id, bytes] : candidates) {
+        for (const Victim& candidate : candidates)
+            if (chosen.count(candidate.id) > 0) total -= candidate.storedBytes;
+        for (const Victim& candidate : candidates) {
             if (total <= *maxBytes) break;
-            if (chosen.count(id) > 0) continue;
-            victims.push_back(id);
-            chosen.insert(id);
-            total -= bytes;
+            if (chosen.count(candidate.id) > 0) continue;
+            victims.push_back(candidate);
+            chosen.insert(candidate.id);
+            total -= candidate.storedBytes;
         }
     }
 
-    deleteEach(victims);
+    deleteInBatches(victims);
     if (!victims.empty()) compact();
     return static_cast<std::int64_t>(victims.size());
 }

@@ -231,7 +231,16 @@ public:
     // Deletes finished sessions that ended before `olderThan`, then the oldest
     // finished ones while the total exceeds `maxBytes`; never a recording
     // session. Returns the number deleted; compacts when it is not 0.
+    // The sessions go in batches, one transaction each (see below): a
+    // failure rolls back its batch and throws, earlier batches stay deleted.
     std::int64_t prune(std::optional<Date> olderThan, std::optional<std::int64_t> maxBytes);
+    // A prune's batch: at most this many sessions, and no more stored bytes
+    // than this unless one session alone holds more. A transaction per
+    // session made pruning a large history take minutes (each commit writes
+    // the log and a new full-text segment); a batch this size still holds the
+    // write lock, which recorders wait for, only briefly.
+    static constexpr std::size_t pruneBatchSessions = 256;
+    static constexpr std::int64_t pruneBatchBytes = std::int64_t{16} << 20;
     // Gives free pages back to the file system and empties the write-ahead log.
     void compact();
     // Closes recording sessions whose recorder is gone: their saved screen
@@ -288,6 +297,13 @@ private:
 
     // One transaction per session; earlier deletions stay when one fails.
     void deleteEach(const std::vector<std::int64_t>& ids);
+    // A session to delete and the bytes it stores.
+    struct Victim {
+        std::int64_t id;
+        std::int64_t storedBytes;
+    };
+    // In list order, a transaction per batch; earlier batches stay when one fails.
+    void deleteInBatches(const std::vector<Victim>& victims);
 };
 
 } // namespace corvane
