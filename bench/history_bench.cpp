@@ -3,7 +3,7 @@
 // Full-text search: builds a database of 1,000,000 transcript lines of
 // terminal-like text (1,000 sessions of 1,000 lines) and times `search` with
 // limit 500 for common words, rare words and prefixes, and for pasted texts
-// of thousands of words.
+// of thousands of words; then pasted texts on 2,000 long lines of 1,500 words.
 //
 // Pruning: builds a database of many small old sessions (190,000 unless
 // --prune-sessions says otherwise; three lines and one chunk each) and times
@@ -75,6 +75,7 @@ struct Places {
     std::string searchPath;
     std::string folder; // temporary, for the pruning databases
     std::unique_ptr<HistoryDatabase> searchDatabase;
+    std::unique_ptr<HistoryDatabase> longLinesDatabase;
     int pruneSessions = 190000;
 };
 Places places;
@@ -88,15 +89,48 @@ HistoryDatabase& searchDatabase() {
     return *places.searchDatabase;
 }
 
-void search(benchmark::State& state, const std::string& text) {
-    HistoryDatabase& database = searchDatabase();
+// 2,000 lines of 1,500 words each, drawn from 60 (the words "w0" to "w59"):
+// every line holds nearly every word many times over, as a long joined line
+// of a dense listing or a log might.
+HistoryDatabase& longLinesDatabase() {
+    if (!places.longLinesDatabase) {
+        places.longLinesDatabase = std::make_unique<HistoryDatabase>(places.folder + "/long-lines.sqlite");
+        HistoryDatabase& db = *places.longLinesDatabase;
+        std::mt19937 random(5);
+        HistoryDatabase::NewSession session;
+        session.uuid = "long-lines";
+        session.started = Date::fromUnixTime(1.7e9);
+        session.recorderVersion = "bench";
+        const auto id = db.createSession(session);
+        std::vector<HistoryDatabase::NewLine> lines;
+        for (int l = 0; l < 2000; ++l) {
+            std::string text;
+            for (int w = 0; w < 1500; ++w)
+                text += "w" + std::to_string(random() % 60) + " ";
+            lines.push_back({static_cast<double>(l), HistoryLine::Kind::output, text});
+        }
+        db.append(id, {}, lines, std::nullopt, {"zsh"}, 120, 40, false, Date::fromUnixTime(1.7e9 + 1));
+        db.endSession(id, 0, Date::fromUnixTime(1.7e9 + 2));
+    }
+    return *places.longLinesDatabase;
+}
+
+// A search that runs out of its time budget counts as "gave up".
+void search(benchmark::State& state, HistoryDatabase& (*databaseToSearch)(), const std::string& text) {
+    HistoryDatabase& database = databaseToSearch();
     std::size_t hits = 0;
+    std::size_t gaveUp = 0;
     for (auto _ : state) {
-        auto result = database.search(text, std::nullopt, 500);
-        hits = result.size();
-        benchmark::DoNotOptimize(result);
+        try {
+            auto result = database.search(text, std::nullopt, 500);
+            hits = result.size();
+            benchmark::DoNotOptimize(result);
+        } catch (const HistoryDatabase::Failure&) {
+            ++gaveUp;
+        }
     }
     state.counters["hits"] = static_cast<double>(hits);
+    if (gaveUp > 0) state.counters["gave up"] = static_cast<double>(gaveUp);
 }
 
 // A pasted text of `count` words taken from lines like those stored.
@@ -180,7 +214,7 @@ int main(int argc, char** argv) {
 
     // Common words, rare words, prefixes (the last word typed), and phrases of two words.
     auto add = [](const std::string& group, const std::string& text) {
-        benchmark::RegisterBenchmark(("search/" + group + "/" + text).c_str(), search, text)
+        benchmark::RegisterBenchmark(("search/" + group + "/" + text).c_str(), search, searchDatabase, text)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
@@ -194,9 +228,19 @@ int main(int argc, char** argv) {
     // Pasted texts: one run each, as each may take long.
     for (int words : {100, 1000, 5000})
         benchmark::RegisterBenchmark(("search/pasted/" + std::to_string(words) + " words").c_str(), search,
-                                     pastedText(words))
+                                     searchDatabase, pastedText(words))
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+    for (int words : {100, 300}) {
+        std::string text;
+        for (int w = 0; w < words; ++w)
+            text += "w" + std::to_string((w * 7) % 60) + " ";
+        benchmark::RegisterBenchmark(
+            ("search/pasted on long lines/" + std::to_string(words) + " words").c_str(), search,
+            longLinesDatabase, text)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     benchmark::RegisterBenchmark(
         ("prune/" + std::to_string(places.pruneSessions) + " small old sessions").c_str(), prune)
         ->Unit(benchmark::kSecond)
@@ -207,6 +251,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     places.searchDatabase.reset();
+    places.longLinesDatabase.reset();
     std::filesystem::remove_all(places.folder);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -578,9 +579,8 @@ bool separatesWords(UChar32 c) {
     return u_isUWhiteSpace(c) || u_charType(c) == U_CONTROL_CHAR;
 }
 
-} // namespace
-
-std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
+// The words of a search text.
+std::vector<std::string_view> searchWords(std::string_view text) {
     std::vector<std::string_view> words;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
@@ -599,11 +599,13 @@ std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
         }
     }
     if (wordStart >= 0) words.push_back(text.substr(wordStart, length - wordStart));
-    if (words.empty()) return std::nullopt;
+    return words;
+}
 
-    // Each word becomes a phrase, so nothing the user types acts as an operator.
+// The first `count` words, each a phrase, so nothing the user types acts as an operator.
+std::string phrases(const std::vector<std::string_view>& words, std::size_t count) {
     std::string query;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) query += ' ';
         query += '"';
         for (char c : words[i]) {
@@ -612,9 +614,50 @@ std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
         }
         query += '"';
     }
-    query += '*';
     return query;
 }
+
+} // namespace
+
+std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
+    const auto words = searchWords(text);
+    if (words.empty()) return std::nullopt;
+    return phrases(words, words.size()) + '*';
+}
+
+namespace {
+
+// While it lives, the connection's statements stop with SQLITE_INTERRUPT once
+// the budget has passed. The check runs every hundred steps of SQLite's
+// machine (the full-text index's own reads count too): a row of snippets
+// takes only a few steps, each of which may take milliseconds.
+class SearchDeadline {
+public:
+    SearchDeadline(sqlite3* db, std::chrono::milliseconds budget)
+        : db_(db), end_(std::chrono::steady_clock::now() + budget) {
+        sqlite3_progress_handler(db_, stepsBetweenChecks, &SearchDeadline::check, this);
+    }
+    ~SearchDeadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    SearchDeadline(const SearchDeadline&) = delete;
+    SearchDeadline& operator=(const SearchDeadline&) = delete;
+
+    bool passed() const { return passed_; }
+
+private:
+    static constexpr int stepsBetweenChecks = 100;
+
+    static int check(void* context) {
+        auto* self = static_cast<SearchDeadline*>(context);
+        if (std::chrono::steady_clock::now() >= self->end_) self->passed_ = true;
+        return self->passed_ ? 1 : 0;
+    }
+
+    sqlite3* db_;
+    std::chrono::steady_clock::time_point end_;
+    bool passed_ = false;
+};
+
+} // namespace
 
 // Matches are read newest line first (the index's own order, no sorting of
 // every match) and the best `limit` by (session start descending, seq
@@ -625,9 +668,24 @@ std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
 // snippets are made afterwards, only between the first and the last line kept.
 std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optional<Date> since,
                                                std::int64_t limit) {
-    auto query = ftsQuery(text);
-    if (!query) return {};
-    if (limit == 0) return {};
+    const auto words = searchWords(text);
+    if (words.empty() || limit == 0) return {};
+    const std::string query = phrases(words, words.size()) + '*';
+    // The first words of a longer text are whole words (only the last is a
+    // prefix), so every line found matches them too and gets its snippet.
+    const std::string marked = words.size() > highlightedWords ? phrases(words, highlightedWords) : query;
+    SearchDeadline deadline(db_.get(), searchTimeBudget_);
+    try {
+        return matching(query, marked, since, limit);
+    } catch (const Failure& failure) {
+        if (!deadline.passed()) throw;
+        throw Failure(failure.code, "the search gave up after " + std::to_string(searchTimeBudget_.count()) +
+                                        " ms, its time budget");
+    }
+}
+
+std::vector<SearchHit> HistoryDatabase::matching(const std::string& query, const std::string& marked,
+                                                 std::optional<Date> since, std::int64_t limit) {
     sqlite3* db = db_.get();
     HistorySQL::ReadSnapshot snapshot(db); // both statements see the same state
 
@@ -676,7 +734,7 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
                       " CROSS JOIN sessions s ON s.id = l.session_id"
                       " WHERE lines_fts MATCH ? AND (s.state = 0 OR COALESCE(s.ended, s.last_write) >= ?)"
                       " ORDER BY lines_fts.rowid DESC",
-                      {Value::text(*query), Value::real(since ? since->unixTime() : 0)});
+                      {Value::text(query), Value::real(since ? since->unixTime() : 0)});
     while (matches.step()) {
         const std::int64_t id = matches.int64(0);
         Hit hit{matches.real(3), SearchHit{id, matches.int64(1), matches.int64(2), {}}};
@@ -708,7 +766,7 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
         Statement snippets(db,
                            "SELECT rowid, snippet(lines_fts, 0, char(2), char(3), '…', 16) FROM lines_fts"
                            " WHERE lines_fts MATCH ? AND rowid BETWEEN ? AND ?",
-                           {Value::text(*query), Value::int_(lowest), Value::int_(highest)});
+                           {Value::text(marked), Value::int_(lowest), Value::int_(highest)});
         while (snippets.step()) {
             if (auto found = kept.find(snippets.int64(0)); found != kept.end()) found->second->snippet = snippets.text(1);
         }

@@ -6,6 +6,7 @@
 
 #include "core/history/HistoryRecords.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -208,7 +209,22 @@ public:
     // Lines matching every word of `text` (the last one as a prefix), in
     // sessions still recording or ended at or after `since`; newest session
     // first, then by seq; at most `limit`. No words: empty, nothing runs.
+    // Bounded for pasted texts of thousands of words, which held the
+    // connection for minutes:
+    // - a search that works longer than its time budget gives up and throws
+    //   (SQLITE_INTERRUPT), whatever it had found;
+    // - snippets mark the matches of the first `highlightedWords` words only
+    //   (the lines found hold them all): a snippet's cost grows with the
+    //   square of its words, it cannot be stopped halfway through a line, and
+    //   its 16 tokens could not show more marked words anyway.
     std::vector<SearchHit> search(std::string_view text, std::optional<Date> since, std::int64_t limit);
+    static constexpr std::size_t highlightedWords = 16;
+    // What one search may take: far more than any typed query needs on a
+    // large history, and short enough that requests queued behind it on the
+    // same connection still come promptly.
+    static constexpr std::chrono::milliseconds searchTimeBudget{2000};
+    // Another budget for this connection's searches (tests, benchmarks).
+    void setSearchTimeBudget(std::chrono::milliseconds budget) { searchTimeBudget_ = budget; }
     // The full-text query for a search text: each word as a quoted phrase, the
     // last one as a prefix; none when the text has no words.
     static std::optional<std::string> ftsQuery(std::string_view text);
@@ -297,6 +313,11 @@ private:
 
     // One transaction per session; earlier deletions stay when one fails.
     void deleteEach(const std::vector<std::int64_t>& ids);
+    // The search of a full-text query, without the time budget; snippets
+    // mark the matches of `marked`.
+    std::vector<SearchHit> matching(const std::string& query, const std::string& marked,
+                                    std::optional<Date> since, std::int64_t limit);
+    std::chrono::milliseconds searchTimeBudget_ = searchTimeBudget;
     // A session to delete and the bytes it stores.
     struct Victim {
         std::int64_t id;

@@ -232,6 +232,68 @@ TEST(HistoryDatabaseQueriesTest, SearchAgreesWithOneOrderedQuery) {
     }
 }
 
+// The snippets of a search for a pasted text took seconds a line.
+TEST(HistoryDatabaseQueriesTest, ALongSearchTextFindsItsLinesAndMarksItsFirstWords) {
+    Store store;
+    std::string line;
+    std::string pasted;
+    for (int i = 0; i < 200; ++i) {
+        line += "w" + std::to_string(i) + " ";
+        pasted = "w" + std::to_string(i) + " " + pasted; // the last words first
+    }
+    store.add(1000, {line, "w0 w1 w2 w199"}, 1010);
+    const auto hits = store.db.search(pasted, std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].seq, 0);
+    // Marked: only words among the first of the text, w199 down to w136.
+    const std::string& snippet = hits[0].snippet;
+    int marked = 0;
+    for (auto at = snippet.find('\x02'); at != std::string::npos; at = snippet.find('\x02', at + 1)) {
+        const int number = std::stoi(snippet.substr(at + 2));
+        EXPECT_GE(number, 200 - static_cast<int>(HistoryDatabase::highlightedWords)) << snippet;
+        ++marked;
+    }
+    EXPECT_GT(marked, 0) << snippet;
+}
+
+// A pasted text of thousands of words held the connection for minutes.
+TEST(HistoryDatabaseQueriesTest, ASearchGivesUpAfterItsTimeBudget) {
+    Store store;
+    const std::vector<std::string> words{"make", "build", "error", "the", "test", "path", "config", "server"};
+    for (int s = 0; s < 40; ++s) {
+        std::vector<std::string> texts;
+        for (int l = 0; l < 50; ++l)
+            texts.push_back(words[(s + l) % 8] + " " + words[(s * l) % 8] + " " + words[l % 8] + " line");
+        store.add(1000 + s, texts, 1000 + s + 1);
+    }
+    std::string pasted;
+    for (int i = 0; i < 3000; ++i)
+        pasted += words[(i * 5) % 8] + (i % 3 == 0 ? "/" : " ");
+
+    // With no time at all, the search stops at its first check.
+    store.db.setSearchTimeBudget(std::chrono::milliseconds(0));
+    try {
+        store.db.search(pasted, std::nullopt, 500);
+        ADD_FAILURE() << "the search did not give up";
+    } catch (const HistoryDatabase::Failure& failure) {
+        EXPECT_EQ(failure.code, 9); // SQLITE_INTERRUPT
+        EXPECT_EQ(failure.message, "the search gave up after 0 ms, its time budget");
+    }
+    // The budget binds searches only, and the connection is left as it was.
+    EXPECT_EQ(store.db.sessions(std::nullopt, std::nullopt, 100).size(), 40u);
+    store.db.deleteSessions({store.db.sessions(std::nullopt, std::nullopt, 1).front().id});
+    OtherConnection(store.db.path).exec("BEGIN IMMEDIATE; COMMIT");
+
+    // With the usual budget the same search returns or gives up; either way it ends.
+    store.db.setSearchTimeBudget(HistoryDatabase::searchTimeBudget);
+    try {
+        EXPECT_TRUE(store.db.search(pasted, std::nullopt, 500).empty());
+    } catch (const HistoryDatabase::Failure& failure) {
+        EXPECT_EQ(failure.code, 9) << failure.message;
+    }
+    EXPECT_EQ(store.hits("build").size(), 100u);
+}
+
 TEST(HistoryDatabaseQueriesTest, DeletingSessions) {
     Store store;
     auto a = store.add(100, {"alpha"}, 110, {1, 2, 3});
