@@ -637,35 +637,26 @@ public:
         : db_(db), end_(std::chrono::steady_clock::now() + budget) {
         sqlite3_progress_handler(db_, stepsBetweenChecks, &SearchDeadline::check, this);
     }
-    ~SearchDeadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    ~SearchDeadline() { end(); }
     SearchDeadline(const SearchDeadline&) = delete;
     SearchDeadline& operator=(const SearchDeadline&) = delete;
 
-    bool passed() const { return passed_; }
+    void end() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
 
 private:
     static constexpr int stepsBetweenChecks = 100;
 
     static int check(void* context) {
-        auto* self = static_cast<SearchDeadline*>(context);
-        if (std::chrono::steady_clock::now() >= self->end_) self->passed_ = true;
-        return self->passed_ ? 1 : 0;
+        const auto* self = static_cast<const SearchDeadline*>(context);
+        return std::chrono::steady_clock::now() >= self->end_ ? 1 : 0;
     }
 
     sqlite3* db_;
     std::chrono::steady_clock::time_point end_;
-    bool passed_ = false;
 };
 
 } // namespace
 
-// Matches are read newest line first (the index's own order, no sorting of
-// every match) and the best `limit` by (session start descending, seq
-// ascending) are kept. Reading stops once no line not yet read can rank among
-// them: lines not yet read have smaller ids, so they belong to sessions whose
-// first line has a smaller id, and none of those started later than `bound`.
-// A long session of the newest ones can still hold thousands of matches, so
-// snippets are made afterwards, only between the first and the last line kept.
 std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optional<Date> since,
                                                std::int64_t limit) {
     const auto words = searchWords(text);
@@ -674,20 +665,29 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
     // The first words of a longer text are whole words (only the last is a
     // prefix), so every line found matches them too and gets its snippet.
     const std::string marked = words.size() > highlightedWords ? phrases(words, highlightedWords) : query;
-    SearchDeadline deadline(db_.get(), searchTimeBudget_);
     try {
         return matching(query, marked, since, limit);
     } catch (const Failure& failure) {
-        if (!deadline.passed()) throw;
+        // Nothing else interrupts this connection.
+        if ((failure.code & 0xff) != SQLITE_INTERRUPT) throw;
         throw Failure(failure.code, "the search gave up after " + std::to_string(searchTimeBudget_.count()) +
                                         " ms, its time budget");
     }
 }
 
+// Matches are read newest line first (the index's own order, no sorting of
+// every match) and the best `limit` by (session start descending, seq
+// ascending) are kept. Reading stops once no line not yet read can rank among
+// them: lines not yet read have smaller ids, so they belong to sessions whose
+// first line has a smaller id, and none of those started later than `bound`.
+// A long session of the newest ones can still hold thousands of matches, so
+// snippets are made afterwards, only between the first and the last line kept.
 std::vector<SearchHit> HistoryDatabase::matching(const std::string& query, const std::string& marked,
                                                  std::optional<Date> since, std::int64_t limit) {
     sqlite3* db = db_.get();
     HistorySQL::ReadSnapshot snapshot(db); // both statements see the same state
+    // Ends before the snapshot, whose end it must not stop.
+    SearchDeadline deadline(db, searchTimeBudget_);
 
     // Sessions by the id of their first line (ids grow with seq within a
     // session), with the latest start among all sessions up to each; read
@@ -771,6 +771,7 @@ std::vector<SearchHit> HistoryDatabase::matching(const std::string& query, const
             if (auto found = kept.find(snippets.int64(0)); found != kept.end()) found->second->snippet = snippets.text(1);
         }
     }
+    deadline.end();
     snapshot.end();
 
     std::vector<SearchHit> hits;
