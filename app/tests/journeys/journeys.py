@@ -101,6 +101,16 @@ def open_panel(j, desktop):
 
 # ---- journey 1 ----
 
+def quit_from_panel(j, desktop):
+    """Ctrl+Q in the panel; Corvane ends well and writes the scene."""
+    panel = open_panel(j, desktop)
+    j.focus(panel)
+    j.forget_scene()
+    j.key("ctrl+q")
+    status = j.wait_exit()
+    check(status == 0, f"Corvane ended with status {status} (see corvane.log)")
+
+
 def first_run(j):
     """First run, Accessibility not yet granted. Scene: one display (Main,
     1440×900), six windows of Terminal and Ghostty, all on Main, overlapping,
@@ -403,12 +413,7 @@ def switch_back(j, desktop, original, tidied, members, frames, api, saved):
 
 def restart_and_switch_back(j, desktop, members, frames, scene):
     with j.step("quit with Ctrl+Q and start again on the desktop as it was left"):
-        panel = open_panel(j, desktop)
-        j.focus(panel)
-        j.forget_scene()
-        j.key("ctrl+q")
-        status = j.wait_exit()
-        check(status == 0, f"Corvane ended with status {status} (see corvane.log)")
+        quit_from_panel(j, desktop)
         j.start(scene=j.keep_last_scene("scene-left.json"))
         desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
         before = j.windows()
@@ -451,12 +456,7 @@ def quit_(j):
         check(documents, "the arrangement and its undo wrote no document")
 
     with j.step("quit with Ctrl+Q in the panel"):
-        panel = open_panel(j, desktop)
-        j.focus(panel)
-        j.forget_scene()
-        j.key("ctrl+q")
-        status = j.wait_exit()
-        check(status == 0, f"Corvane ended with status {status} (see corvane.log)")
+        quit_from_panel(j, desktop)
         check(j.documents() == documents, f"documents were written on the way out: {documents} → {j.documents()}")
         check(j.windows(j.last_scene()) == original, "the windows moved on the way out")
 
