@@ -322,7 +322,7 @@ SimScene SimScene::parse(std::string_view text, std::string_view file) {
 SimScene SimScene::load(const std::filesystem::path& file) {
     std::string text;
     try {
-        text = readFile(file);
+        text = readDocument(file);
     } catch (const std::system_error& e) {
         throw SimSceneError(file.string() + ": " + e.code().message());
     }

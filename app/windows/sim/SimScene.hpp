@@ -97,8 +97,9 @@ struct SimScene {
 
     // Throws SimSceneError; `file` is how the messages name the scene.
     static SimScene parse(std::string_view text, std::string_view file);
-    // Reads and parses the file; a file that cannot be read is a
-    // SimSceneError too.
+    // Reads and parses the file; a file that cannot be read, is not a
+    // regular file (a FIFO is never waited on) or is larger than
+    // maxDocumentBytes is a SimSceneError too.
     static SimScene load(const std::filesystem::path& file);
     // Two displays, three terminal applications, six windows.
     static std::string_view defaultText();

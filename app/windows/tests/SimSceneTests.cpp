@@ -3,12 +3,18 @@
 #include "app/windows/TerminalLauncher.hpp"
 #include "app/windows/WindowDiscovery.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
+#include "core/base/Files.hpp"
+#include "core/base/tests/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -172,11 +178,29 @@ TEST(SimScene, BadScenesAreRefusedNamingTheFileAndTheField) {
 }
 
 TEST(SimScene, AFileThatCannotBeReadIsAnErrorNamingIt) {
-    try {
-        (void)SimScene::load("/nonexistent/scene.json");
-        ADD_FAILURE();
-    } catch (const SimSceneError& e) {
-        EXPECT_EQ(std::string(e.what()), "/nonexistent/scene.json: No such file or directory");
+    testing::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.json");
+    std::ofstream(dir / "huge.json") << "{}";
+    std::filesystem::resize_file(dir / "huge.json", maxDocumentBytes + 1);
+    struct Case {
+        std::filesystem::path file;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"/nonexistent/scene.json", "No such file or directory"},
+        // Each returns at once: nothing waits for a writer or reads on.
+        {dir / "fifo.json", "not a regular file"},
+        {dir / "zero.json", "not a regular file"},
+        {dir / "huge.json", "larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)SimScene::load(c.file);
+            ADD_FAILURE() << c.file;
+        } catch (const SimSceneError& e) {
+            EXPECT_EQ(std::string(e.what()), c.file.string() + ": " + c.message);
+        }
     }
 }
 
