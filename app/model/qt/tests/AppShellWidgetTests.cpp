@@ -217,6 +217,10 @@ TEST(AppShellWidgets, CheckForUpdatesBringsTheApplicationsLastWindowForward) {
     ASSERT_TRUE(more.actions()[2]->isEnabled());
     const std::size_t activations = app.desktop.activationCount();
     more.actions()[2]->trigger();
+    QCoreApplication::processEvents();
+    // Brought forward by the activation itself, not only by the panel going
+    // away (which takes its fade; a machine too slow to see it sees nothing).
+    if (panel.isVisible()) EXPECT_TRUE(settings->isActiveWindow());
 
     EXPECT_EQ(app.desktop.activationCount(), activations + 1);
     EXPECT_EQ(app.desktop.updateFramework().checks().size(), 1u);
