@@ -84,8 +84,9 @@ Task<std::vector<WindowNumber>> AppModel::reopen(std::vector<ProjectMember> memb
         const std::string key = memberKey(member);
         reopening_.update([&](std::set<std::string>& ids) { ids.insert(key); });
         if (const std::optional<TerminalWindow> window = co_await openNewWindow(member.bundleID)) {
-            projectBindings_.update(
-                [&](ProjectBindings& bindings) { NewWindowLink::link(window->windowID, member.id, bindings); });
+            projectBindings_.update([&](ProjectBindings& bindings) {
+                NewWindowLink::link(window->windowID, member.id, bindings);
+            });
             opened.push_back(window->windowID);
         }
         reopening_.update([&](std::set<std::string>& ids) { ids.erase(key); });

@@ -76,14 +76,16 @@ void LayoutDiagramView::paintEvent(QPaintEvent*) {
 
 // ---- tile ----
 
-LayoutTile::LayoutTile(Fields fields, std::function<void()> action, std::function<void()> onEdit, QWidget* parent)
+LayoutTile::LayoutTile(Fields fields, std::function<void()> action, std::function<void()> onEdit,
+                       QWidget* parent)
     : PanelButton(parent), fields_(std::move(fields)), onEdit_(std::move(onEdit)) {
     [[maybe_unused]] static const bool accessible = (QAccessible::installFactory(tileAccessible), true);
     setAction(std::move(action));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (onEdit_) {
-        edit_ = new HoverIconButton("pencil", "Edit layout", [this] { edit(); }, this);
+        edit_ = new HoverIconButton(
+            "pencil", "Edit layout", [this] { edit(); }, this);
         edit_->hide();
     }
     onHover = [this](bool) { updateEditButton(); };

@@ -337,7 +337,8 @@ TEST_F(PanelActionsTest, TheGridMirrorsThePanel) {
     sections = controller->navigationSections();
     EXPECT_EQ(sections[1].items.size(), 2u);
     EXPECT_EQ(sections[2].items.back(), Item::layout(PanelState::LayoutRef::saved(layouts.layouts[0].id)));
-    EXPECT_EQ(sections[4].items, (std::vector{Item::disclosure(Disclosure::available), Item::window(inProject)}))
+    EXPECT_EQ(sections[4].items,
+              (std::vector{Item::disclosure(Disclosure::available), Item::window(inProject)}))
         << "an expanded group has no disclosure stop";
 
     // A window of no project is a stop in its own group only, never twice.

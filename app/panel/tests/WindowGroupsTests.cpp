@@ -119,8 +119,8 @@ TEST_F(GroupsFixture, ChipsFollowTheSectionsDroppingWindowsThatAreGoneAndUnknown
 TEST_F(GroupsFixture, AWindowOfNoProjectIsListedOnlyAsAvailable) {
     projects = {Project{.id = uuid(1), .name = "api", .color = ProjectColor::red()}};
     windows = {window(1, "a"), window(2, "b"), window(3, "c")};
-    sections = WindowSections(
-        {MatchWindow{.id = 1}, MatchWindow{.id = 2}, MatchWindow{.id = 3}}, {}, ProjectBindings{}, {}, {});
+    sections = WindowSections({MatchWindow{.id = 1}, MatchWindow{.id = 2}, MatchWindow{.id = 3}}, {},
+                              ProjectBindings{}, {}, {});
     ASSERT_EQ(sections.open.size(), 3u) << "the model's open windows are every open window";
     auto groups = build();
     EXPECT_EQ(groups[0].count, 3u);

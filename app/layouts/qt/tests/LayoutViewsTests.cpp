@@ -116,7 +116,8 @@ TEST(LayoutsSectionView, TilesClickThroughTheDispatcherAndSavedTilesShowWhenExpa
     EXPECT_EQ(world.edits.size(), 1u) << "a preset cannot be edited";
     world.activated.clear();
     preset->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(world.activated, std::vector<Item>{Item::layout(PanelState::LayoutRef::preset(LayoutPreset::autoGrid))});
+    EXPECT_EQ(world.activated,
+              std::vector<Item>{Item::layout(PanelState::LayoutRef::preset(LayoutPreset::autoGrid))});
 
     const std::unique_ptr<QMimeData> drag(view.tiles()[4]->dragData());
     EXPECT_EQ(drag->text().toStdString(), "corvane-layout:saved:" + world.desk.uuidString());

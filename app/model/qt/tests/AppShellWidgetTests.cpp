@@ -12,11 +12,11 @@
 #include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
 #include "app/support/tests/AnsweringAlerts.hpp"
-#include "app/windows/sim/SimDesktop.hpp"
+#include "app/windows/platform/HotKeys.hpp"
 #include "app/windows/sim/ScreenMap.hpp"
+#include "app/windows/sim/SimDesktop.hpp"
 #include "app/windows/sim/SimScene.hpp"
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
-#include "app/windows/platform/HotKeys.hpp"
 #include "core/base/tests/TempDir.hpp"
 #include "core/model/Hotkey.hpp"
 
@@ -24,9 +24,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -226,7 +226,8 @@ TEST(AppShellWidgets, CheckForUpdatesBringsTheApplicationsLastWindowForward) {
     EXPECT_EQ(app.desktop.updateFramework().checks().size(), 1u);
     QTRY_VERIFY_WITH_TIMEOUT(settings->isActiveWindow(), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isVisible(), waitMs);
-    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot("check-for-updates-forward.png")));
+    ASSERT_TRUE(
+        QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot("check-for-updates-forward.png")));
     app.delegate->applicationWillTerminate();
 }
 

@@ -444,7 +444,8 @@ TEST_F(PanelViewTest, TheWindowGroupsFollowTheModel) {
     EXPECT_EQ(groups[1].summary, "1 open window");
     ASSERT_EQ(groups[1].windows.size(), 1u);
     EXPECT_EQ(groups[1].windows[0].window.title, "zsh — ~/src/api");
-    for (const auto& chip : groups[0].windows) EXPECT_NE(chip.window.windowID, apiWindow);
+    for (const auto& chip : groups[0].windows)
+        EXPECT_NE(chip.window.windowID, apiWindow);
     testing::waitForMotion();
     grab("panel-window-groups-with-project.png");
 }
