@@ -220,7 +220,9 @@ TEST(AppShellWidgets, CheckForUpdatesBringsTheApplicationsLastWindowForward) {
     QCoreApplication::processEvents();
     // Brought forward by the activation itself, not only by the panel going
     // away (which takes its fade; a machine too slow to see it sees nothing).
-    if (panel.isVisible()) EXPECT_TRUE(settings->isActiveWindow());
+    if (panel.isVisible()) {
+        EXPECT_TRUE(settings->isActiveWindow());
+    }
 
     EXPECT_EQ(app.desktop.activationCount(), activations + 1);
     EXPECT_EQ(app.desktop.updateFramework().checks().size(), 1u);
