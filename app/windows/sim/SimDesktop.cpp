@@ -1113,6 +1113,7 @@ void SimDesktop::activateThisApplication() {
     ++activations_;
     frontmost_.reset();
     request("Activated this application");
+    if (onActivate) onActivate();
 }
 
 void SimDesktop::openApplication(const std::string& url, std::function<void(bool launched)> completion) {

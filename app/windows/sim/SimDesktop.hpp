@@ -230,6 +230,10 @@ public:
     // Told, at once, whenever windows, applications or the stacking order
     // change (for a view of the desktop to redraw).
     std::function<void()> onChange;
+    // Told when this application is activated, after the request: the
+    // running stand-in brings the application's own most recent window to
+    // the front.
+    std::function<void()> onActivate;
 
     // ---- looking at the scene ----
     struct Window {

@@ -116,6 +116,7 @@ TEST_F(SimDesktopTest, ElementsOfTheSameWindowAreEqualAndOutliveTheDesktopSafely
 TEST_F(SimDesktopTest, ClicksElsewhereBeepsAndActivationAreReportedAndCounted) {
     std::vector<std::string> requests;
     sim.onRequest = [&](const std::string& text) { requests.push_back(text); };
+    sim.onActivate = [&] { requests.push_back("(brought forward)"); };
     int clicks = 0;
     Token monitor = sim.addGlobalMouseDownMonitor([&] { ++clicks; });
     sim.userMouseDown();
@@ -134,7 +135,8 @@ TEST_F(SimDesktopTest, ClicksElsewhereBeepsAndActivationAreReportedAndCounted) {
     sim.openURL("x-test:pane");
     EXPECT_EQ(sim.beepCount(), 1u);
     EXPECT_FALSE(sim.frontmostApplication()) << "this application is in front of every terminal";
-    EXPECT_EQ(requests, (std::vector<std::string>{"Beep", "Activated this application", "Opened x-test:pane"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"Beep", "Activated this application", "(brought forward)",
+                                                  "Opened x-test:pane"}));
 }
 
 TEST_F(SimDesktopTest, TerminalsOpenANewShellsWindowWhenLaunchedOrAskedAndCascadeThem) {
