@@ -245,7 +245,7 @@ TEST(HistoryDatabaseQueriesTest, ALongSearchTextFindsItsLinesAndMarksItsFirstWor
     const auto hits = store.db.search(pasted, std::nullopt, 10);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].seq, 0);
-    // Marked: only words among the first of the text, w199 down to w136.
+    // Marked: only words among the first of the text, w199 down to w184.
     const std::string& snippet = hits[0].snippet;
     int marked = 0;
     for (auto at = snippet.find('\x02'); at != std::string::npos; at = snippet.find('\x02', at + 1)) {
@@ -283,6 +283,11 @@ TEST(HistoryDatabaseQueriesTest, ASearchGivesUpAfterItsTimeBudget) {
     EXPECT_EQ(store.db.sessions(std::nullopt, std::nullopt, 100).size(), 40u);
     store.db.deleteSessions({store.db.sessions(std::nullopt, std::nullopt, 1).front().id});
     OtherConnection(store.db.path).exec("BEGIN IMMEDIATE; COMMIT");
+
+    // A budget shorter than the search (about half a second here) stops it
+    // while it reads, well before it would have ended.
+    store.db.setSearchTimeBudget(std::chrono::milliseconds(20));
+    EXPECT_THROW(store.db.search(pasted, std::nullopt, 500), HistoryDatabase::Failure);
 
     // With the usual budget the same search returns or gives up; either way it ends.
     store.db.setSearchTimeBudget(HistoryDatabase::searchTimeBudget);

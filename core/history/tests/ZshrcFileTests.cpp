@@ -53,29 +53,32 @@ Problem problemOf(const std::function<void()>& action) {
     return Problem::unreadable("");
 }
 
-// An ordinary user for the cases that root's rights would hide, and a
-// second one who owns what the first may not change.
-constexpr uid_t user = 12345;
+// The cases a file's owner and mode decide run as an ordinary user: root
+// becomes `rootsUser` in a forked child (and `otherUser` owns what that user
+// may not change); anyone else acts as themselves.
+constexpr uid_t rootsUser = 12345;
 constexpr uid_t otherUser = 12346;
 
+uid_t ordinaryUser() { return ::geteuid() == 0 ? rootsUser : ::geteuid(); }
+
 struct Outcome {
-    bool ran = false;    // false: this process could not act as the user
+    bool ran = false;    // false: root could not become the ordinary user
     std::string problem; // the description of the Problem thrown; empty when none
 };
 
-// Runs `action` in a forked child that has become `uid` (its group the same
-// number, no other groups); what it throws comes back as its description.
-// Only root can become another user: elsewhere it does not run.
-Outcome asUser(uid_t uid, const std::function<void()>& action) {
-    if (::geteuid() != 0) return {};
+// Runs `action` in a forked child as `ordinaryUser()` (for root: its group the
+// same number, no other groups); what it throws comes back as its description.
+Outcome asOrdinaryUser(const std::function<void()>& action) {
     int ends[2];
     if (::pipe(ends) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ends[0]);
+        const uid_t uid = ordinaryUser();
         std::string report = "!"; // could not switch
-        const bool switched = ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
-                              ::setresuid(uid, uid, uid) == 0;
+        const bool switched = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 &&
+                                                   ::setresgid(uid, uid, uid) == 0 &&
+                                                   ::setresuid(uid, uid, uid) == 0);
         if (switched) {
             report = "=";
             try {
@@ -92,11 +95,11 @@ Outcome asUser(uid_t uid, const std::function<void()>& action) {
     ::close(ends[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; child > 0 && (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
         report.append(buffer, static_cast<std::size_t>(n));
     ::close(ends[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (child > 0) ::waitpid(child, &status, 0);
     if (report.empty() || report[0] != '=') return {};
     return {true, report.substr(1)};
 }
@@ -111,12 +114,12 @@ struct stat statOf(const std::string& path) {
     return info;
 }
 
-// A temporary home folder that belongs to `user`, with HOME pointing at it.
+// A temporary home folder of the ordinary user's, with HOME pointing at it.
 class UserHome {
 public:
     UserHome() {
         setenv("HOME", temp.path().c_str(), 1);
-        giveTo(temp.path(), user);
+        giveTo(temp.path(), ordinaryUser());
     }
     std::string operator/(const std::string& name) const { return temp / name; }
     const std::string& path() const { return temp.path(); }
@@ -234,35 +237,26 @@ TEST(ZshrcFileTest, FailuresLeaveTheFileAsItWas) {
 }
 
 // Replacing the file by a rename needs only a writable folder, so these were
-// rewritten (and the other user's file became the user's own).
-TEST(ZshrcFileTest, AFileTheUserCannotChangeIsLeftAlone) {
-    struct Case {
-        const char* name;
-        uid_t owner;
-        std::filesystem::perms mode;
-    };
-    const Case cases[] = {
-        {"read-only", user, std::filesystem::perms(0444)},
-        {"another user's", otherUser, std::filesystem::perms(0644)},
-        {"another user's, writable by all", otherUser, std::filesystem::perms(0666)},
-    };
-    for (const Case& c : cases) {
-        UserHome home;
-        const std::string zshrc = home / ".zshrc";
-        writeText(zshrc, "old\n", c.mode);
-        giveTo(zshrc, c.owner);
-        const Outcome outcome =
-            asUser(user, [&] { ZshrcFile::update(zshrc, home / "History/backup", appending("new\n")); });
-        if (!outcome.ran) GTEST_SKIP() << "needs root, able to act as user " << user << " and " << otherUser;
-        EXPECT_EQ(outcome.problem, "~/.zshrc couldn't be saved.") << c.name;
-        EXPECT_EQ(readText(zshrc), "old\n") << c.name;
-        EXPECT_EQ(statOf(zshrc).st_uid, c.owner) << c.name;
-        EXPECT_EQ(modeOf(zshrc), static_cast<unsigned>(c.mode)) << c.name;
-        EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc"}))
-            << c.name << ": no backup or leftover";
-    }
+// rewritten (and another user's file became the user's own).
+void expectLeftAlone(const char* name, uid_t owner, std::filesystem::perms mode) {
+    UserHome home;
+    const std::string zshrc = home / ".zshrc";
+    writeText(zshrc, "old\n", mode);
+    giveTo(zshrc, owner);
+    const Outcome outcome =
+        asOrdinaryUser([&] { ZshrcFile::update(zshrc, home / "History/backup", appending("new\n")); });
+    if (!outcome.ran) GTEST_SKIP() << "root could not act as user " << rootsUser;
+    EXPECT_EQ(outcome.problem, "~/.zshrc couldn't be saved.") << name;
+    EXPECT_EQ(readText(zshrc), "old\n") << name;
+    EXPECT_EQ(statOf(zshrc).st_uid, owner) << name;
+    EXPECT_EQ(modeOf(zshrc), static_cast<unsigned>(mode)) << name;
+    EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc"})) << name << ": no backup or leftover";
+}
 
-    // Root could open the read-only file for writing; it is refused all the same.
+TEST(ZshrcFileTest, AFileTheUserMadeReadOnlyIsLeftAlone) {
+    expectLeftAlone("read-only", ordinaryUser(), std::filesystem::perms(0444));
+
+    // Root could open it for writing; it is refused all the same.
     TempFolder temp;
     writeText(temp / ".zshrc", "old\n", std::filesystem::perms(0444));
     EXPECT_EQ(problemOf([&] { ZshrcFile::update(temp / ".zshrc", std::nullopt, appending("new\n")); }),
@@ -270,8 +264,16 @@ TEST(ZshrcFileTest, AFileTheUserCannotChangeIsLeftAlone) {
     EXPECT_EQ(readText(temp / ".zshrc"), "old\n");
 }
 
+TEST(ZshrcFileTest, AnotherUsersFileIsLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second uid: only root can give a file to user " << otherUser;
+    expectLeftAlone("another user's", otherUser, std::filesystem::perms(0644));
+    expectLeftAlone("another user's, writable by all", otherUser, std::filesystem::perms(0666));
+}
+
 // A rename gave the name a new file and left the other name with the old text.
 TEST(ZshrcFileTest, AFileWithASecondNameKeepsIt) {
+    const uid_t user = ordinaryUser();
     UserHome home;
     std::filesystem::create_directory(home / "dotfiles");
     giveTo(home / "dotfiles", user);
@@ -284,10 +286,10 @@ TEST(ZshrcFileTest, AFileWithASecondNameKeepsIt) {
     // Longer, then shorter than before: both names see each text whole.
     const std::string texts[] = {"old\nnew, and longer than the old text\n", "x\n"};
     for (const std::string& expected : texts) {
-        const Outcome outcome = asUser(user, [&] {
+        const Outcome outcome = asOrdinaryUser([&] {
             ZshrcFile::update(zshrc, home / "History/backup", [&](const std::string&) { return expected; });
         });
-        if (!outcome.ran) GTEST_SKIP() << "needs root, able to act as user " << user;
+        if (!outcome.ran) GTEST_SKIP() << "root could not act as user " << rootsUser;
         EXPECT_EQ(outcome.problem, "");
         EXPECT_EQ(readText(zshrc), expected);
         EXPECT_EQ(readText(other), expected);
@@ -300,7 +302,7 @@ TEST(ZshrcFileTest, AFileWithASecondNameKeepsIt) {
     EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc", "dotfiles", "History"}));
 
     // No room for the longer text: refused before the old text is touched.
-    const Outcome full = asUser(user, [&] {
+    const Outcome full = asOrdinaryUser([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &limit);
