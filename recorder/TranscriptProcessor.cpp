@@ -31,12 +31,16 @@ std::size_t sequenceEnd(std::span<const std::uint8_t> chunk, std::size_t offset)
 
 } // namespace
 
-TranscriptProcessor::TranscriptProcessor(int cols, int rows, EmulatorScreen::Guard guard)
-    : screen(cols, rows, EmulatorScreen::defaultScrollback, guard) {}
+TranscriptProcessor::TranscriptProcessor(int cols, int rows, EmulatorScreen::Guard guard,
+                                         EmulatorScreen::Secrets secrets)
+    : screen(cols, rows, EmulatorScreen::defaultScrollback, guard, secrets) {}
 
 void TranscriptProcessor::collect(std::vector<TranscriptAssembler::Line>& lines) {
     auto collected = assembler.collect(screen);
-    if (collected.droppedRows) droppedRows = true;
+    if (collected.droppedRows) {
+        droppedRows = true;
+        lines.push_back({std::string(tooFastMarker), HistoryLine::Kind::marker});
+    }
     append(lines, std::move(collected.lines));
 }
 
@@ -86,7 +90,20 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
         position = end;
     }
     feed(bytes.subspan(position), lines);
+    maskDrawn(chunk);
     return lines;
+}
+
+void TranscriptProcessor::maskDrawn(std::span<std::uint8_t> chunk) {
+    earlierMasks.clear();
+    const std::uint64_t start = screen.fed() - chunk.size();
+    for (const EmulatorScreen::MaskedByte& mask : screen.takeMaskedBytes()) {
+        if (mask.offset < start) {
+            earlierMasks.push_back(mask);
+        } else if (std::uint8_t& byte = chunk[mask.offset - start]; byte == mask.byte) {
+            byte = SecretRedactor::mask;
+        }
+    }
 }
 
 } // namespace corvane

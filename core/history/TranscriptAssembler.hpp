@@ -51,6 +51,12 @@ public:
     void screenWiped(const TranscriptScreen& screen, bool scrollbackCleared);
     // Before output that switches to the alternate screen.
     std::vector<Line> alternateScreenWillOpen(const TranscriptScreen& screen);
+    // The lines shown so far, for a marker that must follow them (a pause,
+    // lost output): the rows above the cursor's row not saved yet, except a
+    // line that runs on into the cursor's row (wrapped into it, or filled to
+    // its last column right above it), which may still change; repeats not
+    // told yet; on the alternate screen, its lines not snapshotted yet.
+    std::vector<Line> linesBeforeMarker(const TranscriptScreen& screen);
     // The alternate screen's lines not snapshotted yet.
     std::vector<Line> snapshotAlternateScreen(const TranscriptScreen& screen);
     // The last lines of the session.
@@ -72,6 +78,9 @@ public:
     std::vector<SavedRow> skipShownRows(const TranscriptScreen& screen, const std::vector<SavedRow>& unchanged = {});
 
     static std::string trimRight(std::string_view text);
+    // Whether a row is filled to its last column (its last cell is not
+    // blank), so that what follows may go on in the next row.
+    static bool runsOn(const TranscriptRow& row) { return !row.text.empty() && row.text.back() != ' '; }
     static std::string join(const std::vector<TranscriptRow>& rows);
 
     static constexpr double reprintTimeout = 0.75;

@@ -22,7 +22,9 @@
 #include "core/history/ShellHook.hpp"
 #include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
+#include "recorder/Recorder.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/SecretLeaks.hpp"
 
 namespace corvane {
 namespace {
@@ -155,6 +157,169 @@ protected:
 
     testing::TempFolder folder;
 };
+
+// Types text a key at a time, as a person does: each key once the shell has
+// answered the one before.
+void typeKeys(Terminal& terminal, const std::string& text) {
+    for (const char c : text) {
+        const std::size_t before = terminal.shown().size();
+        terminal.type(std::string(1, c));
+        terminal.waitFor([&](const std::string& shown) { return shown.size() > before; }, std::chrono::seconds(10));
+    }
+}
+
+// Whether the shell waits at its prompt ("%# ": "# " for the superuser).
+bool atPrompt(const std::string& shown) {
+    const std::string text = testing::withoutControls(shown);
+    return text.ends_with("% ") || text.ends_with("# ");
+}
+
+// A default zsh without start-up files, its prompt "%# ", recorded.
+class ZshRecorderTest : public RecorderTest {
+protected:
+    pid_t startZsh(Terminal& terminal) {
+        std::vector<std::string> env = environment();
+        env.push_back("PS1=%# ");
+        const pid_t pid = spawnOn(terminal, record({zshPath(), "-f", "-i"}), env, folder.path());
+        EXPECT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+        return pid;
+    }
+    void exitZsh(Terminal& terminal, pid_t pid) {
+        terminal.type("exit\r");
+        EXPECT_EQ(waitExit(pid), 0);
+        terminal.waitForClose();
+    }
+    HistorySession onlySession(HistoryDatabase& db) {
+        const std::vector<HistorySession> sessions = sessionsIn(db);
+        EXPECT_EQ(sessions.size(), 1u);
+        return sessions.empty() ? HistorySession{} : sessions[0];
+    }
+
+    // Nothing of the secret anywhere the session is stored or shown again:
+    // its lines, the full-text index, the raw output (with and without its
+    // sequences), the three exports, a plain terminal playing the asciicast
+    // export, the bytes of the database file and of its log.
+    void expectNothingOf(const testing::TestSecret& secret, int cols, int rows) {
+        HistoryDatabase db(database(), true);
+        const HistorySession session = onlySession(db);
+        const std::vector<HistoryLine> lines = db.lines(session.id);
+        std::string all;
+        for (const HistoryLine& line : lines) all += line.text + "\n";
+        EXPECT_FALSE(testing::showsPartOf(all, secret)) << all;
+        EXPECT_NE(all.find(secret.text.substr(0, secret.visible) + "****"), std::string::npos) << all;
+        const std::string body = secret.body();
+        for (std::size_t k = 0; k + 6 <= body.size(); ++k)
+            EXPECT_TRUE(db.search(body.substr(k, 6), std::nullopt, 10).empty()) << body.substr(k, 6);
+        const std::string raw = rawOf(db, session.id);
+        EXPECT_FALSE(testing::showsPartOf(raw, secret));
+        EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(raw), secret)) << testing::withoutControls(raw);
+        EXPECT_FALSE(testing::showsPartOf(TranscriptExport::plainText(session, lines, std::nullopt), secret));
+        EXPECT_FALSE(testing::showsPartOf(TranscriptExport::markdown(session, lines, std::nullopt), secret));
+        const std::string cast = TranscriptExport::asciicast(session, db.chunks(session.id));
+        EXPECT_FALSE(testing::showsPartOf(cast, secret));
+        EXPECT_EQ(testing::screenShowing(testing::asciicastOutput(cast), cols, rows, secret), "");
+        for (const std::string& file : {database(), database() + "-wal"}) {
+            if (std::filesystem::exists(file)) EXPECT_FALSE(testing::showsPartOf(readFile(file), secret)) << file;
+        }
+    }
+};
+
+// The commands of a key's report: the key as the value of a variable, then
+// echoed. Shorter keys get a longer name, so that every key meets the margin.
+std::vector<std::string> keyCommands(const testing::TestSecret& secret, int cols) {
+    if (secret.name == "anthropic")
+        return {"export ANTHROPIC_API_KEY=" + secret.text, "echo \"token: " + secret.text + "\""};
+    const std::size_t before = static_cast<std::size_t>(cols) - 10;
+    return {"export " + std::string(before - 10, 'K') + "=" + secret.text,
+            "echo \"" + std::string(before - 8, '.') + " " + secret.text + "\""};
+}
+
+class ZshTypedKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+// A key typed a key at a time on a command line that the line editor breaks
+// at the margin itself, then echoed: masked whole in everything stored.
+TEST_P(ZshTypedKeyTest, AKeyTypedAcrossTheMarginIsStoredNowhereInClear) {
+    const auto [cols, kind] = GetParam();
+    const testing::TestSecret& secret = testing::testSecrets()[static_cast<std::size_t>(kind)];
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    for (const std::string& command : keyCommands(secret, cols)) {
+        typeKeys(terminal, command);
+        terminal.type("\r");
+    }
+    ASSERT_TRUE(terminal.waitForText(secret.text + "\r\n")) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, cols, 24);
+    // The command lines are still stored as the rows they were shown on.
+    HistoryDatabase db(database(), true);
+    const std::vector<HistoryLine> lines = db.lines(onlySession(db).id);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text.size(), static_cast<std::size_t>(cols)) << lines[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshTypedKeyTest,
+                         ::testing::Combine(::testing::Values(80, 100), ::testing::Values(0, 1, 2)));
+
+class ZshPastedKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+// A bracketed paste, which the line editor draws highlighted and then again
+// with an attribute in front of every character.
+TEST_P(ZshPastedKeyTest, APastedKeyIsStoredNowhereInClear) {
+    const auto [cols, kind] = GetParam();
+    const testing::TestSecret& secret = testing::testSecrets()[static_cast<std::size_t>(kind)];
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.type("\x1b[200~" + keyCommands(secret, 80)[0] + "\x1b[201~");
+    ASSERT_TRUE(terminal.waitForText(secret.text.substr(secret.text.size() - 4))) << terminal.shown();
+    terminal.type("\r");
+    // Drawn again, without the highlight, as the line is taken.
+    ASSERT_TRUE(terminal.waitForText("\x1b[27m" + secret.text.substr(secret.text.size() - 1))) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, cols, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshPastedKeyTest,
+                         ::testing::Combine(::testing::Values(80, 250), ::testing::Values(0, 1)));
+
+// The recording paused and resumed from the shell: the markers stand where
+// it happened, and a full-screen program shown meanwhile is not stored.
+TEST_F(ZshRecorderTest, PauseMarkersStandWhereThePauseHappened) {
+    Terminal terminal(100, 24);
+    const pid_t pid = startZsh(terminal);
+    const std::vector<std::pair<std::string, std::string>> commands{
+        {"echo one", "one\r\n"},
+        {"echo two", "two\r\n"},
+        {recorder + " pause", "Recording paused for this terminal."},
+        {"echo hidden", "hidden\r\n"},
+        {"printf '\\e[?1049h\\e[Hfull screen\\n'; sleep 1.5; printf '\\e[?1049l'", "full screen"},
+        {recorder + " resume", "Recording resumed for this terminal."},
+        {"echo three", "three\r\n"},
+    };
+    for (const auto& [command, answer] : commands) {
+        terminal.forget();
+        terminal.type(command + "\r");
+        ASSERT_TRUE(terminal.waitForText(answer)) << terminal.shown();
+        // The prompt again: the command is done.
+        ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+    }
+    exitZsh(terminal, pid);
+
+    HistoryDatabase db(database(), true);
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : db.lines(onlySession(db).id)) {
+        // The commands print their message right after the signal, and the
+        // recorder may read it before it takes the signal: it may be stored
+        // before the pause, and missed after the resume.
+        if (line.text.starts_with(Recorder::pausedMessage) || line.text == Recorder::resumedMessage)
+            continue;
+        // Without the prompt, which is "# " for the superuser.
+        const bool prompted = line.text.starts_with("% ") || line.text.starts_with("# ");
+        texts.push_back(prompted ? "$ " + line.text.substr(2) : line.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"$ echo one", "one", "$ echo two", "two", "$ " + recorder + " pause",
+                                               "Recording paused for this terminal", "Recording resumed",
+                                               "$ echo three", "three", "$ exit"}));
+}
 
 TEST_F(RecorderTest, CommandLineMisuseAndTheSmallCommands) {
     const std::string usage = "usage: corvane-history pause | resume | status\n";
