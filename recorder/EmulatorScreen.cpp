@@ -43,42 +43,51 @@ struct EmulatorScreen::Callbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         EmulatorScreen& s = self(user);
+        // Nearly every glyph is one code point of one cell past the first
+        // column: no wrap to infer and no cluster to keep.
+        const char32_t ch = static_cast<char32_t>(info->chars[0]);
+        if (pos.col != 0 && info->width == 1 && ch != 0 && info->chars[1] == 0 &&
+            static_cast<unsigned>(pos.row) < static_cast<unsigned>(s.rows_) &&
+            static_cast<unsigned>(pos.col) < static_cast<unsigned>(s.cols_)) {
+            const GlyphOrigins::Origin origin = s.origins_.take(1);
+            s.repeatChar_ = ch;
+            s.repeatWidth_ = 1;
+            s.repeatHasMarks_ = false;
+            Line& line = s.visibleLine(pos.row);
+            Cell* cells = line.cells.data();
+            const auto col = static_cast<std::size_t>(pos.col);
+            // Overwriting half of a wide character blanks its other half.
+            if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
+            if (col + 1 < static_cast<std::size_t>(s.cols_) && cells[col + 1].ch == Cell::continuation)
+                cells[col + 1] = Cell{};
+            line.redraw(col, ch);
+            cells[col] = Cell{ch, 0, origin};
+            s.touch(line);
+            s.expect_.row = pos.row;
+            s.expect_.col = pos.col + 1;
+            s.lastGlyph_.row = pos.row;
+            s.lastGlyph_.col = pos.col;
+            return 1;
+        }
+        return placeOther(s, *info, pos);
+    }
+
+    // Every other glyph.
+    [[gnu::noinline]] static int placeOther(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
         // Taken for every glyph the engine places, so the next one gets the next bytes.
-        const bool plain = info->chars[0] != 0 && info->chars[1] == 0;
-        const GlyphOrigins::Origin origin = plain ? s.origins_.take(1) : takeOrigin(s, *info, pos);
-        if (plain) s.lastGlyphCodePoints_ = 1;
-        s.repeatChar_ = static_cast<char32_t>(info->chars[0]);
-        s.repeatWidth_ = info->width;
+        const bool plain = info.chars[0] != 0 && info.chars[1] == 0;
+        const GlyphOrigins::Origin origin = plain ? s.origins_.take(1) : takeOrigin(s, info, pos);
+        s.repeatChar_ = static_cast<char32_t>(info.chars[0]);
+        s.repeatWidth_ = info.width;
         s.repeatHasMarks_ = false;
         // C1 controls arrive with a negative width and walk the cursor off the row.
         if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
             static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_))
             return 1;
-        // Nearly every glyph is one code point past the first column: no wrap
-        // to infer and no cluster to keep.
-        if (pos.col != 0 && plain) {
-            if (info->width == 1) {
-                Line& line = s.visibleLine(pos.row);
-                Cell* cells = line.cells.data();
-                const auto col = static_cast<std::size_t>(pos.col);
-                // Overwriting half of a wide character blanks its other half.
-                if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
-                if (col + 1 < line.cells.size() && cells[col + 1].ch == Cell::continuation) cells[col + 1] = Cell{};
-                line.overdraw(col);
-                cells[col] = Cell{static_cast<char32_t>(info->chars[0]), 0, origin};
-                s.touch(line);
-                s.expect_.row = pos.row;
-                s.expect_.col = pos.col + 1;
-                s.lastGlyph_.row = pos.row;
-                s.lastGlyph_.col = pos.col;
-                return 1;
-            }
-            if (info->width == 2) {
-                placeWide(s, static_cast<char32_t>(info->chars[0]), pos, origin);
-                return 1;
-            }
-        }
-        placeGlyph(s, *info, pos, origin);
+        if (pos.col != 0 && plain && info.width == 2)
+            placeWide(s, static_cast<char32_t>(info.chars[0]), pos, origin);
+        else
+            placeGlyph(s, info, pos, origin);
         return 1;
     }
 
@@ -88,11 +97,17 @@ struct EmulatorScreen::Callbacks {
                                                              VTermPos pos) {
         int count = 0;
         while (count < VTERM_MAX_CHARS_PER_CELL && info.chars[count] != 0) ++count;
-        const bool joined =
-            pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col && count > s.lastGlyphCodePoints_;
-        const GlyphOrigins::Origin origin = s.origins_.take(joined ? count - s.lastGlyphCodePoints_ : count);
-        s.lastGlyphCodePoints_ = count;
-        return origin;
+        int before = 0; // code points of the glyph the marks join
+        if (pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col && pos.row >= 0 && pos.row < s.rows_ &&
+            pos.col >= 0 && pos.col < s.cols_) {
+            const Line& line = s.visibleLine(pos.row);
+            const Cell& cell = line.cells[static_cast<std::size_t>(pos.col)];
+            if (cell.ch == static_cast<char32_t>(info.chars[0]))
+                before = cell.cluster != 0 && cell.cluster <= line.clusters.size()
+                             ? static_cast<int>(line.clusters[cell.cluster - 1].size())
+                             : 1;
+        }
+        return s.origins_.take(count > before ? count - before : count);
     }
 
     // One code point of width 2 past the first column.
@@ -102,10 +117,8 @@ struct EmulatorScreen::Callbacks {
         const std::size_t n = line.cells.size();
         const auto col = static_cast<std::size_t>(pos.col);
         if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
-        line.overdraw(col);
         cells[col] = Cell{ch, 0, origin};
         if (col + 1 < n) {
-            line.overdraw(col + 1);
             cells[col + 1] = Cell{Cell::continuation, 0};
             if (col + 2 < n && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};
         }
@@ -132,8 +145,10 @@ struct EmulatorScreen::Callbacks {
         if (col + 1 < cells.size() && cells[col + 1].ch == Cell::continuation && (width == 1 || col + 2 >= cells.size()))
             cells[col + 1] = Cell{};
         // A glyph that marks join keeps the bytes that drew its base.
-        if (again && cells[col].ch == static_cast<char32_t>(info.chars[0])) origin = cells[col].origin;
-        line.overdraw(col);
+        if (again && cells[col].ch == static_cast<char32_t>(info.chars[0]))
+            origin = cells[col].origin;
+        else
+            line.redraw(col, static_cast<char32_t>(info.chars[0]));
         if (info.chars[0] != 0 && info.chars[1] == 0) {
             cells[col] = Cell{static_cast<char32_t>(info.chars[0]), 0, origin};
         } else {
@@ -147,7 +162,6 @@ struct EmulatorScreen::Callbacks {
             }
         }
         if (width == 2 && col + 1 < cells.size()) {
-            line.overdraw(col + 1);
             cells[col + 1] = Cell{Cell::continuation, 0};
             if (col + 2 < cells.size() && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};
         }
@@ -268,7 +282,7 @@ struct EmulatorScreen::Callbacks {
         const int right = std::min(rect.end_col, s.cols_);
         for (int row = top; row < bottom; ++row) {
             Line& line = s.visibleLine(row);
-            for (int col = left; col < right; ++col) line.overdraw(static_cast<std::size_t>(col));
+            for (int col = left; col < right; ++col) line.erase(static_cast<std::size_t>(col));
             std::fill(line.cells.begin() + left, line.cells.begin() + std::max(left, right), Cell{});
             // A row blanked in full no longer continues the one above.
             if (left == 0 && right == s.cols_) {
@@ -371,23 +385,36 @@ void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
         origins_.endRun();
     }
     fed_ += bytes.size();
-    if (masksSecrets_ && changed_) scanForSecrets();
 }
 
-void EmulatorScreen::scanForSecrets() {
-    changed_ = false;
+void EmulatorScreen::readLeftRows() {
+    if (!masksSecrets_) return;
+    secrets_.readLeftRows();
+    for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
+}
+
+void EmulatorScreen::maskSecrets() {
+    if (!masksSecrets_) return;
+    readLeftRows();
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state_, &cursor);
+    // After a glyph in the last column the cursor stands after it.
+    const int col = expect_.row == cursor.row && expect_.col >= cols_ ? cols_ : cursor.col;
+    const Position at{cursor.row, col};
+    // Nothing changed, and the cursor is where it was: nothing new to find.
+    if (readAt_ == nextGeneration_ && !moved_ && at.row == readCursor_.row && at.col == readCursor_.col) return;
+    moved_ = false;
+    readCursor_ = at;
     visible_.clear();
     if (onAlternate_) {
         visible_.assign(alternate_.begin(), alternate_.end());
     } else {
         visible_.assign(primary_.end() - rows_, primary_.end());
     }
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(state_, &cursor);
-    // After a glyph in the last column the cursor stands after it.
-    const int col = expect_.row == cursor.row && expect_.col >= cols_ ? cols_ : cursor.col;
     secrets_.scanVisible(visible_, onAlternate_, cursor.row, static_cast<std::size_t>(std::max(col, 0)));
+    for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
     visible_.clear();
+    readAt_ = nextGeneration_;
 }
 
 std::vector<EmulatorScreen::MaskedByte> EmulatorScreen::takeMaskedBytes() {
@@ -439,6 +466,7 @@ void EmulatorScreen::resize(int cols, int rows) {
     if (cols == cols_ && rows == rows_) return;
     vterm_set_size(vt_, rows, cols);
     if (guarded_) dropMargins();
+    maskSecrets();
 }
 
 void EmulatorScreen::dropMargins() {
@@ -518,7 +546,7 @@ void EmulatorScreen::leaveAlternate() {
     onAlternate_ = false;
     alternate_.clear();
     cachedRow_ = -1;
-    changed_ = true;
+    moved_ = true;
 }
 
 void EmulatorScreen::freeze(const std::shared_ptr<Line>& row, std::int64_t index) {
@@ -527,14 +555,20 @@ void EmulatorScreen::freeze(const std::shared_ptr<Line>& row, std::int64_t index
     // The storage of a trimmed row's text serves again, unless it is far
     // larger than a row of this width needs.
     std::string frozen;
-    while (!spareTexts_.empty() && frozen.capacity() == 0) {
-        if (spareTexts_.back().capacity() <= 4 * static_cast<std::size_t>(cols_) + 64) frozen = std::move(spareTexts_.back());
-        spareTexts_.pop_back();
+    if (line.readGeneration == line.generation && line.readText.size() >= line.cells.size()) {
+        // Read for secrets as it is: that text serves.
+        frozen = std::move(line.readText);
+    } else {
+        while (!spareTexts_.empty() && frozen.capacity() == 0) {
+            if (spareTexts_.back().capacity() <= 4 * static_cast<std::size_t>(cols_) + 64)
+                frozen = std::move(spareTexts_.back());
+            spareTexts_.pop_back();
+        }
+        ScreenText::write(line, frozen);
     }
-    ScreenText::write(line, frozen);
+    line.readText = {};
     line.frozenText = std::move(frozen);
     line.isFrozen = true;
-    changed_ = true;
     // Its final text is read for secrets; a secret that may go on into the
     // next row may still mask it, through its cells.
     const bool keep = masksSecrets_ && secrets_.rowLeft(row, index);
@@ -549,6 +583,7 @@ void EmulatorScreen::takeBackCells(Line& line) {
     line.cells = {};
     line.clusters = {};
     line.overdrawn = {};
+    line.nextOverdrawn = 0;
 }
 
 void EmulatorScreen::trimScrollback() {
@@ -575,8 +610,8 @@ void EmulatorScreen::clearScrollback() {
     primary_.erase(primary_.begin(), primary_.begin() + static_cast<std::ptrdiff_t>(held));
     trimmed_ += static_cast<std::int64_t>(held);
     secrets_.scrollbackCleared();
-    secrets_.takeReleased();
-    changed_ = true;
+    for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
+    moved_ = true;
 }
 
 void EmulatorScreen::switchToAlternate() {
@@ -585,7 +620,7 @@ void EmulatorScreen::switchToAlternate() {
     onAlternate_ = true;
     lastGlyph_ = {-1, -1};
     cachedRow_ = -1;
-    changed_ = true;
+    moved_ = true;
 }
 
 void EmulatorScreen::resizeColumns(Line& line, int cols) {

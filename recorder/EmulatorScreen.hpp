@@ -64,9 +64,16 @@ public:
     EmulatorScreen(const EmulatorScreen&) = delete;
     EmulatorScreen& operator=(const EmulatorScreen&) = delete;
 
-    // The next bytes of the output; masks what the screen then shows of a
-    // secret.
+    // The next bytes of the output. Rows that leave the screen are read for
+    // secrets as they leave.
     void feed(std::span<const std::uint8_t> bytes);
+    // Masks what the visible rows show of secrets, if they changed since
+    // they were last read; before they are read, and before the output fed
+    // so far is kept.
+    void maskSecrets();
+    // Reads the rows that left the screen since for secrets (`maskSecrets`
+    // does it too); before they are read for the transcript.
+    void readLeftRows();
     // Bytes fed so far: the offset of the next byte of the output.
     std::uint64_t fed() const { return fed_; }
     // The offsets of the output bytes that drew characters of secrets since
@@ -122,15 +129,10 @@ private:
     // is remembered.
     Line& visibleLine(int row) { return row == cachedRow_ ? *cachedLine_ : lookUpLine(row); }
     Line& lookUpLine(int row);
-    void touch(Line& line) {
-        line.generation = nextGeneration_++;
-        changed_ = true;
-    }
+    void touch(Line& line) { line.generation = nextGeneration_++; }
     // The row at `index` leaves the screen for the scrollback.
     void freeze(const std::shared_ptr<Line>& line, std::int64_t index);
     void takeBackCells(Line& line);
-    // Masks what the visible rows show of secrets.
-    void scanForSecrets();
     // Bytes of the screen's own to the engine: they draw nothing of the output.
     void writeOwn(std::string_view text);
     void trimScrollback();
@@ -156,10 +158,12 @@ private:
     std::uint64_t fed_ = 0;
     GlyphOrigins origins_;
     ScreenSecrets secrets_{nextGeneration_};
-    // Something changed on the screen since it was last read for secrets.
-    bool changed_ = false;
+    // The screen as it was last read for secrets: every change to a row, and
+    // every new row, takes a new generation; other changes set `moved_`.
+    std::uint64_t readAt_ = 0;
+    bool moved_ = false;
+    Position readCursor_{-1, -1};
     std::vector<std::shared_ptr<Line>> visible_; // reused by the reading
-    int lastGlyphCodePoints_ = 0;
     // Cell storage of frozen rows, reused by new rows, and text storage of
     // trimmed rows, reused by rows to freeze.
     std::vector<std::vector<Cell>> spareCells_;

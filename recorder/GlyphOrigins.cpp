@@ -28,6 +28,8 @@ void GlyphOrigins::beginRun(std::span<const std::uint8_t> run, std::uint64_t off
     size_ = run.size();
     position_ = 0;
     offset_ = offset;
+    firstOrigin_ = originOf(offset);
+    settle();
 }
 
 void GlyphOrigins::step(std::uint8_t b) {
@@ -53,6 +55,7 @@ void GlyphOrigins::step(std::uint8_t b) {
 
 void GlyphOrigins::ownByte(std::uint8_t byte) {
     if (byte == cancel || byte == escape) step(byte);
+    settle();
 }
 
 GlyphOrigins::Origin GlyphOrigins::nextCodePoint() {
@@ -78,6 +81,7 @@ GlyphOrigins::Origin GlyphOrigins::nextCodePoint() {
 }
 
 GlyphOrigins::Origin GlyphOrigins::takeSlowly(int codePoints) {
+    if (own_ || codePoints <= 0) return 0;
     Origin first = 0;
     for (int k = 0; k < codePoints; ++k) {
         Origin origin = pending_;
@@ -85,6 +89,7 @@ GlyphOrigins::Origin GlyphOrigins::takeSlowly(int codePoints) {
         if (origin == 0) origin = nextCodePoint();
         if (k == 0) first = origin;
     }
+    settle();
     return first;
 }
 
@@ -114,6 +119,7 @@ void GlyphOrigins::endRun() {
     data_ = nullptr;
     size_ = 0;
     position_ = 0;
+    settle();
 }
 
 } // namespace corvane

@@ -42,17 +42,22 @@ public:
     // escape byte moves the parser as in the engine; other bytes leave it as
     // it was (the screen restores the engine's state after them).
     void ownByte(std::uint8_t byte);
-    void beginOwn() { own_ = true; }
-    void endOwn() { own_ = false; }
+    void beginOwn() {
+        own_ = true;
+        settle();
+    }
+    void endOwn() {
+        own_ = false;
+        settle();
+    }
 
     // The origin of the glyph the engine places now, made of `codePoints`
     // code points of the run.
     Origin take(int codePoints) {
-        if (own_ || codePoints <= 0) return 0;
         // Plain ASCII text: the next byte is the glyph.
-        if (codePoints == 1 && pending_ == 0 && state_ == State::ground && position_ < size_) {
+        if (codePoints == 1 && position_ < plainEnd_) {
             const std::uint8_t b = data_[position_];
-            if (b >= 0x20 && b < 0x7F) return originOf(offset_ + position_++);
+            if (static_cast<std::uint8_t>(b - 0x20) < 0x5F) return firstOrigin_ + static_cast<Origin>(position_++);
         }
         return takeSlowly(codePoints);
     }
@@ -65,6 +70,8 @@ private:
     // 0 when the run has no more.
     Origin nextCodePoint();
     void step(std::uint8_t byte);
+    // After the state changed: whether the next glyph may take the short way.
+    void settle() { plainEnd_ = !own_ && pending_ == 0 && state_ == State::ground ? size_ : 0; }
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
@@ -75,6 +82,10 @@ private:
     // A character whose UTF-8 bytes were split between two runs: the engine
     // places it in the second.
     Origin pending_ = 0;
+    // The run's end while the next glyph may take the short way, else 0;
+    // and the origin of the run's first byte.
+    std::size_t plainEnd_ = 0;
+    Origin firstOrigin_ = 0;
 };
 
 } // namespace corvane

@@ -8,7 +8,7 @@ namespace corvane {
 namespace {
 
 // Bytes of the UTF-8 form of a code point (U+FFFD for one that has none).
-std::size_t utf8Length(char32_t c) {
+inline std::size_t utf8Length(char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 3;
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
@@ -18,7 +18,7 @@ bool hasCluster(const ScreenLine& line, const ScreenCell& cell) {
 }
 
 // How many bytes of the row's text the cell gives.
-std::size_t textBytes(const ScreenLine& line, const ScreenCell& cell) {
+[[gnu::always_inline]] inline std::size_t textBytes(const ScreenLine& line, const ScreenCell& cell) {
     const char32_t c = cell.ch;
     if (c < 0x80 && c != ScreenCell::blank && cell.cluster == 0) return 1;
     if (c == ScreenCell::continuation) return 0;
@@ -31,18 +31,9 @@ std::size_t textBytes(const ScreenLine& line, const ScreenCell& cell) {
     return utf8Length(c);
 }
 
-} // namespace
-
-void ScreenLine::remember(std::size_t col) {
-    // A row drawn over and over keeps the newest: the oldest half goes.
-    if (overdrawn.size() >= maxOverdrawn())
-        overdrawn.erase(overdrawn.begin(), overdrawn.begin() + static_cast<std::ptrdiff_t>(overdrawn.size() / 2));
-    overdrawn.push_back({cells[col].origin, static_cast<std::uint16_t>(col), static_cast<std::uint8_t>(cells[col].ch)});
-}
-
-namespace ScreenText {
-
-char* encodeUtf8(char* p, char32_t c) {
+// Writes the UTF-8 form of a code point (U+FFFD for one that has none) and
+// returns the position after it.
+[[gnu::always_inline]] inline char* writeUtf8(char* p, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) {
         *p++ = static_cast<char>(c);
@@ -61,6 +52,23 @@ char* encodeUtf8(char* p, char32_t c) {
     }
     return p;
 }
+
+} // namespace
+
+void ScreenLine::remember(std::size_t col) {
+    const OverdrawnCell cell{cells[col].origin, static_cast<std::uint16_t>(col), static_cast<std::uint8_t>(cells[col].ch)};
+    // A row drawn over and over keeps the newest: the oldest goes.
+    if (overdrawn.size() < maxOverdrawn()) {
+        overdrawn.push_back(cell);
+        return;
+    }
+    if (nextOverdrawn >= overdrawn.size()) nextOverdrawn = 0;
+    overdrawn[nextOverdrawn++] = cell;
+}
+
+namespace ScreenText {
+
+char* encodeUtf8(char* p, char32_t c) { return writeUtf8(p, c); }
 
 void write(const ScreenLine& line, std::string& out) {
     const std::span<const ScreenCell> cells(line.cells);
@@ -100,11 +108,11 @@ void write(const ScreenLine& line, std::string& out) {
         } else if (c == ScreenCell::continuation) {
             continue;
         } else if (hasCluster(line, cell)) {
-            for (const char32_t m : line.clusters[cell.cluster - 1]) p = encodeUtf8(p, m);
+            for (const char32_t m : line.clusters[cell.cluster - 1]) p = writeUtf8(p, m);
         } else if (c == ScreenCell::blank || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
             *p++ = ' ';
         } else {
-            p = encodeUtf8(p, c);
+            p = writeUtf8(p, c);
         }
     }
 }

@@ -28,8 +28,9 @@ struct ScreenCell {
     bool operator==(const ScreenCell&) const = default;
 };
 
-// A character drawn over (or erased) in a row, while its bytes may still be
-// masked: its origin, its column and the byte it was.
+// A character drawn again (or erased) in a row, while its bytes may still
+// be masked: its origin, its column and the byte it was. A row remembers
+// the newest `maxOverdrawn` of them.
 struct OverdrawnCell {
     std::uint32_t origin = 0;
     std::uint16_t col = 0;
@@ -40,7 +41,12 @@ struct ScreenLine {
     std::vector<ScreenCell> cells;        // empty once frozen, unless a secret may still reach it
     std::vector<std::u32string> clusters; // code points of cells with marks
     std::string frozenText;               // the text of a row in the scrollback
-    std::vector<OverdrawnCell> overdrawn; // oldest first; bounded by `maxOverdrawn`
+    // The text as it was last read for secrets, at generation `readGeneration`:
+    // a row that leaves the screen unchanged since keeps it.
+    std::string readText;
+    std::uint64_t readGeneration = 0;
+    std::vector<OverdrawnCell> overdrawn; // a ring of at most `maxOverdrawn`; origin 0 for none
+    std::size_t nextOverdrawn = 0;        // where the ring, once full, writes next
     bool isFrozen = false;
     bool wrapped = false;
     std::uint64_t generation = 0;
@@ -51,15 +57,23 @@ struct ScreenLine {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
                c == '+' || c == '/' || c == '=';
     }
-    // Remembers the cell at `col` before it is drawn over or erased.
-    void overdraw(std::size_t col) {
+    // Before the cell at `col` is drawn over with `ch`: the same character
+    // drawn again (a redraw, a highlighted paste drawn plain) is remembered.
+    // Something else drawn there shows the old character no more.
+    void redraw(std::size_t col, char32_t ch) {
+        const ScreenCell& cell = cells[col];
+        if (cell.origin != 0 && cell.ch == ch && maySecret(ch)) remember(col);
+    }
+    // Before the cell at `col` is erased: it may be drawn again.
+    void erase(std::size_t col) {
         const ScreenCell& cell = cells[col];
         if (cell.origin != 0 && maySecret(cell.ch)) remember(col);
     }
-    std::size_t maxOverdrawn() const { return 2 * cells.size() + 16; }
+    std::size_t maxOverdrawn() const { return 4 * cells.size() + 16; }
 
 private:
-    void remember(std::size_t col);
+    // Out of the way of drawing: seldom needed.
+    [[gnu::noinline]] void remember(std::size_t col);
 };
 
 namespace ScreenText {

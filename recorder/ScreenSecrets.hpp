@@ -22,9 +22,11 @@ namespace corvane {
 // to its last column running on into the next.
 //
 // Rows that leave the main screen for the scrollback are read once, in
-// order, by one redactor; the visible rows are read after each piece of
-// output by a copy of it, so a secret that begins above the screen goes on
-// being masked on it. The alternate screen is read on its own.
+// order, by one redactor; the visible rows are read after output by a copy
+// of it, so a secret that begins above the screen goes on being masked on
+// it. The alternate screen is read on its own. A visible row read before,
+// unchanged since, that began and ended the text with nothing pending is
+// not read again.
 // Edge cases:
 // - a secret that goes on into the next row may still mask the end of a row
 //   that already left the screen: those rows keep their cells until no
@@ -48,8 +50,12 @@ public:
 
     // A row of the main screen leaves it for the scrollback, at absolute
     // index `index`, with its final text in `frozenText` and its cells still
-    // there. True when the row must keep its cells (and clusters) for now.
+    // there. True when the row must keep its cells (and clusters) for now:
+    // until it is read, and while a secret may still reach it after.
     bool rowLeft(const std::shared_ptr<ScreenLine>& row, std::int64_t index);
+    // Reads the rows that left since, in order (the rows read last come
+    // first when the visible rows are read).
+    void readLeftRows();
     // Rows that kept their cells and no longer need them; taken by the screen.
     std::vector<std::shared_ptr<ScreenLine>> takeReleased();
     // The scrollback was cleared: its rows are gone.
@@ -66,12 +72,15 @@ public:
     // The origins of the possible secret at the cursor at the last reading
     // (empty when there is none).
     const std::vector<GlyphOrigins::Origin>& possibleSecret() const { return possibleSecret_; }
-    // The first row that left the screen and may still be masked; -1 when none.
-    std::int64_t firstUnsettledRow() const { return main_.tail.empty() ? -1 : main_.tail.front().index; }
+    // The first row that left the screen and may still be masked (not read
+    // yet, or within reach of a secret); -1 when none.
+    std::int64_t firstUnsettledRow() const;
 
     // Bytes of the text a later mask may still reach, at least: more than
     // the redactor ever carries.
     static constexpr std::size_t reach = SecretRedactor::maxCarry + 32;
+    // Rows that left and wait to be read, at most (they keep their cells).
+    static constexpr std::size_t mostLeftRows = 256;
 
 private:
     // The bytes [begin, end) of a row's text.
@@ -88,11 +97,17 @@ private:
         std::size_t tailBytes = 0;
     };
 
-    // Feeds the piece of `text`, followed by a line break when `breaks`.
-    void feed(Stream& stream, Piece piece, std::string_view text, bool breaks, bool releases);
+    // Feeds the piece of the row's `text` (masked in place), followed by a
+    // line break when `breaks`.
+    void feed(Stream& stream, Piece piece, std::string& text, bool breaks);
+    // The piece joins the bytes a later mask may reach; the oldest beyond
+    // reach leave them (and give back their cells when `releases`).
+    void keepInReach(Stream& stream, Piece piece, bool releases);
     // Masks the last `count` bytes fed before the current piece.
     void maskTail(const Stream& stream, std::size_t count);
-    void maskByte(ScreenLine& line, std::size_t byte);
+    void maskByte(ScreenLine& line, std::size_t byte, bool oneBytePerCell);
+    // Whether the row, as it is, was read last without anything pending before or after it.
+    bool wasQuiet(const ScreenLine& row) const;
     // The origins of the last `count` bytes fed.
     void collectOrigins(const Stream& stream, std::size_t count, std::vector<GlyphOrigins::Origin>& into) const;
     void release(Piece& piece);
@@ -102,8 +117,28 @@ private:
     std::vector<std::shared_ptr<ScreenLine>> released_;
     std::vector<Mask> masks_;
     std::vector<GlyphOrigins::Origin> possibleSecret_;
-    std::string text_;    // a row's text
-    std::string scratch_; // a piece as the redactor reads it
+    // The visible rows read last that nothing before or after depended on,
+    // by address, with the generation they had (a new row at a freed row's
+    // address has a new generation); sorted.
+    struct QuietRow {
+        std::uintptr_t row = 0;
+        std::uint64_t generation = 0;
+        auto operator<=>(const QuietRow&) const = default;
+    };
+    static QuietRow quietRow(const ScreenLine& row) { return {reinterpret_cast<std::uintptr_t>(&row), row.generation}; }
+    std::vector<QuietRow> quiet_;
+    std::vector<QuietRow> stillQuiet_;
+    std::string text_; // a row's text, masked as it is read
+    // Rows that left, waiting to be read; and the text they are read as,
+    // with where each begins in it.
+    std::vector<Piece> left_;
+    struct Part {
+        std::size_t at = 0;
+        bool breaks = false;
+        bool oneBytePerCell = false;
+    };
+    std::string batch_;
+    std::vector<Part> parts_;
 };
 
 } // namespace corvane

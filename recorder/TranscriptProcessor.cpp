@@ -49,6 +49,7 @@ void TranscriptProcessor::feed(std::span<const std::uint8_t> bytes, std::vector<
     while (!bytes.empty()) {
         const std::size_t n = std::min(bytes.size(), feedSlice);
         screen.feed(bytes.first(n));
+        screen.readLeftRows();
         collect(lines);
         bytes = bytes.subspan(n);
     }
@@ -67,6 +68,8 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
         const std::size_t end = std::max(sequenceEnd(bytes, offset), offset);
         const auto sequence = bytes.subspan(offset, end - offset);
         using Kind = ControlSequenceScanner::Kind;
+        // The rows are read next: what they show of secrets is masked first.
+        screen.maskSecrets();
         switch (match.kind) {
         case Kind::enterAlternateScreen:
             append(lines, assembler.alternateScreenWillOpen(screen));
@@ -90,6 +93,7 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
         position = end;
     }
     feed(bytes.subspan(position), lines);
+    screen.maskSecrets();
     maskDrawn(chunk);
     return lines;
 }

@@ -322,8 +322,12 @@ void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
 
     // A begin line cut short would otherwise let the key body that follows
     // through unmasked: keep it and read it again with the next piece.
+    // Most tails hold no hyphen at all: only hyphens are looked at.
     for (std::size_t s = n > beginLineReach ? n - beginLineReach : 0; s < n; ++s) {
-        if (buffer[s] == '-' && mayStillOpenKeyBlock(buffer, s)) {
+        const void* hyphen = std::memchr(buffer.data() + s, '-', n - s);
+        if (!hyphen) break;
+        s = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hyphen) - buffer.data());
+        if (mayStillOpenKeyBlock(buffer, s)) {
             start = std::min(start, s);
             break;
         }

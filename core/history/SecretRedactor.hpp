@@ -106,6 +106,8 @@ public:
     // token's body so far (its prefix stays visible); else 0.
     std::size_t carriedBody() const;
     bool inPrivateKey() const { return inPrivateKey_; }
+    // Nothing read so far bears on what follows: as a fresh redactor.
+    bool holdsNothing() const { return carry_.empty() && !pendingPattern_ && !inPrivateKey_; }
 
     // One text with secrets masked, through a fresh redactor.
     static std::string redacting(std::string_view text);

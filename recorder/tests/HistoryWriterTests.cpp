@@ -21,6 +21,7 @@
 #include "core/history/tests/HistoryTestSupport.hpp"
 #include "recorder/HistoryWriter.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/SecretLeaks.hpp"
 #include "recorder/tests/StoredHistory.hpp"
 
 namespace corvane {
@@ -258,6 +259,39 @@ TEST_F(HistoryWriterTest, HalfATokenTypedSlowlyIsNeverStoredInClear) {
         std::string bytes;
         if (std::filesystem::exists(folder / file)) bytes = readFile(folder / file);
         EXPECT_EQ(bytes.find(half), std::string::npos) << file;
+    }
+}
+
+// Typed across the margin as a line editor shows it (the key at the last
+// column, then a space and a return that take the cursor to the next row,
+// which it clears), with a pause longer than the hold in the middle of it.
+TEST_F(HistoryWriterTest, AKeyTypedSlowlyAcrossTheMarginIsNeverStoredInClear) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    const testing::TestSecret& secret = testing::testSecrets()[1];
+    const std::string line = "$ export K=" + secret.text; // the margin comes after "ghp_Zq7Xp"
+    double t = 0.1;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        show((k + 1) % 20 == 0 ? line.substr(k, 1) + " \r\x1b[K" : line.substr(k, 1), t);
+        stepAt(t);
+        // Three keys after the margin, the typist stops for longer than the hold.
+        t += k == 22 ? 6.5 : 0.2;
+    }
+    show("\r\n$ ", t);
+    stepAt(t + 1.1);
+    writer().finishSession();
+
+    std::string all;
+    for (const std::string& text : texts(id)) all += text + "\n";
+    EXPECT_EQ(all, "$ export K=ghp_*****\n" + std::string(20, '*') + "\n" + std::string(11, '*') + "\n$\n");
+    const std::string raw = rawOf(id);
+    EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(raw), secret)) << testing::withoutControls(raw);
+    const std::string cast = TranscriptExport::asciicast(sessions()[0], reader().chunks(id));
+    EXPECT_EQ(testing::screenShowing(testing::asciicastOutput(cast), 20, 4, secret), "");
+    for (const char* file : {"History.sqlite", "History.sqlite-wal"}) {
+        std::string bytes;
+        if (std::filesystem::exists(folder / file)) bytes = readFile(folder / file);
+        EXPECT_FALSE(testing::showsPartOf(bytes, secret)) << file;
     }
 }
 
