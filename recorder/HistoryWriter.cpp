@@ -419,9 +419,10 @@ void HistoryWriter::save(bool force) {
         if (since(*heldSince) < secretHold) return;
     }
     heldSince.reset();
-    // What the redactor still carries may yet turn out to begin a secret:
-    // those bytes stay in `raw`, where a later mask reaches them, until the
-    // word ends or the session does.
+    // What may yet turn out to be a secret (what the redactor still carries,
+    // the output that drew a possible secret at the cursor): those bytes stay
+    // in `raw`, where a later mask reaches them, until the word ends or the
+    // session does.
     const std::size_t held = maybeSecret ? heldBytes() : 0;
     const std::size_t saving = raw.size() - held;
 

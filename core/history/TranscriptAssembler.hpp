@@ -15,10 +15,12 @@
 namespace corvane {
 
 // Turns the rows of a terminal screen into transcript lines: a row is saved
-// when it leaves the visible area, wrapped rows are joined, repeats and blank
-// runs are folded, and reprints after a wipe are left out. The owner tells it
-// before and after the output that destroys rows. One owner calls it; it
-// reads no clock of its own (the owner sets `clock`).
+// when it leaves the visible area (and the screen counts it settled: a
+// secret going on below may still mask it), wrapped rows are joined, repeats
+// and blank runs are folded, and reprints after a wipe are left out. The
+// owner tells it before and after the output that destroys rows, and asks
+// for the lines shown so far before a marker. One owner calls it; it reads
+// no clock of its own (the owner sets `clock`).
 class TranscriptAssembler {
 public:
     struct Line {

@@ -219,7 +219,8 @@ protected:
         EXPECT_FALSE(testing::showsPartOf(cast, secret));
         EXPECT_EQ(testing::screenShowing(testing::asciicastOutput(cast), cols, rows, secret), "");
         for (const std::string& file : {database(), database() + "-wal"}) {
-            if (std::filesystem::exists(file)) EXPECT_FALSE(testing::showsPartOf(readFile(file), secret)) << file;
+            if (!std::filesystem::exists(file)) continue;
+            EXPECT_FALSE(testing::showsPartOf(readFile(file), secret)) << file;
         }
     }
 };
