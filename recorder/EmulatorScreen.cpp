@@ -385,6 +385,7 @@ void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
         origins_.endRun();
     }
     fed_ += bytes.size();
+    readLeftRows();
 }
 
 void EmulatorScreen::readLeftRows() {

@@ -65,15 +65,13 @@ public:
     EmulatorScreen& operator=(const EmulatorScreen&) = delete;
 
     // The next bytes of the output. Rows that leave the screen are read for
-    // secrets as they leave.
+    // secrets together once the bytes are in, so they are final when the
+    // transcript reads them.
     void feed(std::span<const std::uint8_t> bytes);
     // Masks what the visible rows show of secrets, if they changed since
     // they were last read; before they are read, and before the output fed
     // so far is kept.
     void maskSecrets();
-    // Reads the rows that left the screen since for secrets (`maskSecrets`
-    // does it too); before they are read for the transcript.
-    void readLeftRows();
     // Bytes fed so far: the offset of the next byte of the output.
     std::uint64_t fed() const { return fed_; }
     // The offsets of the output bytes that drew characters of secrets since
@@ -133,6 +131,8 @@ private:
     // The row at `index` leaves the screen for the scrollback.
     void freeze(const std::shared_ptr<Line>& line, std::int64_t index);
     void takeBackCells(Line& line);
+    // Reads the rows that left the screen since for secrets.
+    void readLeftRows();
     // Bytes of the screen's own to the engine: they draw nothing of the output.
     void writeOwn(std::string_view text);
     void trimScrollback();

@@ -49,7 +49,6 @@ void TranscriptProcessor::feed(std::span<const std::uint8_t> bytes, std::vector<
     while (!bytes.empty()) {
         const std::size_t n = std::min(bytes.size(), feedSlice);
         screen.feed(bytes.first(n));
-        screen.readLeftRows();
         collect(lines);
         bytes = bytes.subspan(n);
     }

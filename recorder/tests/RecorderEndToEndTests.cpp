@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -235,13 +236,22 @@ std::vector<std::string> keyCommands(const testing::TestSecret& secret, int cols
             "echo \"" + std::string(before - 8, '.') + " " + secret.text + "\""};
 }
 
-class ZshTypedKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+// A terminal of a width with a kind of key.
+class ZshKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+protected:
+    int cols() const { return std::get<0>(GetParam()); }
+    const testing::TestSecret& secret() const {
+        return testing::testSecrets()[static_cast<std::size_t>(std::get<1>(GetParam()))];
+    }
+};
+
+class ZshTypedKeyTest : public ZshKeyTest {};
 
 // A key typed a key at a time on a command line that the line editor breaks
 // at the margin itself, then echoed: masked whole in everything stored.
 TEST_P(ZshTypedKeyTest, AKeyTypedAcrossTheMarginIsStoredNowhereInClear) {
-    const auto [cols, kind] = GetParam();
-    const testing::TestSecret& secret = testing::testSecrets()[static_cast<std::size_t>(kind)];
+    const int cols = this->cols();
+    const testing::TestSecret& secret = this->secret();
     Terminal terminal(cols, 24);
     const pid_t pid = startZsh(terminal);
     for (const std::string& command : keyCommands(secret, cols)) {
@@ -261,13 +271,13 @@ TEST_P(ZshTypedKeyTest, AKeyTypedAcrossTheMarginIsStoredNowhereInClear) {
 INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshTypedKeyTest,
                          ::testing::Combine(::testing::Values(80, 100), ::testing::Values(0, 1, 2)));
 
-class ZshPastedKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+class ZshPastedKeyTest : public ZshKeyTest {};
 
 // A bracketed paste, which the line editor draws highlighted and then again
 // with an attribute in front of every character.
 TEST_P(ZshPastedKeyTest, APastedKeyIsStoredNowhereInClear) {
-    const auto [cols, kind] = GetParam();
-    const testing::TestSecret& secret = testing::testSecrets()[static_cast<std::size_t>(kind)];
+    const int cols = this->cols();
+    const testing::TestSecret& secret = this->secret();
     Terminal terminal(cols, 24);
     const pid_t pid = startZsh(terminal);
     terminal.type("\x1b[200~" + keyCommands(secret, 80)[0] + "\x1b[201~");
@@ -282,20 +292,67 @@ TEST_P(ZshPastedKeyTest, APastedKeyIsStoredNowhereInClear) {
 INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshPastedKeyTest,
                          ::testing::Combine(::testing::Values(80, 250), ::testing::Values(0, 1)));
 
+// A private key pasted into a here-document and printed by the command: the
+// line editor draws the paste again a character at a time, and at 40
+// columns breaks each line of the key body at the margin itself.
+class ZshPrivateKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZshPrivateKeyTest, APastedPrivateKeyIsStoredNowhereInClear) {
+    const int cols = GetParam();
+    const std::vector<std::string> body{"MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7Zq3Xp9Lm2Wk5R",
+                                        "t8Yb4Nc6Hd1Jf0Gs7VxEuAaQ2wE9rT4yU6iO3pA5sD8fG1hJ0kL7zX4cV2bN9mQ1",
+                                        "Wq3Er5Ty7Ui9Op2As4Df6Gh8Jk0Lz1Xc3Vb5Nm7Qw9Er2Ty4Ui6Op8As0Df3Gh5"};
+    std::string block = "cat <<'EOF'\n-----BEGIN PRIVATE KEY-----\n";
+    for (const std::string& line : body) block += line + "\n";
+    block += "-----END PRIVATE KEY-----\nEOF";
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.type("\x1b[200~" + block + "\x1b[201~");
+    ASSERT_TRUE(terminal.waitForText("EOF")) << terminal.shown();
+    terminal.forget();
+    terminal.type("\r");
+    ASSERT_TRUE(terminal.waitForText("-----END PRIVATE KEY-----\r\n")) << terminal.shown();
+    ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+    exitZsh(terminal, pid);
+    for (const std::string& line : body) {
+        SCOPED_TRACE(line);
+        expectNothingOf({"private key", line, 0}, cols, 24);
+    }
+    HistoryDatabase db(database(), true);
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : db.lines(onlySession(db).id)) texts.push_back(line.text);
+    // The key is printed as it was pasted, its lines masked in full.
+    const auto begin = std::find(texts.rbegin(), texts.rend(), "-----BEGIN PRIVATE KEY-----");
+    ASSERT_NE(begin, texts.rend());
+    std::vector<std::string> expected;
+    for (const std::string& line : body) expected.push_back(std::string(line.size(), '*'));
+    expected.push_back("-----END PRIVATE KEY-----");
+    std::vector<std::string> printed(begin.base(), texts.end());
+    printed.resize(std::min(printed.size(), expected.size()));
+    EXPECT_EQ(printed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ZshPrivateKeyTest, ::testing::Values(40, 80));
+
 // The recording paused and resumed from the shell: the markers stand where
-// it happened, and a full-screen program shown meanwhile is not stored.
-TEST_F(ZshRecorderTest, PauseMarkersStandWhereThePauseHappened) {
+// it happened, and nothing shown meanwhile is stored, with or without a
+// full-screen program on the alternate screen during the pause.
+class ZshPauseTest : public ZshRecorderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZshPauseTest, PauseMarkersStandWhereThePauseHappened) {
     Terminal terminal(100, 24);
     const pid_t pid = startZsh(terminal);
-    const std::vector<std::pair<std::string, std::string>> commands{
+    std::vector<std::pair<std::string, std::string>> commands{
         {"echo one", "one\r\n"},
         {"echo two", "two\r\n"},
         {recorder + " pause", "Recording paused for this terminal."},
         {"echo hidden", "hidden\r\n"},
-        {"printf '\\e[?1049h\\e[Hfull screen\\n'; sleep 1.5; printf '\\e[?1049l'", "full screen"},
         {recorder + " resume", "Recording resumed for this terminal."},
         {"echo three", "three\r\n"},
     };
+    if (GetParam())
+        commands.insert(commands.begin() + 4,
+                        {"printf '\\e[?1049h\\e[Hfull screen\\n'; sleep 1.5; printf '\\e[?1049l'", "full screen"});
     for (const auto& [command, answer] : commands) {
         terminal.forget();
         terminal.type(command + "\r");
@@ -321,6 +378,8 @@ TEST_F(ZshRecorderTest, PauseMarkersStandWhereThePauseHappened) {
                                                "Recording paused for this terminal", "Recording resumed",
                                                "$ echo three", "three", "$ exit"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAFullScreenProgram, ZshPauseTest, ::testing::Bool());
 
 TEST_F(RecorderTest, CommandLineMisuseAndTheSmallCommands) {
     const std::string usage = "usage: corvane-history pause | resume | status\n";
