@@ -227,13 +227,19 @@ protected:
 };
 
 // The commands of a key's report: the key as the value of a variable, then
-// echoed. Shorter keys get a longer name, so that every key meets the margin.
+// echoed, then echoed through a program that breaks it at the terminal's
+// width. Shorter keys get a longer name, so that every key meets the margin.
 std::vector<std::string> keyCommands(const testing::TestSecret& secret, int cols) {
-    if (secret.name == "anthropic")
-        return {"export ANTHROPIC_API_KEY=" + secret.text, "echo \"token: " + secret.text + "\""};
-    const std::size_t before = static_cast<std::size_t>(cols) - 10;
-    return {"export " + std::string(before - 10, 'K') + "=" + secret.text,
-            "echo \"" + std::string(before - 8, '.') + " " + secret.text + "\""};
+    std::vector<std::string> commands;
+    if (secret.name == "anthropic") {
+        commands = {"export ANTHROPIC_API_KEY=" + secret.text, "echo \"token: " + secret.text + "\""};
+    } else {
+        const std::size_t before = static_cast<std::size_t>(cols) - 10;
+        commands = {"export " + std::string(before - 10, 'K') + "=" + secret.text,
+                    "echo \"" + std::string(before - 8, '.') + " " + secret.text + "\""};
+    }
+    commands.push_back(commands[1] + " | fold -w " + std::to_string(cols));
+    return commands;
 }
 
 // A terminal of a width with a kind of key.
@@ -248,17 +254,22 @@ protected:
 class ZshTypedKeyTest : public ZshKeyTest {};
 
 // A key typed a key at a time on a command line that the line editor breaks
-// at the margin itself, then echoed: masked whole in everything stored.
+// at the margin itself, then echoed, and folded at the width: masked whole
+// in everything stored.
 TEST_P(ZshTypedKeyTest, AKeyTypedAcrossTheMarginIsStoredNowhereInClear) {
     const int cols = this->cols();
     const testing::TestSecret& secret = this->secret();
     Terminal terminal(cols, 24);
     const pid_t pid = startZsh(terminal);
     for (const std::string& command : keyCommands(secret, cols)) {
+        terminal.forget();
         typeKeys(terminal, command);
         terminal.type("\r");
+        // Its output, then the prompt again.
+        ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+            return shown.find('\n') != std::string::npos && atPrompt(shown);
+        })) << terminal.shown();
     }
-    ASSERT_TRUE(terminal.waitForText(secret.text + "\r\n")) << terminal.shown();
     exitZsh(terminal, pid);
     expectNothingOf(secret, cols, 24);
     // The command lines are still stored as the rows they were shown on.
