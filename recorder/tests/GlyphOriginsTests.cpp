@@ -52,8 +52,11 @@ TEST(GlyphOrigins, GlyphsGetTheOffsetsOfTheTextThatDrewThem) {
 }
 
 TEST(GlyphOrigins, TheScreensOwnBytesDrawNothingOfTheOutput) {
+    // The runs outlive the calls: the origins read them until the run ends.
+    const std::string first = "a\x1b";
+    const std::string second = "b";
     GlyphOrigins origins;
-    origins.beginRun(bytes("a\x1b"), 0);
+    origins.beginRun(bytes(first), 0);
     EXPECT_NE(origins.take(1), 0u);
     origins.endRun();
     // A cancel ends the sequence the run left open, as in the engine.
@@ -61,7 +64,7 @@ TEST(GlyphOrigins, TheScreensOwnBytesDrawNothingOfTheOutput) {
     origins.beginOwn();
     EXPECT_EQ(origins.take(1), 0u); // a repeat the screen carries out
     origins.endOwn();
-    origins.beginRun(bytes("b"), 2);
+    origins.beginRun(bytes(second), 2);
     std::uint64_t at = 0;
     ASSERT_TRUE(GlyphOrigins::offsetOf(origins.take(1), 3, at));
     EXPECT_EQ(at, 2u);
