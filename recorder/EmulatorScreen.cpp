@@ -580,7 +580,11 @@ void EmulatorScreen::freeze(const std::shared_ptr<Line>& row, std::int64_t index
 
 void EmulatorScreen::takeBackCells(Line& line) {
     if (!line.isFrozen || line.cells.empty()) return;
-    if (spareCells_.size() < static_cast<std::size_t>(rows_)) spareCells_.push_back(std::move(line.cells));
+    // Rows that left wait to be read for secrets with their cells, as many
+    // as `ScreenSecrets::mostLeftRows`: as many spares serve the rows that
+    // come in meanwhile.
+    if (spareCells_.size() < static_cast<std::size_t>(rows_) + ScreenSecrets::mostLeftRows)
+        spareCells_.push_back(std::move(line.cells));
     line.cells = {};
     line.clusters = {};
     line.overdrawn = {};
