@@ -30,12 +30,20 @@ std::string compactUTCTimestamp(Date date) {
     return text;
 }
 
-std::string exportText(const HistorySession& session, const std::vector<HistoryLine>& lines,
-                       const std::vector<HistoryChunk>& chunks, HistoryViewModel::ExportFormat format) {
+// Writes the export file piece by piece: a long transcript is never held whole as text.
+void writeExportFile(const std::string& path, const HistorySession& session, const std::vector<HistoryLine>& lines,
+                     const std::vector<HistoryChunk>& chunks, HistoryViewModel::ExportFormat format) {
     using Format = HistoryViewModel::ExportFormat;
-    if (format == Format::markdown) return TranscriptExport::markdown(session, lines, session.terminalName);
-    if (format == Format::asciicast) return TranscriptExport::asciicast(session, chunks);
-    return TranscriptExport::plainText(session, lines, session.terminalName);
+    AtomicFileWriter file(path);
+    const auto output = [&file](std::string_view piece) { file.write(piece); };
+    if (format == Format::markdown) {
+        TranscriptExport::writeMarkdown(session, lines, session.terminalName, output);
+    } else if (format == Format::asciicast) {
+        TranscriptExport::writeAsciicast(session, chunks, output);
+    } else {
+        TranscriptExport::writePlainText(session, lines, session.terminalName, output);
+    }
+    file.commit();
 }
 
 } // namespace
@@ -210,7 +218,7 @@ Task<void> HistoryViewModel::writeExport(HistorySession session, std::vector<His
     auto work = [session = std::move(session), lines = std::move(lines), chunks = std::move(chunks), format,
                  path]() -> std::optional<std::string> {
         try {
-            writeFileAtomically(path, exportText(session, lines, chunks, format));
+            writeExportFile(path, session, lines, chunks, format);
             return std::nullopt;
         } catch (const std::system_error& e) {
             return e.code().message();
