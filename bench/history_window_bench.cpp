@@ -17,7 +17,7 @@
 //            wait until the hits are drawn in the list, with a transcript of
 //            100,000 lines open; beside it, the database's search alone
 //
-//   history_window_bench [--db FOLDER] [--runs N]
+//   history_window_bench [--db FOLDER] [--runs N] [--only memory|export|speed]
 //
 // With --db the history folder is kept and reused by later runs; without it
 // it is built in a temporary folder (which takes a while) and removed.
@@ -29,6 +29,7 @@
 #include "app/history/qt/TranscriptView.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
 #include "bench/TerminalLines.hpp"
+#include "core/base/FreedMemory.hpp"
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/TranscriptExport.hpp"
@@ -184,6 +185,7 @@ Memory memory() {
         if (line.starts_with("VmRSS:")) result.resident = std::atof(line.c_str() + 6) / 1024;
         if (line.starts_with("VmHWM:")) result.peak = std::atof(line.c_str() + 6) / 1024;
     }
+
     return result;
 }
 
@@ -410,14 +412,18 @@ struct Bench {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the application does.
+    FreedMemory::configure();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Bench bench;
-    std::string kept;
+    std::string kept, only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--db") kept = argv[++i];
         else if (std::string(argv[i]) == "--runs") bench.runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--only") only = argv[++i];
     }
+    const auto runs = [&](const char* part) { return only.empty() || only == part; };
     std::string temporary;
     if (kept.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "corvane-window-bench-XXXXXX").string();
@@ -430,11 +436,13 @@ int main(int argc, char** argv) {
     addLargeSessionIfMissing(bench.folder + "/History.sqlite");
 
     bench.open();
-    bench.largeTranscriptMemory();
-    bench.exportLarge();
-    bench.openLargeTranscripts();
-    bench.appendLiveLines();
-    bench.search();
+    if (runs("memory")) bench.largeTranscriptMemory();
+    if (runs("export")) bench.exportLarge();
+    if (runs("speed")) {
+        bench.openLargeTranscripts();
+        bench.appendLiveLines();
+        bench.search();
+    }
 
     bench.window.reset();
     bench.transcript.reset();

@@ -73,7 +73,7 @@ std::string collected(const std::function<void(const Output&)>& write) {
     return text;
 }
 
-void appendLineText(Buffered& out, const HistoryLine& line) {
+void appendLineText(Buffered& out, const TranscriptLines::Line& line) {
     if (line.kind == HistoryLine::Kind::marker) {
         out << '[' << line.text << ']';
     } else {
@@ -83,11 +83,11 @@ void appendLineText(Buffered& out, const HistoryLine& line) {
 
 // The longest run of backquotes in any line (lines are joined by newlines,
 // so no run crosses from one to the next).
-std::size_t longestBackquoteRun(std::span<const HistoryLine> lines) {
+std::size_t longestBackquoteRun(const TranscriptLines& lines) {
     std::size_t longest = 0;
-    for (const HistoryLine& line : lines) {
-        const std::string& text = line.text;
-        for (std::size_t at = text.find('`'); at != std::string::npos;) {
+    for (const TranscriptLines::Line line : lines) {
+        const std::string_view text = line.text;
+        for (std::size_t at = text.find('`'); at != std::string_view::npos;) {
             const std::size_t end = std::min(text.find_first_not_of('`', at), text.size());
             longest = std::max(longest, end - at);
             at = text.find('`', end);
@@ -175,13 +175,13 @@ std::vector<std::string> header(const HistorySession& session,
     return lines;
 }
 
-void writePlainText(const HistorySession& session, std::span<const HistoryLine> lines,
+void writePlainText(const HistorySession& session, const TranscriptLines& lines,
                     const std::optional<std::string>& terminalName, const Output& output) {
     Buffered out(output);
     for (const auto& line : header(session, terminalName))
         out << "# " << line << '\n';
     out << '\n';
-    for (const auto& line : lines) {
+    for (const TranscriptLines::Line line : lines) {
         appendLineText(out, line);
         out << '\n';
         out.handOnIfFull();
@@ -194,7 +194,7 @@ std::string plainText(const HistorySession& session, const std::vector<HistoryLi
     return collected([&](const Output& output) { writePlainText(session, lines, terminalName, output); });
 }
 
-void writeMarkdown(const HistorySession& session, std::span<const HistoryLine> lines,
+void writeMarkdown(const HistorySession& session, const TranscriptLines& lines,
                    const std::optional<std::string>& terminalName, const Output& output) {
     Buffered out(output);
     out << "# Terminal session, "

@@ -8,6 +8,7 @@
 // the pieces joined are the text the other forms return.
 
 #include "core/history/HistoryRecords.hpp"
+#include "core/history/TranscriptLines.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,9 @@ std::string asciicast(const HistorySession& session, const std::vector<HistoryCh
 // KiB each). It may throw, which ends the export.
 using Output = std::function<void(std::string_view)>;
 
-void writePlainText(const HistorySession& session, std::span<const HistoryLine> lines,
+void writePlainText(const HistorySession& session, const TranscriptLines& lines,
                     const std::optional<std::string>& terminalName, const Output& output);
-void writeMarkdown(const HistorySession& session, std::span<const HistoryLine> lines,
+void writeMarkdown(const HistorySession& session, const TranscriptLines& lines,
                    const std::optional<std::string>& terminalName, const Output& output);
 void writeAsciicast(const HistorySession& session, std::span<const HistoryChunk> chunks, const Output& output);
 

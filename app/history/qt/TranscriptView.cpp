@@ -1,6 +1,7 @@
 #include "app/history/qt/TranscriptView.hpp"
 
 #include "app/history/qt/HistoryStyle.hpp"
+#include "core/base/FreedMemory.hpp"
 
 #include <QBoxLayout>
 #include <QElapsedTimer>
@@ -31,6 +32,9 @@ constexpr int indicatorMilliseconds = 1200;
 // hop of a search (the wait, the store's answer, the list) waits for the
 // turn in progress, a few of them per query.
 constexpr qint64 rehighlightSliceNanoseconds = 2'000'000;
+// A rebuild that drops or makes a text this long (in UTF-16 units) hands the
+// memory that the old text and the new one's copies took back to the system.
+constexpr std::size_t largeText = 1'000'000;
 
 // The text with room around it, as the transcript is inset from its edges.
 class InsetTextEdit final : public QPlainTextEdit {
@@ -274,9 +278,8 @@ TranscriptPlanner::Measurements TranscriptView::measure() const {
 }
 
 void TranscriptView::update(const HistoryView::Transcript& transcript) {
-    static const std::vector<HistoryLine> noLines;
-    const TranscriptPlanner::Values values{transcript.lines ? *transcript.lines : noLines, transcript.tail,
-                                           transcript.highlight, transcript.focusSeq};
+    const TranscriptPlanner::Values values{*transcript.lines, transcript.tail, transcript.highlight,
+                                           transcript.focusSeq};
     const int position = text_->verticalScrollBar()->value();
     TranscriptPlanner::Update update = planner_.update(values, measure());
     using Kind = TranscriptPlanner::Update::Kind;
@@ -343,6 +346,8 @@ void TranscriptView::rehighlightSome() {
 void TranscriptView::rebuild(TranscriptPlanner::Update& update) {
     nextBlock_ = -1;
     rehighlighter_->stop();
+    const auto shown = static_cast<std::size_t>(text_->document()->characterCount());
+    const bool large = std::max(update.text.length, shown) >= largeText;
     struct Styled {
         int start;
         int length;
@@ -369,6 +374,7 @@ void TranscriptView::rebuild(TranscriptPlanner::Update& update) {
     }
     cursor.endEditBlock();
     highlighter_->setQuery(query_);
+    if (large) FreedMemory::returnNow();
 }
 
 void TranscriptView::append(const TranscriptPlanner::Update& update) {

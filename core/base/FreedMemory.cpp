@@ -1,0 +1,31 @@
+#include "core/base/FreedMemory.hpp"
+
+#include <cstdlib> // defines __GLIBC__ where the C library is glibc
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace corvane::FreedMemory {
+
+namespace {
+
+constexpr int ownMappingBytes = 1024 * 1024;
+
+} // namespace
+
+void configure() {
+#if defined(__GLIBC__)
+    // A fixed threshold also keeps the heap's own trimming at its default.
+    mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void returnNow() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace corvane::FreedMemory
