@@ -8,16 +8,8 @@
 
 namespace corvane::FreedMemory {
 
-namespace {
-
-constexpr int ownMappingBytes = 1024 * 1024;
-
-} // namespace
-
 void configure() {
 #if defined(__GLIBC__)
-    // A fixed threshold also keeps the heap's own trimming at its default.
-    mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
     mallopt(M_ARENA_MAX, 1);
 #endif
 }

@@ -93,6 +93,8 @@ public:
     // The memory these lines take: their rows and texts, with the room kept
     // for more (all of it while copies share it).
     std::size_t heldBytes() const;
+    // Whether another copy shares these lines (an export still writing them).
+    bool isShared() const { return storage_.use_count() > 1; }
 
     bool operator==(const TranscriptLines& other) const;
 
