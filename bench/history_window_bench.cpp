@@ -96,7 +96,8 @@ std::int64_t addSession(HistoryDatabase& db, const std::string& uuid, double sta
 void addLargeSession(HistoryDatabase& db, double started) {
     bench::TerminalLines maker(7);
     std::string shown;
-    for (int i = 0; i < largeLines; ++i) shown += maker.line() + "\r\n";
+    for (int i = 0; i < largeLines; ++i)
+        shown += maker.line() + "\r\n";
     HistoryDatabase::NewSession session;
     session.uuid = largeUUID;
     session.started = Date::fromUnixTime(started);
@@ -152,7 +153,8 @@ void build(const std::string& path) {
     // Older than the others, so that the newest two stay the large ones above.
     addLargeSession(db, 1.7e9 - 3600.0);
     db.compact();
-    std::fprintf(stderr, "built %d lines in %.0f s\n", sessionCount * linesPerSession + 2 * bigLines + largeLines,
+    std::fprintf(stderr, "built %d lines in %.0f s\n",
+                 sessionCount * linesPerSession + 2 * bigLines + largeLines,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
@@ -250,7 +252,8 @@ struct Bench {
         // without a query).
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     void largeTranscriptMemory() {
@@ -268,10 +271,11 @@ struct Bench {
             const std::size_t largeCount = viewModel->lines().get().size();
             showInWindow(small);
             const Memory after = memory();
-            std::printf("memory   before %5.1f MB, with %zu lines %5.1f MB (peak %5.1f MB), after a session of %zu "
-                        "lines %5.1f MB\n",
-                        before.resident, largeCount, with.resident, with.peak, viewModel->lines().get().size(),
-                        after.resident);
+            std::printf(
+                "memory   before %5.1f MB, with %zu lines %5.1f MB (peak %5.1f MB), after a session of %zu "
+                "lines %5.1f MB\n",
+                before.resident, largeCount, with.resident, with.peak, viewModel->lines().get().size(),
+                after.resident);
         }
         window.reset();
     }
@@ -297,8 +301,8 @@ struct Bench {
                 rates.push_back(static_cast<double>(bytes) / 1e6 / seconds.back());
             }
             std::printf("export %-9s %5.1f MB in median %5.2f s: median %6.1f MB/s (min %6.1f, max %6.1f)\n",
-                        std::string(format.extension()).c_str(), static_cast<double>(bytes) / 1e6, median(seconds),
-                        median(rates), *std::min_element(rates.begin(), rates.end()),
+                        std::string(format.extension()).c_str(), static_cast<double>(bytes) / 1e6,
+                        median(seconds), median(rates), *std::min_element(rates.begin(), rates.end()),
                         *std::max_element(rates.begin(), rates.end()));
         }
         std::filesystem::remove(quiet.exportPath);
@@ -421,7 +425,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--db") kept = argv[++i];
         else if (std::string(argv[i]) == "--runs") bench.runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::string(argv[i]) == "--only") only = argv[++i];
+        else if (std::string(argv[i]) == "--only")
+            only = argv[++i];
     }
     const auto runs = [&](const char* part) { return only.empty() || only == part; };
     std::string temporary;

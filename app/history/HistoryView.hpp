@@ -67,12 +67,13 @@ public:
     // What the transcript shows.
     struct Transcript {
         // The lines, without a copy: the view model's. A plain list (a test's)
-        // is read in as a transcript of its own.
+        // is read in as a transcript of its own. Both convert implicitly, so
+        // the lines are given as a pointer to either.
         class Lines {
         public:
             Lines() = default;
-            Lines(const TranscriptLines* lines) : lines_(lines) {} // NOLINT(google-explicit-constructor)
-            Lines(const std::vector<HistoryLine>* lines) // NOLINT(google-explicit-constructor)
+            Lines(const TranscriptLines* lines) : lines_(lines) {}
+            Lines(const std::vector<HistoryLine>* lines)
                 : own_(lines ? std::make_shared<const TranscriptLines>(*lines) : nullptr) {}
             // No lines read as an empty transcript.
             const TranscriptLines& operator*() const;

@@ -145,7 +145,8 @@ private:
     Task<void> refreshLiveTask();
     Task<void> appendLiveLines(std::int64_t id);
     Task<void> deleteTask(std::int64_t id);
-    Task<void> writeExport(HistorySession session, TranscriptLines lines, ExportFormat format, std::string path);
+    Task<void> writeExport(HistorySession session, TranscriptLines lines, ExportFormat format,
+                           std::string path);
     void showExportFailure(const std::string& path, const std::string& reason);
     HistoryStore& store() { return context_.history.store(); }
 

@@ -66,7 +66,8 @@ void TranscriptText::append(std::string_view utf8, Style style, bool keepNewline
     length += out.size() - before;
 }
 
-std::optional<TranscriptText::Range> TranscriptText::appendLines(const TranscriptLines& lines, std::size_t first,
+std::optional<TranscriptText::Range> TranscriptText::appendLines(const TranscriptLines& lines,
+                                                                 std::size_t first,
                                                                  std::optional<std::int64_t> focusSeq) {
     std::optional<Range> focus;
     for (std::size_t index = first; index < lines.size(); ++index) {
@@ -119,7 +120,8 @@ bool TranscriptPlanner::holdsSameText(const Signature& next, std::size_t textLen
            renderedCount_ == next.count && textLength == length_;
 }
 
-std::optional<TranscriptText::Range> TranscriptPlanner::locate(const TranscriptLines& lines, std::int64_t seq) {
+std::optional<TranscriptText::Range> TranscriptPlanner::locate(const TranscriptLines& lines,
+                                                               std::int64_t seq) {
     std::optional<TranscriptText::Range> found;
     std::size_t offset = 0;
     for (const TranscriptLines::Line line : lines) {

@@ -74,7 +74,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
     file.commit();
 }
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode) : path_(std::move(path)) {
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode)
+    : path_(std::move(path)) {
     const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
         temporary_ = folder / ("." + path_.filename().string() + "." + randomSuffix() + ".tmp");

@@ -111,19 +111,31 @@ void appendJsonString(std::string& out, std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t run = at;
-        while (run < text.size() && !needsEscape(text[run])) ++run;
+        while (run < text.size() && !needsEscape(text[run]))
+            ++run;
         out.append(text.substr(at, run - at));
         if (run == text.size()) break;
         const char c = text[run];
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default: {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            std::snprintf(escape, sizeof escape, "\\u%04x",
+                          static_cast<unsigned>(static_cast<unsigned char>(c)));
             out += escape;
         }
         }
@@ -334,7 +346,8 @@ void AsciicastWriter::finish() {
 
 } // namespace
 
-void writeAsciicast(const HistorySession& session, std::span<const HistoryChunk> chunks, const Output& output) {
+void writeAsciicast(const HistorySession& session, std::span<const HistoryChunk> chunks,
+                    const Output& output) {
     AsciicastWriter writer(session, output);
     for (const auto& chunk : chunks) {
         // One chunk decompressed at a time.

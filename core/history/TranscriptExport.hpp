@@ -43,7 +43,8 @@ void writePlainText(const HistorySession& session, const TranscriptLines& lines,
                     const std::optional<std::string>& terminalName, const Output& output);
 void writeMarkdown(const HistorySession& session, const TranscriptLines& lines,
                    const std::optional<std::string>& terminalName, const Output& output);
-void writeAsciicast(const HistorySession& session, std::span<const HistoryChunk> chunks, const Output& output);
+void writeAsciicast(const HistorySession& session, std::span<const HistoryChunk> chunks,
+                    const Output& output);
 
 // The text as a JSON string literal of an event line: \t \n \r \" \\ short,
 // other controls and DEL as \u00xx, everything else as it is (UTF-8).

@@ -5,8 +5,9 @@ namespace corvane {
 TranscriptLines::Line TranscriptLines::operator[](std::size_t index) const {
     const Row& row = storage_->rows[index];
     const std::size_t start = index == 0 ? 0 : storage_->rows[index - 1].textEnd;
-    return Line{row.id,   row.sessionID, row.seq,
-                row.offset, row.kind,    std::string_view(storage_->text).substr(start, row.textEnd - start)};
+    return Line{row.id,   row.sessionID,
+                row.seq,  row.offset,
+                row.kind, std::string_view(storage_->text).substr(start, row.textEnd - start)};
 }
 
 void TranscriptLines::append(std::span<const HistoryLine> lines) {
@@ -20,7 +21,8 @@ void TranscriptLines::append(std::span<const HistoryLine> lines) {
     }
     Storage& storage = *storage_;
     std::size_t bytes = 0;
-    for (const HistoryLine& line : lines) bytes += line.text.size();
+    for (const HistoryLine& line : lines)
+        bytes += line.text.size();
     // The first lines in take exactly their room; later ones grow it as a
     // list grows.
     if (storage.rows.empty()) {
@@ -29,7 +31,8 @@ void TranscriptLines::append(std::span<const HistoryLine> lines) {
     }
     for (const HistoryLine& line : lines) {
         storage.text += line.text;
-        storage.rows.push_back({line.id, line.sessionID, line.seq, line.offset, storage.text.size(), line.kind});
+        storage.rows.push_back(
+            {line.id, line.sessionID, line.seq, line.offset, storage.text.size(), line.kind});
     }
 }
 

@@ -41,7 +41,9 @@ public:
         std::string_view text;
 
         // The line as a record of its own, with a copy of its text.
-        operator HistoryLine() const { return HistoryLine{id, sessionID, seq, offset, kind, std::string(text)}; }
+        operator HistoryLine() const {
+            return HistoryLine{id, sessionID, seq, offset, kind, std::string(text)};
+        }
     };
 
     class Iterator {
@@ -71,11 +73,12 @@ public:
     };
 
     TranscriptLines() = default;
-    // Any list of HistoryLine records reads as the same transcript.
+    // Any list of HistoryLine records reads as the same transcript (an
+    // implicit conversion, so such a list can be given where lines are asked).
     template <class Lines>
-        requires std::ranges::contiguous_range<Lines> &&
-                 std::is_same_v<std::ranges::range_value_t<Lines>, HistoryLine>
-    TranscriptLines(const Lines& lines) { // NOLINT(google-explicit-constructor)
+    requires std::ranges::contiguous_range<Lines> &&
+        std::is_same_v<std::ranges::range_value_t<Lines>, HistoryLine>
+        TranscriptLines(const Lines& lines) {
         append(std::span<const HistoryLine>(std::ranges::data(lines), std::ranges::size(lines)));
     }
 

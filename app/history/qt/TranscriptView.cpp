@@ -82,7 +82,8 @@ void TranscriptHighlighter::highlight(QTextBlock block) {
     marked_.assign(static_cast<std::size_t>(std::max(0, block.length() - 1)), false);
     for (const auto& match : matches_) {
         const std::size_t end = std::min(marked_.size(), match.start + match.length);
-        for (std::size_t unit = match.start; unit < end; ++unit) marked_[unit] = true;
+        for (std::size_t unit = match.start; unit < end; ++unit)
+            marked_[unit] = true;
     }
     QList<QTextLayout::FormatRange> ranges;
     for (std::size_t unit = 0; unit < marked_.size();) {
@@ -91,7 +92,8 @@ void TranscriptHighlighter::highlight(QTextBlock block) {
             continue;
         }
         const std::size_t start = unit;
-        while (unit < marked_.size() && marked_[unit]) ++unit;
+        while (unit < marked_.size() && marked_[unit])
+            ++unit;
         ranges.push_back({static_cast<int>(start), static_cast<int>(unit - start), format_});
     }
     block.layout()->setFormats(ranges);
@@ -388,11 +390,13 @@ void TranscriptView::append(const TranscriptPlanner::Update& update) {
     }
     cursor.endEditBlock();
     // The new part only, as a grown transcript costs only its growth.
-    if (!highlighter_->isEmpty()) highlightFrom(text_->document()->findBlock(static_cast<int>(update.replaceFrom)));
+    if (!highlighter_->isEmpty())
+        highlightFrom(text_->document()->findBlock(static_cast<int>(update.replaceFrom)));
 }
 
 void TranscriptView::highlightFrom(QTextBlock block) {
-    for (; block.isValid(); block = block.next()) highlighter_->highlight(block);
+    for (; block.isValid(); block = block.next())
+        highlighter_->highlight(block);
 }
 
 void TranscriptView::scroll(const TranscriptPlanner::Update& update, int previousPosition) {

@@ -65,7 +65,8 @@ TEST_F(HistoryViewModelTest, ReloadKeepsTheSelectionOrSelectsTheNewest) {
 // memory behind a short one: only a copy made meanwhile (an export's) keeps it.
 TEST_F(HistoryViewModelTest, LeavingALargeSessionLetsGoOfItsLines) {
     std::vector<HistoryDatabase::NewLine> many;
-    for (int i = 0; i < 20000; ++i) many.push_back(line("line " + std::to_string(i) + " " + std::string(100, 'x')));
+    for (int i = 0; i < 20000; ++i)
+        many.push_back(line("line " + std::to_string(i) + " " + std::string(100, 'x')));
     const auto large = add(SessionFixture().at(browserNow - 600).with(std::move(many)));
     const auto small = add(SessionFixture().at(browserNow - 60).with({line("one"), line("two")}));
     reloadAndWait();

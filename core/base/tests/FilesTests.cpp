@@ -87,7 +87,8 @@ TEST(Files, AWriterTakesPiecesAndLeavesNothingUncommitted) {
         abandoned.write("half of it");
     }
     EXPECT_EQ(readFile(path), "new content");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "no temporary file left";
 }
 
 TEST(DataFolder, FollowsXdgDataHomeThenHome) {

@@ -257,9 +257,11 @@ TEST_F(TranscriptExportTest, LongTextsArriveInPieces) {
     std::vector<HistoryLine> lines;
     std::string plainBody, markdownBody;
     for (int i = 0; i < 40000; ++i) {
-        lines.push_back(line("line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 40), 'x'),
-                             i % 1000 == 7 ? Kind::marker : Kind::output));
-        const std::string shown = lines.back().kind == Kind::marker ? "[" + lines.back().text + "]" : lines.back().text;
+        lines.push_back(
+            line("line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 40), 'x'),
+                 i % 1000 == 7 ? Kind::marker : Kind::output));
+        const std::string shown =
+            lines.back().kind == Kind::marker ? "[" + lines.back().text + "]" : lines.back().text;
         plainBody += shown + "\n";
         markdownBody += (i > 0 ? "\n" : "") + shown;
     }
@@ -275,35 +277,43 @@ TEST_F(TranscriptExportTest, LongTextsArriveInPieces) {
     };
     const auto joined = [](const std::vector<std::string>& received) {
         std::string text;
-        for (const auto& piece : received) text += piece;
+        for (const auto& piece : received)
+            text += piece;
         return text;
     };
 
-    const auto plain = pieces([&](const auto& output) { TranscriptExport::writePlainText(s, lines, "Term", output); });
+    const auto plain =
+        pieces([&](const auto& output) { TranscriptExport::writePlainText(s, lines, "Term", output); });
     EXPECT_GT(plain.size(), 1u);
     const std::string plainText = joined(plain);
     EXPECT_EQ(plainText.substr(plainText.find("\n\n") + 2), plainBody);
 
-    const auto markdown = pieces([&](const auto& output) { TranscriptExport::writeMarkdown(s, lines, {}, output); });
+    const auto markdown =
+        pieces([&](const auto& output) { TranscriptExport::writeMarkdown(s, lines, {}, output); });
     EXPECT_GT(markdown.size(), 1u);
     const std::string markdownText = joined(markdown);
-    EXPECT_EQ(markdownText.substr(markdownText.find("`````text\n")), "`````text\n" + markdownBody + "\n`````\n");
+    EXPECT_EQ(markdownText.substr(markdownText.find("`````text\n")),
+              "`````text\n" + markdownBody + "\n`````\n");
 
     // Reads of 4 KiB in chunks of 512 KiB, a check mark split across two.
     std::string raw;
-    while (raw.size() < 3 * 512 * 1024) raw += "output \xe2\x9c\x93 \"quoted\"\r\n";
+    while (raw.size() < 3 * 512 * 1024)
+        raw += "output \xe2\x9c\x93 \"quoted\"\r\n";
     std::vector<HistoryChunk> chunks;
     std::size_t reads = 0;
     for (std::size_t at = 0; at < raw.size(); at += 512 * 1024) {
         const std::string part = raw.substr(at, 512 * 1024);
         std::vector<Event> events;
         for (std::size_t read = 0; read < part.size(); read += 4096)
-            events.push_back(Event::output(static_cast<double>(at + read) / 1e6,
-                                           static_cast<std::int64_t>(std::min<std::size_t>(4096, part.size() - read))));
+            events.push_back(
+                Event::output(static_cast<double>(at + read) / 1e6,
+                              static_cast<std::int64_t>(std::min<std::size_t>(4096, part.size() - read))));
         reads += events.size();
-        chunks.push_back(chunk(static_cast<std::int64_t>(chunks.size()), static_cast<double>(at) / 1e6, part, events));
+        chunks.push_back(
+            chunk(static_cast<std::int64_t>(chunks.size()), static_cast<double>(at) / 1e6, part, events));
     }
-    const auto cast = pieces([&](const auto& output) { TranscriptExport::writeAsciicast(s, chunks, output); });
+    const auto cast =
+        pieces([&](const auto& output) { TranscriptExport::writeAsciicast(s, chunks, output); });
     EXPECT_GT(cast.size(), 1u);
     const std::string castText = joined(cast);
     std::string replayed;

@@ -18,7 +18,8 @@ std::vector<HistoryLine> records() {
 
 std::vector<HistoryLine> readBack(const TranscriptLines& lines) {
     std::vector<HistoryLine> out;
-    for (const TranscriptLines::Line line : lines) out.push_back(line);
+    for (const TranscriptLines::Line line : lines)
+        out.push_back(line);
     return out;
 }
 
