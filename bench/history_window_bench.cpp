@@ -71,14 +71,18 @@ struct Quiet final : Alerts, SavePanel, Clipboard {
     std::string exportPath;
 };
 
-std::int64_t addSession(HistoryDatabase& db, const std::string& uuid, double started, int lines,
-                        bench::TerminalLines& maker, bool ends) {
+std::int64_t createSession(HistoryDatabase& db, const std::string& uuid, double started) {
     HistoryDatabase::NewSession session;
     session.uuid = uuid;
     session.started = Date::fromUnixTime(started);
     session.cwd = "/home/bob/src";
     session.recorderVersion = "bench";
-    const std::int64_t id = db.createSession(session);
+    return db.createSession(session);
+}
+
+std::int64_t addSession(HistoryDatabase& db, const std::string& uuid, double started, int lines,
+                        bench::TerminalLines& maker, bool ends) {
+    const std::int64_t id = createSession(db, uuid, started);
     for (int done = 0; done < lines; done += 500) {
         std::vector<HistoryDatabase::NewLine> batch;
         for (int i = done; i < std::min(lines, done + 500); ++i)
@@ -98,12 +102,7 @@ void addLargeSession(HistoryDatabase& db, double started) {
     std::string shown;
     for (int i = 0; i < largeLines; ++i)
         shown += maker.line() + "\r\n";
-    HistoryDatabase::NewSession session;
-    session.uuid = largeUUID;
-    session.started = Date::fromUnixTime(started);
-    session.cwd = "/home/bob/src";
-    session.recorderVersion = "bench";
-    const std::int64_t id = db.createSession(session);
+    const std::int64_t id = createSession(db, largeUUID, started);
     TranscriptProcessor processor(120, 40);
     constexpr std::size_t readBytes = 4096, saveBytes = 512 * 1024;
     double time = 0;

@@ -3,8 +3,8 @@
 // The lines of one transcript as the history window holds them: every line's
 // text in one buffer, its id, session, sequence number, time and kind in a
 // row beside it. A transcript of hundreds of thousands of short lines then
-// takes two allocations instead of one per line, and about half the memory
-// of a list of HistoryLine records.
+// takes two allocations instead of one per line, and about a third less
+// memory than a list of HistoryLine records (for lines of some 50 bytes).
 //
 // - Copies share the lines; a change (append) to a copy that shares them
 //   copies them first, so a copy handed to another thread (an export) never
