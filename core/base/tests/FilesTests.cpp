@@ -90,6 +90,7 @@ TEST(Files, AWriterTakesPiecesAndLeavesNothingUncommitted) {
     EXPECT_EQ(readFile(path), "new content");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
         << "no temporary file left";
+}
 
 TEST(Files, ADocumentIsARegularFileOfAtMostTheLimit) {
     TempDir dir;
