@@ -18,9 +18,12 @@
 //            100,000 lines open; beside it, the database's search alone
 //
 //   history_window_bench [--db FOLDER] [--runs N] [--only memory|export|speed]
+//                        [--heaps per-thread]
 //
 // With --db the history folder is kept and reused by later runs; without it
 // it is built in a temporary folder (which takes a while) and removed.
+// --heaps per-thread leaves the allocator's heaps as the C library sets them,
+// to compare with the application's one heap.
 
 #include "app/history/HistoryView.hpp"
 #include "app/history/HistoryViewModel.hpp"
@@ -415,18 +418,20 @@ struct Bench {
 } // namespace
 
 int main(int argc, char** argv) {
-    // As the application does.
-    FreedMemory::configure();
+    std::string kept, only, heaps;
+    int runCount = 7;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--db") kept = argv[++i];
+        else if (std::string(argv[i]) == "--runs") runCount = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--only") only = argv[++i];
+        else if (std::string(argv[i]) == "--heaps") heaps = argv[++i];
+    }
+    // As the application does, before any thread starts.
+    if (heaps != "per-thread") FreedMemory::configure();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Bench bench;
-    std::string kept, only;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--db") kept = argv[++i];
-        else if (std::string(argv[i]) == "--runs") bench.runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::string(argv[i]) == "--only")
-            only = argv[++i];
-    }
+    bench.runs = runCount;
     const auto runs = [&](const char* part) { return only.empty() || only == part; };
     std::string temporary;
     if (kept.empty()) {
