@@ -22,6 +22,7 @@
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
 #include "core/base/DataFolder.hpp"
 #include "core/base/Files.hpp"
+#include "core/base/FreedMemory.hpp"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -104,6 +105,8 @@ void dumpScene(corvane::SimDesktop& desktop, const std::filesystem::path& file) 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a long transcript left gives its memory back.
+    corvane::FreedMemory::configure();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvane");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -30,12 +30,20 @@ std::string compactUTCTimestamp(Date date) {
     return text;
 }
 
-std::string exportText(const HistorySession& session, const std::vector<HistoryLine>& lines,
-                       const std::vector<HistoryChunk>& chunks, HistoryViewModel::ExportFormat format) {
+// Writes the export file piece by piece: a long transcript is never held whole as text.
+void writeExportFile(const std::string& path, const HistorySession& session, const TranscriptLines& lines,
+                     const std::vector<HistoryChunk>& chunks, HistoryViewModel::ExportFormat format) {
     using Format = HistoryViewModel::ExportFormat;
-    if (format == Format::markdown) return TranscriptExport::markdown(session, lines, session.terminalName);
-    if (format == Format::asciicast) return TranscriptExport::asciicast(session, chunks);
-    return TranscriptExport::plainText(session, lines, session.terminalName);
+    AtomicFileWriter file(path);
+    const auto output = [&file](std::string_view piece) { file.write(piece); };
+    if (format == Format::markdown) {
+        TranscriptExport::writeMarkdown(session, lines, session.terminalName, output);
+    } else if (format == Format::asciicast) {
+        TranscriptExport::writeAsciicast(session, chunks, output);
+    } else {
+        TranscriptExport::writePlainText(session, lines, session.terminalName, output);
+    }
+    file.commit();
 }
 
 } // namespace
@@ -129,9 +137,11 @@ void HistoryViewModel::loadSelected(std::optional<std::int64_t> scrollTo, bool k
 
 Task<void> HistoryViewModel::load(std::int64_t id, std::optional<std::int64_t> scrollTo, bool keepFocus) {
     std::optional<HistorySession> session = co_await store().session(id);
-    std::vector<HistoryLine> lines;
-    if (session) lines = co_await store().lines(id);
+    std::vector<HistoryLine> read;
+    if (session) read = co_await store().lines(id);
     if (selection_.get() != id) co_return; // another session was chosen meanwhile
+    TranscriptLines lines(read);
+    read = {}; // held once, in the compact form
     selected_.set(std::move(session));
     lines_.set(std::move(lines));
     if (!keepFocus) focusSeq_.set(scrollTo);
@@ -166,11 +176,7 @@ Task<void> HistoryViewModel::appendLiveLines(std::int64_t id) {
     std::vector<HistoryLine> added = co_await store().lines(id, shown);
     // The selection changed, or the transcript was replaced by a load.
     if (selection_.get() != id || lastSeq() != shown) co_return;
-    if (!added.empty()) {
-        lines_.modify([&](std::vector<HistoryLine>& lines) {
-            lines.insert(lines.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-        });
-    }
+    if (!added.empty()) lines_.modify([&](TranscriptLines& lines) { lines.append(added); });
     selected_.set(std::move(session));
 }
 
@@ -203,14 +209,14 @@ void HistoryViewModel::export_(ExportFormat format) {
     });
 }
 
-Task<void> HistoryViewModel::writeExport(HistorySession session, std::vector<HistoryLine> lines, ExportFormat format,
+Task<void> HistoryViewModel::writeExport(HistorySession session, TranscriptLines lines, ExportFormat format,
                                          std::string path) {
     std::vector<HistoryChunk> chunks;
     if (format == ExportFormat::asciicast) chunks = co_await store().chunks(session.id);
     auto work = [session = std::move(session), lines = std::move(lines), chunks = std::move(chunks), format,
                  path]() -> std::optional<std::string> {
         try {
-            writeFileAtomically(path, exportText(session, lines, chunks, format));
+            writeExportFile(path, session, lines, chunks, format);
             return std::nullopt;
         } catch (const std::system_error& e) {
             return e.code().message();
@@ -234,10 +240,11 @@ void HistoryViewModel::showExportFailure(const std::string& path, const std::str
 
 void HistoryViewModel::copyTranscript() {
     if (!selected_.get()) return;
+    const TranscriptLines& lines = lines_.get();
     std::string text;
-    for (const HistoryLine& line : lines_.get()) {
-        if (&line != &lines_.get().front()) text += '\n';
-        text += line.text;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (index > 0) text += '\n';
+        text += lines[index].text;
     }
     context_.clipboard.setText(text);
 }

@@ -30,6 +30,7 @@
 #include "app/support/Task.hpp"
 #include "app/support/Token.hpp"
 #include "core/history/HistoryRecords.hpp"
+#include "core/history/TranscriptLines.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -91,9 +92,10 @@ public:
     // The selected session's id.
     const Observable<std::optional<std::int64_t>>& selection() const { return selection_; }
     // The loaded session and its transcript; until a new load completes, the
-    // previous ones stay.
+    // previous ones stay. A transcript left is let go whole: only an export
+    // still writing it shares it until done.
     const Observable<std::optional<HistorySession>>& selected() const { return selected_; }
-    const Observable<std::vector<HistoryLine>>& lines() const { return lines_; }
+    const Observable<TranscriptLines>& lines() const { return lines_; }
     // The sequence number of the line the transcript shows and marks.
     const Observable<std::optional<std::int64_t>>& focusSeq() const { return focusSeq_; }
     // From the save panel's answer until the export file is written.
@@ -143,7 +145,7 @@ private:
     Task<void> refreshLiveTask();
     Task<void> appendLiveLines(std::int64_t id);
     Task<void> deleteTask(std::int64_t id);
-    Task<void> writeExport(HistorySession session, std::vector<HistoryLine> lines, ExportFormat format,
+    Task<void> writeExport(HistorySession session, TranscriptLines lines, ExportFormat format,
                            std::string path);
     void showExportFailure(const std::string& path, const std::string& reason);
     HistoryStore& store() { return context_.history.store(); }
@@ -153,7 +155,7 @@ private:
     Observable<std::string> query_{""};
     Observable<std::vector<SearchHit>> hits_{{}};
     Observable<std::optional<std::int64_t>> selection_{std::nullopt};
-    Observable<std::vector<HistoryLine>> lines_{{}};
+    Observable<TranscriptLines> lines_{TranscriptLines()};
     Observable<std::optional<HistorySession>> selected_{std::nullopt};
     Observable<std::optional<std::int64_t>> focusSeq_{std::nullopt};
     std::optional<std::int64_t> pendingScroll_;

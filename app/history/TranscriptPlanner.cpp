@@ -66,10 +66,12 @@ void TranscriptText::append(std::string_view utf8, Style style, bool keepNewline
     length += out.size() - before;
 }
 
-std::optional<TranscriptText::Range> TranscriptText::appendLines(std::span<const HistoryLine> lines,
+std::optional<TranscriptText::Range> TranscriptText::appendLines(const TranscriptLines& lines,
+                                                                 std::size_t first,
                                                                  std::optional<std::int64_t> focusSeq) {
     std::optional<Range> focus;
-    for (const HistoryLine& line : lines) {
+    for (std::size_t index = first; index < lines.size(); ++index) {
+        const TranscriptLines::Line line = lines[index];
         const std::size_t entryStart = length;
         std::size_t textLength = 0;
         if (line.kind == HistoryLine::Kind::marker) {
@@ -95,7 +97,7 @@ void TranscriptText::appendTail(const std::optional<std::string>& tail) {
     append(u"\n", Style::live);
 }
 
-std::size_t TranscriptText::entryLength(const HistoryLine& line) {
+std::size_t TranscriptText::entryLength(const TranscriptLines::Line& line) {
     const std::size_t text = unitCount(line.text, false);
     return line.kind == HistoryLine::Kind::marker ? markerOpen.size() + text + markerClose.size() : text + 1;
 }
@@ -118,10 +120,11 @@ bool TranscriptPlanner::holdsSameText(const Signature& next, std::size_t textLen
            renderedCount_ == next.count && textLength == length_;
 }
 
-std::optional<TranscriptText::Range> TranscriptPlanner::locate(std::span<const HistoryLine> lines, std::int64_t seq) {
+std::optional<TranscriptText::Range> TranscriptPlanner::locate(const TranscriptLines& lines,
+                                                               std::int64_t seq) {
     std::optional<TranscriptText::Range> found;
     std::size_t offset = 0;
-    for (const HistoryLine& line : lines) {
+    for (const TranscriptLines::Line line : lines) {
         const std::size_t length = TranscriptText::entryLength(line);
         if (line.seq == seq) {
             const bool marker = line.kind == HistoryLine::Kind::marker;
@@ -157,7 +160,7 @@ TranscriptPlanner::Update TranscriptPlanner::update(const Values& values, const 
     } else if (continues && canAppend(values, next, measurements.textLength)) {
         update.kind = Update::Kind::append;
         update.replaceFrom = tailStart_;
-        update.text.appendLines(values.lines.subspan(renderedCount_), std::nullopt);
+        update.text.appendLines(values.lines, renderedCount_, std::nullopt);
         tailStart_ = update.replaceFrom + update.text.length;
         update.text.appendTail(values.tail);
         length_ = update.replaceFrom + update.text.length;

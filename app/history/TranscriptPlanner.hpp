@@ -24,11 +24,11 @@
 // above, followed from tailStart() on by the tail part (possibly empty).
 
 #include "core/history/HistoryRecords.hpp"
+#include "core/history/TranscriptLines.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,14 +52,19 @@ struct TranscriptText {
     std::vector<Segment> segments; // consecutive parts of one style are merged
     std::size_t length = 0;        // in UTF-16 units
 
-    // Appends the lines laid out; returns the range of the last line whose
-    // seq is `focusSeq` (from the start of its entry, as long as its text).
-    std::optional<Range> appendLines(std::span<const HistoryLine> lines, std::optional<std::int64_t> focusSeq);
+    // Appends the lines laid out (those from `first` on); returns the range
+    // of the last line whose seq is `focusSeq` (from the start of its entry,
+    // as long as its text).
+    std::optional<Range> appendLines(const TranscriptLines& lines, std::optional<std::int64_t> focusSeq) {
+        return appendLines(lines, 0, focusSeq);
+    }
+    std::optional<Range> appendLines(const TranscriptLines& lines, std::size_t first,
+                                     std::optional<std::int64_t> focusSeq);
     // Appends the tail part; nothing for an absent or empty tail.
     void appendTail(const std::optional<std::string>& tail);
 
     // How many UTF-16 units a line's entry takes, without laying it out.
-    static std::size_t entryLength(const HistoryLine& line);
+    static std::size_t entryLength(const TranscriptLines::Line& line);
 
     // All segments' text, one after the other.
     std::u16string plainText() const;
@@ -83,7 +88,7 @@ public:
 
     // The values the view is given.
     struct Values {
-        std::span<const HistoryLine> lines;
+        const TranscriptLines& lines;
         std::optional<std::string> tail; // only while the session records
         std::string highlight;           // the search query
         std::optional<std::int64_t> focusSeq;
@@ -136,7 +141,7 @@ public:
 private:
     bool canAppend(const Values& values, const Signature& next, std::size_t textLength) const;
     bool holdsSameText(const Signature& next, std::size_t textLength) const;
-    static std::optional<TranscriptText::Range> locate(std::span<const HistoryLine> lines, std::int64_t seq);
+    static std::optional<TranscriptText::Range> locate(const TranscriptLines& lines, std::int64_t seq);
 
     std::optional<Signature> signature_;
     std::optional<std::int64_t> firstID_;

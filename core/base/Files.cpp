@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -35,12 +36,6 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now and reports close's own result (it can carry a delayed write error).
-    int close() {
-        const int r = ::close(fd_);
-        fd_ = -1;
-        return r;
-    }
 
 private:
     int fd_;
@@ -132,38 +127,59 @@ std::string readDocument(const std::filesystem::path& path) {
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::optional<mode_t> mode) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::filesystem::path temporary;
-    int fdNumber = -1;
-    for (int attempt = 0; attempt < 16 && fdNumber < 0; ++attempt) {
-        temporary = folder / ("." + path.filename().string() + "." + randomSuffix() + ".tmp");
+    AtomicFileWriter file(path, mode);
+    file.write(data);
+    file.commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode)
+    : path_(std::move(path)) {
+    const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        temporary_ = folder / ("." + path_.filename().string() + "." + randomSuffix() + ".tmp");
         // 0666 lets the umask decide, as for any new file.
-        fdNumber = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fdNumber < 0 && errno != EEXIST) fail(errno, "can't create a temporary file for", path);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) fail(errno, "can't create a temporary file for", path_);
     }
-    if (fdNumber < 0) fail(EEXIST, "can't create a temporary file for", path);
-    Descriptor fd(fdNumber);
+    if (fd_ < 0) fail(EEXIST, "can't create a temporary file for", path_);
+    if (mode && ::fchmod(fd_, *mode) != 0) failAndRemove(errno, "can't set the mode of");
+}
 
-    const auto failAndRemove = [&](int error, std::string_view what) {
-        ::unlink(temporary.c_str());
-        fail(error, what, path);
-    };
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+}
 
-    if (mode && ::fchmod(fd.get(), *mode) != 0) failAndRemove(errno, "can't set the mode of");
+void AtomicFileWriter::failAndRemove(int error, std::string_view what) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+    fail(error, what, path_);
+}
+
+void AtomicFileWriter::write(std::string_view data) {
+    if (fd_ < 0) fail(EBADF, "can't write", path_);
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+        const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             failAndRemove(errno, "can't write");
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) failAndRemove(errno, "can't flush");
-    if (fd.close() != 0) failAndRemove(errno, "can't write");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) failAndRemove(errno, "can't replace");
+}
+
+void AtomicFileWriter::commit() {
+    if (fd_ < 0) fail(EBADF, "can't write", path_);
+    if (::fsync(fd_) != 0) failAndRemove(errno, "can't flush");
+    // close's own result can carry a delayed write error.
+    if (::close(std::exchange(fd_, -1)) != 0) failAndRemove(errno, "can't write");
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) failAndRemove(errno, "can't replace");
     // Make the rename itself durable; the new content is already in place, so
     // a failure here is not worth reporting.
+    const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }

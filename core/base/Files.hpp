@@ -1,8 +1,9 @@
 // Whole-file reading and atomic whole-file writing. An atomic write goes to a
 // new file beside the target, is flushed to disk, then renamed over the
 // target, so a reader sees either the old or the new content whole; on any
-// failure the temporary file is removed and the target is untouched.
-// Failures throw std::system_error whose text names the path.
+// failure (or a write abandoned before it is committed) the temporary file is
+// removed and the target is untouched. Failures throw std::system_error whose
+// text names the path.
 //
 // Documents (a person's own small files: settings, scenes) are read with
 // readDocument, which never blocks on a FIFO, never reads a device and never
@@ -45,6 +46,29 @@ std::string readDocument(const std::filesystem::path& path);
 // folder must exist.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          std::optional<mode_t> mode = std::nullopt);
+
+// The same write piece by piece, for content too large to build whole first:
+// the file is created beside the target on construction, takes the pieces in
+// order, and replaces the target on commit(). Destroyed uncommitted, or after
+// a failure, it leaves nothing behind.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode = std::nullopt);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view data);
+    // Flushes to disk and renames over the target; once only.
+    void commit();
+
+private:
+    [[noreturn]] void failAndRemove(int error, std::string_view what);
+
+    std::filesystem::path path_;
+    std::filesystem::path temporary_;
+    int fd_ = -1; // -1 once committed or failed
+};
 
 // Creates the folder and its missing parents, each with exactly `mode`
 // whatever the umask; folders that exist keep theirs. Throws

@@ -3,11 +3,16 @@
 // The text of an export file for one recorded session: plain text or Markdown
 // from its transcript lines, or an asciicast (version 2) replay from its raw
 // chunks. Pure: only the user's locale and time zone are read, for dates.
+// Each text is made in one pass and can be handed on in pieces as it is made
+// (the write... forms), so that an export file never has to be held whole;
+// the pieces joined are the text the other forms return.
 
 #include "core/history/HistoryRecords.hpp"
+#include "core/history/TranscriptLines.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +34,17 @@ std::string markdown(const HistorySession& session, const std::vector<HistoryLin
 
 // Damaged or missing raw data shortens the replay; invalid UTF-8 becomes U+FFFD.
 std::string asciicast(const HistorySession& session, const std::vector<HistoryChunk>& chunks);
+
+// Takes an export's text, consecutive pieces of it in order (a few hundred
+// KiB each). It may throw, which ends the export.
+using Output = std::function<void(std::string_view)>;
+
+void writePlainText(const HistorySession& session, const TranscriptLines& lines,
+                    const std::optional<std::string>& terminalName, const Output& output);
+void writeMarkdown(const HistorySession& session, const TranscriptLines& lines,
+                   const std::optional<std::string>& terminalName, const Output& output);
+void writeAsciicast(const HistorySession& session, std::span<const HistoryChunk> chunks,
+                    const Output& output);
 
 // The text as a JSON string literal of an event line: \t \n \r \" \\ short,
 // other controls and DEL as \u00xx, everything else as it is (UTF-8).

@@ -1,6 +1,7 @@
 #include "app/history/qt/TranscriptView.hpp"
 
 #include "app/history/qt/HistoryStyle.hpp"
+#include "core/base/FreedMemory.hpp"
 
 #include <QBoxLayout>
 #include <QElapsedTimer>
@@ -31,6 +32,9 @@ constexpr int indicatorMilliseconds = 1200;
 // hop of a search (the wait, the store's answer, the list) waits for the
 // turn in progress, a few of them per query.
 constexpr qint64 rehighlightSliceNanoseconds = 2'000'000;
+// A rebuild that drops or makes a text this long (in UTF-16 units) hands the
+// memory that the old text and the new one's copies took back to the system.
+constexpr std::size_t largeText = 1'000'000;
 
 // The text with room around it, as the transcript is inset from its edges.
 class InsetTextEdit final : public QPlainTextEdit {
@@ -48,7 +52,14 @@ QString qstring(const std::u16string& text) {
 
 // ---- Highlighter ----
 
-TranscriptHighlighter::TranscriptHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
+namespace {
+
+// The user state of a block that carries a highlight.
+constexpr int highlightedState = 1;
+
+} // namespace
+
+TranscriptHighlighter::TranscriptHighlighter(QTextDocument& document) : document_(document) {
     format_.setBackground(HistoryStyle::findHighlight());
 }
 
@@ -56,14 +67,38 @@ void TranscriptHighlighter::setQuery(const std::string& query) {
     terms_ = TranscriptHighlight(query);
 }
 
-void TranscriptHighlighter::highlightBlock(const QString& text) {
-    if (terms_.isEmpty()) return;
+void TranscriptHighlighter::highlight(QTextBlock block) {
+    if (!block.isValid()) return;
     matches_.clear();
-    terms_.find(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())),
-                matches_);
-    for (const auto& match : matches_) {
-        setFormat(static_cast<int>(match.start), static_cast<int>(match.length), format_);
+    if (!terms_.isEmpty()) {
+        const QString text = block.text();
+        terms_.find(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size())),
+                    matches_);
     }
+    const bool had = block.userState() == highlightedState;
+    if (matches_.empty() && !had) return;
+    // Overlapping matches make one run, as one format over each unit.
+    marked_.assign(static_cast<std::size_t>(std::max(0, block.length() - 1)), false);
+    for (const auto& match : matches_) {
+        const std::size_t end = std::min(marked_.size(), match.start + match.length);
+        for (std::size_t unit = match.start; unit < end; ++unit)
+            marked_[unit] = true;
+    }
+    QList<QTextLayout::FormatRange> ranges;
+    for (std::size_t unit = 0; unit < marked_.size();) {
+        if (!marked_[unit]) {
+            ++unit;
+            continue;
+        }
+        const std::size_t start = unit;
+        while (unit < marked_.size() && marked_[unit])
+            ++unit;
+        ranges.push_back({static_cast<int>(start), static_cast<int>(unit - start), format_});
+    }
+    block.layout()->setFormats(ranges);
+    block.setUserState(ranges.empty() ? -1 : highlightedState);
+    document_.markContentsDirty(block.position(), block.length());
 }
 
 // ---- Find indicator ----
@@ -125,7 +160,7 @@ TranscriptView::TranscriptView(QWidget* parent)
     text_->setFont(HistoryStyle::monospaced(textPixels));
     text_->document()->setDocumentMargin(0);
     text_->setStyleSheet("QPlainTextEdit { background: palette(base); }");
-    highlighter_ = new TranscriptHighlighter(text_->document());
+    highlighter_ = std::make_unique<TranscriptHighlighter>(*text_->document());
     indicator_ = new FindIndicator(*text_);
     rehighlighter_ = new QTimer(this);
     rehighlighter_->setInterval(0);
@@ -245,11 +280,10 @@ TranscriptPlanner::Measurements TranscriptView::measure() const {
 }
 
 void TranscriptView::update(const HistoryView::Transcript& transcript) {
-    static const std::vector<HistoryLine> noLines;
-    const TranscriptPlanner::Values values{transcript.lines ? *transcript.lines : noLines, transcript.tail,
-                                           transcript.highlight, transcript.focusSeq};
+    const TranscriptPlanner::Values values{*transcript.lines, transcript.tail, transcript.highlight,
+                                           transcript.focusSeq};
     const int position = text_->verticalScrollBar()->value();
-    const TranscriptPlanner::Update update = planner_.update(values, measure());
+    TranscriptPlanner::Update update = planner_.update(values, measure());
     using Kind = TranscriptPlanner::Update::Kind;
     switch (update.kind) {
     case Kind::none: return;
@@ -264,7 +298,7 @@ void TranscriptView::update(const HistoryView::Transcript& transcript) {
     }
     scroll(update, position);
     // After scrolling, so that what comes into view is highlighted first.
-    const bool rebuilt = update.kind == Kind::rebuild && !TranscriptHighlight(query_).isEmpty();
+    const bool rebuilt = update.kind == Kind::rebuild && !highlighter_->isEmpty();
     if (rebuilt || (update.kind == Kind::restyle && update.rehighlight)) rehighlightLazily();
 }
 
@@ -284,7 +318,7 @@ bool TranscriptView::isRehighlighting() const {
 void TranscriptView::rehighlightLazily() {
     const QTextBlock last = text_->cursorForPosition(QPoint(0, text_->viewport()->height())).block();
     for (QTextBlock block = text_->cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
-        highlighter_->rehighlightBlock(block);
+        highlighter_->highlight(block);
         if (block == last) break;
     }
     nextBlock_ = 0;
@@ -296,7 +330,7 @@ void TranscriptView::rehighlightSome() {
     slice.start();
     QTextBlock block = text_->document()->findBlockByNumber(nextBlock_);
     while (block.isValid() && slice.nsecsElapsed() < rehighlightSliceNanoseconds) {
-        highlighter_->rehighlightBlock(block);
+        highlighter_->highlight(block);
         block = block.next();
     }
     if (block.isValid()) {
@@ -309,25 +343,40 @@ void TranscriptView::rehighlightSome() {
 
 // The whole text at once, the fastest way in; then the styles of the
 // segments that are not plain, and the highlight: the visible part at once,
-// the rest in the background.
-void TranscriptView::rebuild(const TranscriptPlanner::Update& update) {
+// the rest in the background. The update's text is released as it is copied,
+// so that a long transcript is not held three times over on the way in.
+void TranscriptView::rebuild(TranscriptPlanner::Update& update) {
     nextBlock_ = -1;
     rehighlighter_->stop();
-    highlighter_->setQuery("");
-    text_->setPlainText(qstring(update.text.plainText()));
+    const auto shown = static_cast<std::size_t>(text_->document()->characterCount());
+    const bool large = std::max(update.text.length, shown) >= largeText;
+    struct Styled {
+        int start;
+        int length;
+        Style style;
+    };
+    std::vector<Styled> styled;
+    QString text;
+    text.reserve(static_cast<qsizetype>(update.text.length));
+    for (TranscriptText::Segment& segment : update.text.segments) {
+        const auto length = static_cast<qsizetype>(segment.text.size());
+        if (segment.style != Style::normal)
+            styled.push_back({static_cast<int>(text.size()), static_cast<int>(length), segment.style});
+        text.append(QStringView(segment.text.data(), length));
+        std::u16string().swap(segment.text);
+    }
+    text_->setPlainText(text);
+    text = QString();
     QTextCursor cursor(text_->document());
     cursor.beginEditBlock();
-    std::size_t offset = 0;
-    for (const TranscriptText::Segment& segment : update.text.segments) {
-        if (segment.style != Style::normal) {
-            cursor.setPosition(static_cast<int>(offset));
-            cursor.setPosition(static_cast<int>(offset + segment.text.size()), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(formats_[static_cast<int>(segment.style)]);
-        }
-        offset += segment.text.size();
+    for (const Styled& run : styled) {
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(formats_[static_cast<int>(run.style)]);
     }
     cursor.endEditBlock();
     highlighter_->setQuery(query_);
+    if (large) FreedMemory::returnNow();
 }
 
 void TranscriptView::append(const TranscriptPlanner::Update& update) {
@@ -340,6 +389,14 @@ void TranscriptView::append(const TranscriptPlanner::Update& update) {
         cursor.insertText(qstring(segment.text), formats_[static_cast<int>(segment.style)]);
     }
     cursor.endEditBlock();
+    // The new part only, as a grown transcript costs only its growth.
+    if (!highlighter_->isEmpty())
+        highlightFrom(text_->document()->findBlock(static_cast<int>(update.replaceFrom)));
+}
+
+void TranscriptView::highlightFrom(QTextBlock block) {
+    for (; block.isValid(); block = block.next())
+        highlighter_->highlight(block);
 }
 
 void TranscriptView::scroll(const TranscriptPlanner::Update& update, int previousPosition) {

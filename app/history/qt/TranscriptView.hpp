@@ -11,7 +11,7 @@
 #include "app/history/TranscriptPlanner.hpp"
 
 #include <QPlainTextEdit>
-#include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QWidget>
 
@@ -24,22 +24,25 @@ class QVariantAnimation;
 
 namespace corvane {
 
-// Lays the search words' background over each block as it is laid out, so a
-// grown transcript highlights only its new part.
-class TranscriptHighlighter final : public QSyntaxHighlighter {
+// Lays the search words' background over the blocks it is given, as the
+// blocks' own formats. A block that neither has a match nor had one is left
+// alone: a long transcript keeps a layout only for the lines it shows or
+// highlights, not one for every line.
+class TranscriptHighlighter {
 public:
-    explicit TranscriptHighlighter(QTextDocument* document);
-    // Takes effect for the blocks highlighted from now on; the caller
-    // replaces the text (or rehighlights) afterwards.
+    explicit TranscriptHighlighter(QTextDocument& document);
+    // Takes effect for the blocks highlighted from now on.
     void setQuery(const std::string& query);
-
-protected:
-    void highlightBlock(const QString& text) override;
+    bool isEmpty() const { return terms_.isEmpty(); }
+    // Replaces the block's highlight by that of the current query.
+    void highlight(QTextBlock block);
 
 private:
+    QTextDocument& document_;
     TranscriptHighlight terms_{""};
     QTextCharFormat format_;
     std::vector<TranscriptHighlight::Range> matches_;
+    std::vector<bool> marked_; // per unit of the block
 };
 
 // Briefly marks a range of the text, as a find result is pointed out.
@@ -81,14 +84,15 @@ private:
     void setQuery(const std::string& query);
     void rehighlightLazily();
     void rehighlightSome();
-    void rebuild(const TranscriptPlanner::Update& update);
+    void rebuild(TranscriptPlanner::Update& update);
     void append(const TranscriptPlanner::Update& update);
+    void highlightFrom(QTextBlock block);
     void scroll(const TranscriptPlanner::Update& update, int previousPosition);
     void openFindBar();
     void closeFindBar();
 
     QPlainTextEdit* text_;
-    TranscriptHighlighter* highlighter_;
+    std::unique_ptr<TranscriptHighlighter> highlighter_;
     FindIndicator* indicator_;
     QWidget* findBar_;
     QLineEdit* findField_;

@@ -61,6 +61,29 @@ TEST_F(HistoryViewModelTest, ReloadKeepsTheSelectionOrSelectsTheNewest) {
     EXPECT_EQ(vm().sessions().get()[0].id, newest);
 }
 
+// A transcript left is let go whole, so that a long one does not stay in
+// memory behind a short one: only a copy made meanwhile (an export's) keeps it.
+TEST_F(HistoryViewModelTest, LeavingALargeSessionLetsGoOfItsLines) {
+    std::vector<HistoryDatabase::NewLine> many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back(line("line " + std::to_string(i) + " " + std::string(100, 'x')));
+    const auto large = add(SessionFixture().at(browserNow - 600).with(std::move(many)));
+    const auto small = add(SessionFixture().at(browserNow - 60).with({line("one"), line("two")}));
+    reloadAndWait();
+    ASSERT_EQ(vm().selection().get(), small);
+    vm().setSelection(large);
+    ASSERT_TRUE(settle([&] { return vm().lines().get().size() == 20000; }));
+    const TranscriptLines copy = vm().lines().get();
+    EXPECT_GE(copy.heldBytes(), 20000u * 100);
+
+    vm().setSelection(small);
+    ASSERT_TRUE(settle([&] { return vm().lines().get().size() == 2; }));
+    EXPECT_FALSE(copy.isShared()) << "the view model keeps nothing of the large transcript";
+    EXPECT_LT(vm().lines().get().heldBytes(), 1024u) << "nor room it took";
+    vm().setSelection(std::nullopt);
+    EXPECT_EQ(vm().lines().get().heldBytes(), 0u);
+}
+
 TEST_F(HistoryViewModelTest, ALateLoadOfAnEarlierSelectionIsDropped) {
     const auto a = add(SessionFixture().at(browserNow - 200).with({line("from a")}));
     const auto b = add(SessionFixture().at(browserNow - 100).with({line("from b")}));

@@ -71,6 +71,27 @@ TEST(Files, FailuresNameTheErrorAndLeaveNothingBehind) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(Files, AWriterTakesPiecesAndLeavesNothingUncommitted) {
+    TempDir dir;
+    const auto path = dir / "export.txt";
+    writeFileAtomically(path, "old");
+    {
+        AtomicFileWriter file(path);
+        file.write("new ");
+        file.write("content");
+        EXPECT_EQ(readFile(path), "old") << "untouched until the commit";
+        file.commit();
+    }
+    EXPECT_EQ(readFile(path), "new content");
+    {
+        AtomicFileWriter abandoned(path);
+        abandoned.write("half of it");
+    }
+    EXPECT_EQ(readFile(path), "new content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "no temporary file left";
+}
+
 TEST(Files, ADocumentIsARegularFileOfAtMostTheLimit) {
     TempDir dir;
     writeFileAtomically(dir / "doc.json", "{}");

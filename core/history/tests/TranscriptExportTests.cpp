@@ -240,5 +240,95 @@ TEST_F(TranscriptExportTest, TimesIgnoreTheProcessLocale) {
     EXPECT_NE(text.find("[1.500, \"o\", \"a\"]"), std::string::npos) << text;
 }
 
+// A damaged chunk's time of more digits than a short buffer holds is still
+// written whole, as a number.
+TEST_F(TranscriptExportTest, AnEventTimeOfManyDigitsIsWrittenWhole) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.3f", 1e70);
+    const auto text = TranscriptExport::asciicast(session(), {chunk(0, 1e70, "a", {Event::output(1e70, 1)})});
+    EXPECT_NE(text.find("\n[" + std::string(expected) + ", \"o\", \"a\"]\n"), std::string::npos) << text;
+}
+
+// Texts longer than one piece are handed on in several, which joined are
+// the text: every line once and in order, the fence longer than the longest
+// run of backquotes anywhere, every output byte replayed once.
+TEST_F(TranscriptExportTest, LongTextsArriveInPieces) {
+    auto s = session();
+    std::vector<HistoryLine> lines;
+    std::string plainBody, markdownBody;
+    for (int i = 0; i < 40000; ++i) {
+        lines.push_back(
+            line("line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 40), 'x'),
+                 i % 1000 == 7 ? Kind::marker : Kind::output));
+        const std::string shown =
+            lines.back().kind == Kind::marker ? "[" + lines.back().text + "]" : lines.back().text;
+        plainBody += shown + "\n";
+        markdownBody += (i > 0 ? "\n" : "") + shown;
+    }
+    lines[30000].text = "a ```` run";
+    const std::string shown30000 = "line 30000 " + std::string(30000 % 40, 'x');
+    plainBody.replace(plainBody.find(shown30000), shown30000.size(), "a ```` run");
+    markdownBody.replace(markdownBody.find(shown30000), shown30000.size(), "a ```` run");
+
+    const auto pieces = [](const auto& write) {
+        std::vector<std::string> received;
+        write([&](std::string_view piece) { received.emplace_back(piece); });
+        return received;
+    };
+    const auto joined = [](const std::vector<std::string>& received) {
+        std::string text;
+        for (const auto& piece : received)
+            text += piece;
+        return text;
+    };
+
+    const auto plain =
+        pieces([&](const auto& output) { TranscriptExport::writePlainText(s, lines, "Term", output); });
+    EXPECT_GT(plain.size(), 1u);
+    const std::string plainText = joined(plain);
+    EXPECT_EQ(plainText.substr(plainText.find("\n\n") + 2), plainBody);
+
+    const auto markdown =
+        pieces([&](const auto& output) { TranscriptExport::writeMarkdown(s, lines, {}, output); });
+    EXPECT_GT(markdown.size(), 1u);
+    const std::string markdownText = joined(markdown);
+    EXPECT_EQ(markdownText.substr(markdownText.find("`````text\n")),
+              "`````text\n" + markdownBody + "\n`````\n");
+
+    // Reads of 4 KiB in chunks of 512 KiB, a check mark split across two.
+    std::string raw;
+    while (raw.size() < 3 * 512 * 1024)
+        raw += "output \xe2\x9c\x93 \"quoted\"\r\n";
+    std::vector<HistoryChunk> chunks;
+    std::size_t reads = 0;
+    for (std::size_t at = 0; at < raw.size(); at += 512 * 1024) {
+        const std::string part = raw.substr(at, 512 * 1024);
+        std::vector<Event> events;
+        for (std::size_t read = 0; read < part.size(); read += 4096)
+            events.push_back(
+                Event::output(static_cast<double>(at + read) / 1e6,
+                              static_cast<std::int64_t>(std::min<std::size_t>(4096, part.size() - read))));
+        reads += events.size();
+        chunks.push_back(
+            chunk(static_cast<std::int64_t>(chunks.size()), static_cast<double>(at) / 1e6, part, events));
+    }
+    const auto cast =
+        pieces([&](const auto& output) { TranscriptExport::writeAsciicast(s, chunks, output); });
+    EXPECT_GT(cast.size(), 1u);
+    const std::string castText = joined(cast);
+    std::string replayed;
+    std::size_t eventLines = 0;
+    for (std::size_t start = castText.find('\n') + 1; start < castText.size();) {
+        const std::size_t end = castText.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const auto event = nlohmann::json::parse(castText.substr(start, end - start));
+        replayed += event[2].get<std::string>();
+        ++eventLines;
+        start = end + 1;
+    }
+    EXPECT_EQ(replayed, raw);
+    EXPECT_EQ(eventLines, reads) << "one event line per read";
+}
+
 } // namespace
 } // namespace corvane

@@ -1,5 +1,5 @@
 // The transcript view offscreen: appending against rebuilding, where it
-// scrolls, the highlight laid out by the syntax highlighter, markers, the
+// scrolls, the search words' highlight, markers, the
 // focus and the find bar.
 #include "app/history/qt/TranscriptView.hpp"
 
@@ -97,6 +97,37 @@ TEST_F(TranscriptViewTest, AFinishedTranscriptOpensAtItsTopAndHighlightsWithoutM
     EXPECT_EQ(view.text().document()->findBlockByNumber(4).text(), "\u2014 paused \u2014");
     const QTextBlock marker = view.text().document()->findBlockByNumber(4);
     EXPECT_EQ(marker.begin().fragment().charFormat().font().pixelSize(), 11);
+}
+
+// Only the current query's words stay highlighted: a new query takes the old
+// one's highlight off, lines added later are highlighted as they come, and
+// no query leaves nothing highlighted.
+TEST_F(TranscriptViewTest, TheHighlightFollowsTheQuery) {
+    auto lines = numbered(0, 300);
+    lines[3].text = "cafe and more";
+    show(lines, "$ prompt", "cafe");
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isRehighlighting(), 30000);
+    EXPECT_EQ(highlighted(3), QStringList{"cafe"});
+
+    show(lines, "$ prompt", "more");
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isRehighlighting(), 30000);
+    EXPECT_EQ(highlighted(3), QStringList{"more"});
+
+    show(lines, "$ prompt", "line 250");
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isRehighlighting(), 30000);
+    EXPECT_TRUE(highlighted(3).isEmpty()) << "the old words lose their highlight";
+    EXPECT_EQ(highlighted(250), (QStringList{"line", "250"}));
+
+    const auto more = numbered(300, 2);
+    lines.insert(lines.end(), more.begin(), more.end());
+    show(lines, "$ prompt", "line 250");
+    EXPECT_EQ(view.planner().renderedCount(), 302u);
+    EXPECT_EQ(highlighted(301), QStringList{"line"}) << "an added line at once";
+
+    show(lines, "$ prompt", "");
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isRehighlighting(), 30000);
+    EXPECT_TRUE(highlighted(250).isEmpty());
+    EXPECT_TRUE(highlighted(301).isEmpty());
 }
 
 TEST_F(TranscriptViewTest, AFocusedLineIsShownAndMarked) {
