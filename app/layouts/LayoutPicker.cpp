@@ -1,8 +1,8 @@
 #include "app/layouts/LayoutPicker.hpp"
 
+#include "app/layouts/AssignedLayoutBadge.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/panel/PanelController.hpp"
-#include "app/projects/AssignedLayoutBadge.hpp"
 #include "core/base/Unicode.hpp"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "app/panel/WindowDrag.hpp"
+#include "app/model/WindowDrag.hpp"
 
 #include <cstdint>
 #include <limits>

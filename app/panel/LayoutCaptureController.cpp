@@ -1,4 +1,4 @@
-#include "app/layouts/LayoutCaptureController.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 
 #include "app/model/AppModel.hpp"
 #include "app/model/KeyNames.hpp"

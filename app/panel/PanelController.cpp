@@ -1,7 +1,7 @@
 #include "app/panel/PanelController.hpp"
 
-#include "app/layouts/LayoutCaptureController.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 #include "app/panel/MotionRules.hpp"
 #include "app/panel/PanelGeometry.hpp"
 

@@ -15,9 +15,9 @@
 // It owns the run's one layout capture, and while the layout-hotkey editor
 // is open every key goes to the hotkey recorder.
 
-#include "app/layouts/PanelActions.hpp"
 #include "app/panel/AppIcons.hpp"
 #include "app/panel/FloatingPanel.hpp"
+#include "app/panel/PanelActions.hpp"
 #include "app/panel/PanelState.hpp"
 #include "app/support/Task.hpp"
 #include "app/support/Token.hpp"

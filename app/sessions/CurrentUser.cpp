@@ -1,4 +1,4 @@
-#include "app/history/CurrentUser.hpp"
+#include "app/sessions/CurrentUser.hpp"
 
 #include <cstdlib>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/history/HistoryStore.hpp"
+#include "app/sessions/HistoryStore.hpp"
 
 #include "core/base/ExecutablePath.hpp"
 #include "core/base/Log.hpp"

@@ -1,7 +1,7 @@
-#include "app/history/SessionHistory.hpp"
+#include "app/sessions/SessionHistory.hpp"
 
-#include "app/history/CurrentUser.hpp"
-#include "app/history/ZshConfig.hpp"
+#include "app/sessions/CurrentUser.hpp"
+#include "app/sessions/ZshConfig.hpp"
 #include "core/base/DataFolder.hpp"
 #include "core/base/ExecutablePath.hpp"
 #include "core/base/Files.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/history/HistoryStore.hpp"
+#include "app/sessions/HistoryStore.hpp"
 #include "app/support/Alerts.hpp"
 #include "app/support/MainLoop.hpp"
 #include "app/support/Observable.hpp"

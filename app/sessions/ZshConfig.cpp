@@ -1,6 +1,6 @@
-#include "app/history/ZshConfig.hpp"
+#include "app/sessions/ZshConfig.hpp"
 
-#include "app/history/CurrentUser.hpp"
+#include "app/sessions/CurrentUser.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/history/PathText.hpp"
 

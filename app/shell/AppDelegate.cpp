@@ -1,4 +1,4 @@
-#include "app/model/AppDelegate.hpp"
+#include "app/shell/AppDelegate.hpp"
 
 namespace corvane {
 

@@ -9,9 +9,9 @@
 // projects when their delayed write is still pending.
 
 #include "app/model/AppModel.hpp"
-#include "app/model/MainMenu.hpp"
 #include "app/panel/FloatingPanel.hpp"
 #include "app/panel/PanelController.hpp"
+#include "app/shell/MainMenu.hpp"
 
 #include <memory>
 #include <vector>

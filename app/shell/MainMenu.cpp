@@ -1,4 +1,4 @@
-#include "app/model/MainMenu.hpp"
+#include "app/shell/MainMenu.hpp"
 
 namespace corvane {
 

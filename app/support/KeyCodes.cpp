@@ -1,4 +1,4 @@
-#include "app/windows/platform/KeyCodes.hpp"
+#include "app/support/KeyCodes.hpp"
 
 
 namespace corvane::KeyCodes {

@@ -1,4 +1,4 @@
-#include "app/settings/qt/GroupedForm.hpp"
+#include "app/history/qt/GroupedForm.hpp"
 
 #include "app/history/qt/HistoryStyle.hpp"
 

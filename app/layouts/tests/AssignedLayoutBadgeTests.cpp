@@ -1,4 +1,4 @@
-#include "app/projects/AssignedLayoutBadge.hpp"
+#include "app/layouts/AssignedLayoutBadge.hpp"
 
 #include "app/model/tests/ProjectWorld.hpp"
 

@@ -1,6 +1,6 @@
-#include "app/layouts/qt/CaptureViews.hpp"
+#include "app/panel/qt/CaptureViews.hpp"
 
-#include "app/layouts/LayoutCaptureController.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 #include "app/panel/qt/FieldWidgets.hpp"
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"

@@ -1,4 +1,4 @@
-#include "app/history/qt/SessionHistoryOfferCard.hpp"
+#include "app/panel/qt/SessionHistoryOfferCard.hpp"
 
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"

@@ -1,4 +1,4 @@
-#include "app/layouts/LayoutCaptureController.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 
 #include "app/model/tests/ProjectWorld.hpp"
 #include "app/panel/PanelController.hpp"

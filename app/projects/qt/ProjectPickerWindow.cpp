@@ -5,9 +5,9 @@
 #include "app/panel/qt/AppIconViews.hpp"
 #include "app/panel/qt/ColorWidgets.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
-#include "app/panel/qt/QtPanelPlatform.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
+#include "app/shell/qt/QtPanelPlatform.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/history/HistoryStore.hpp"
+#include "app/sessions/HistoryStore.hpp"
 
-#include "app/history/tests/HistorySideTestSupport.hpp"
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
 #include "app/support/ManualLoop.hpp"
 #include "app/support/tests/TaskTesting.hpp"
 #include "core/base/Log.hpp"

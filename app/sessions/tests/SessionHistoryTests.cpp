@@ -1,7 +1,7 @@
-#include "app/history/SessionHistory.hpp"
+#include "app/sessions/SessionHistory.hpp"
 
-#include "app/history/ZshConfig.hpp"
-#include "app/history/tests/HistorySideTestSupport.hpp"
+#include "app/sessions/ZshConfig.hpp"
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
 #include "app/support/ManualLoop.hpp"
 #include "app/support/tests/AnsweringAlerts.hpp"
 #include "app/support/tests/TaskTesting.hpp"

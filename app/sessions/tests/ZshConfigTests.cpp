@@ -1,6 +1,6 @@
-#include "app/history/ZshConfig.hpp"
+#include "app/sessions/ZshConfig.hpp"
 
-#include "app/history/tests/HistorySideTestSupport.hpp"
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
-#include "app/panel/qt/PanelView.hpp"
+#include "app/shell/qt/PanelView.hpp"
 
-#include "app/history/SessionHistory.hpp"
-#include "app/history/qt/SessionHistoryOfferCard.hpp"
-#include "app/layouts/LayoutCaptureController.hpp"
 #include "app/layouts/PanelEditor.hpp"
-#include "app/layouts/qt/CaptureViews.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 #include "app/layouts/qt/EditorCards.hpp"
 #include "app/layouts/qt/LayoutsSectionView.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/panel/MotionRules.hpp"
 #include "app/panel/PanelController.hpp"
+#include "app/panel/qt/CaptureViews.hpp"
 #include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/PanelParts.hpp"
+#include "app/panel/qt/SessionHistoryOfferCard.hpp"
 #include "app/panel/qt/WindowGroupViews.hpp"
 #include "app/projects/qt/ProjectsSectionView.hpp"
+#include "app/sessions/SessionHistory.hpp"
 
 #include <QEvent>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
-#include "app/model/qt/QtAppShell.hpp"
+#include "app/shell/qt/QtAppShell.hpp"
 
-#include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/MainLoop.hpp"
 #include "app/support/qt/QtTermination.hpp"
+#include "app/windows/sim/qt/StatusItemButton.hpp"
 
 #include <QAction>
 #include <QApplication>

@@ -8,8 +8,8 @@
 // screen quits as the panel's Quit does; the other menus' commands are
 // those of the other applications there.
 
-#include "app/model/AppDelegate.hpp"
-#include "app/panel/qt/QtPanelPlatform.hpp"
+#include "app/shell/AppDelegate.hpp"
+#include "app/shell/qt/QtPanelPlatform.hpp"
 
 #include <vector>
 

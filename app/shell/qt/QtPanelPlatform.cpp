@@ -1,15 +1,15 @@
-#include "app/panel/qt/QtPanelPlatform.hpp"
+#include "app/shell/qt/QtPanelPlatform.hpp"
 
-#include "app/layouts/qt/CaptureViews.hpp"
 #include "app/model/qt/BrandPainter.hpp"
 #include "app/panel/PanelController.hpp"
+#include "app/panel/qt/CaptureViews.hpp"
 #include "app/panel/qt/ColorWidgets.hpp"
-#include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
-#include "app/panel/qt/StatusItemButton.hpp"
+#include "app/shell/qt/PanelView.hpp"
 #include "app/support/qt/QtKeys.hpp"
 #include "app/support/qt/QtTermination.hpp"
 #include "app/support/qt/ScreenCoordinates.hpp"
+#include "app/windows/sim/qt/StatusItemButton.hpp"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,4 +1,4 @@
-#include "app/model/qt/QtPresenterWindows.hpp"
+#include "app/shell/qt/QtPresenterWindows.hpp"
 
 #include "app/history/qt/HistoryWindow.hpp"
 #include "app/projects/qt/ProjectPickerWindow.hpp"

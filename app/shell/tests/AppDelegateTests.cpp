@@ -1,4 +1,4 @@
-#include "app/model/AppDelegate.hpp"
+#include "app/shell/AppDelegate.hpp"
 
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"

@@ -1,6 +1,6 @@
 #include "app/support/qt/QtKeys.hpp"
 
-#include "app/windows/platform/KeyCodes.hpp"
+#include "app/support/KeyCodes.hpp"
 
 #include <QKeyEvent>
 

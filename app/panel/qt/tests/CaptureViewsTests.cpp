@@ -2,20 +2,20 @@
 // reach the capture, the panel shows the banner above its editor and
 // sections while a capture runs; grabs of the HUD and of the panel with the
 // banner go to the build folder (screenshots/) for a person to look at.
-#include "app/layouts/LayoutCaptureController.hpp"
-#include "app/layouts/qt/CaptureViews.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 #include "app/layouts/qt/EditorCards.hpp"
 #include "app/model/tests/ProjectWorld.hpp"
 #include "app/panel/PanelController.hpp"
+#include "app/panel/qt/CaptureViews.hpp"
 #include "app/panel/qt/FieldWidgets.hpp"
-#include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/PillButton.hpp"
-#include "app/panel/qt/QtPanelPlatform.hpp"
-#include "app/panel/qt/StatusItemButton.hpp"
-#include "app/panel/qt/tests/PanelViewTestSupport.hpp"
+#include "app/shell/qt/PanelView.hpp"
+#include "app/shell/qt/QtPanelPlatform.hpp"
 #include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
+#include "app/shell/qt/tests/PanelViewTestSupport.hpp"
+#include "app/windows/sim/qt/StatusItemButton.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

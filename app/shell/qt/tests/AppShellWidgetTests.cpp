@@ -2,14 +2,13 @@
 // simulated desktop, the status item's button, the panel window and the
 // "Simulated desktop" window. Grabs go to the build folder for a person to
 // look at (screenshots/).
-#include "app/model/AppDelegate.hpp"
 #include "app/model/qt/BrandPainter.hpp"
-#include "app/model/qt/QtAppShell.hpp"
-#include "app/model/qt/QtPresenterWindows.hpp"
+#include "app/shell/AppDelegate.hpp"
+#include "app/shell/qt/PanelView.hpp"
+#include "app/shell/qt/QtAppShell.hpp"
 #include "app/panel/qt/PanelParts.hpp"
-#include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
-#include "app/panel/qt/StatusItemButton.hpp"
+#include "app/shell/qt/QtPresenterWindows.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
 #include "app/support/tests/AnsweringAlerts.hpp"
 #include "app/windows/platform/HotKeys.hpp"
@@ -17,6 +16,7 @@
 #include "app/windows/sim/SimDesktop.hpp"
 #include "app/windows/sim/SimScene.hpp"
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
+#include "app/windows/sim/qt/StatusItemButton.hpp"
 #include "core/base/tests/TempDir.hpp"
 #include "core/model/Hotkey.hpp"
 

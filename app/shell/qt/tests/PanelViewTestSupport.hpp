@@ -2,8 +2,8 @@
 // the widget tests that need the whole panel.
 #pragma once
 
-#include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
+#include "app/shell/qt/PanelView.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -2,20 +2,20 @@
 // the cards follow session history and trust, the shared controls behave,
 // and grabs of the panel go to the build folder for a person to look at
 // (screenshots/).
-#include "app/history/qt/SessionHistoryOfferCard.hpp"
 #include "app/layouts/qt/EditorCards.hpp"
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/PanelMotion.hpp"
 #include "app/panel/qt/PanelParts.hpp"
-#include "app/panel/qt/PanelView.hpp"
+#include "app/panel/qt/SessionHistoryOfferCard.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/PillButton.hpp"
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/WindowGroupViews.hpp"
-#include "app/panel/qt/tests/PanelViewTestSupport.hpp"
+#include "app/shell/qt/PanelView.hpp"
 #include "app/panel/qt/tests/WidgetTestSupport.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
+#include "app/shell/qt/tests/PanelViewTestSupport.hpp"
 
 #include <QAction>
 #include <QBoxLayout>

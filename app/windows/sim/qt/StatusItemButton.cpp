@@ -1,4 +1,4 @@
-#include "app/panel/qt/StatusItemButton.hpp"
+#include "app/windows/sim/qt/StatusItemButton.hpp"
 
 #include "app/model/qt/BrandPainter.hpp"
 
