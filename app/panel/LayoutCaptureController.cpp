@@ -2,7 +2,6 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/KeyNames.hpp"
-#include "app/panel/PanelController.hpp"
 #include "core/base/Log.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/model/HotkeyAction.hpp"
@@ -81,12 +80,8 @@ void LayoutCaptureController::end() {
     isActive.set(false);
 }
 
-// So that the panel shows the saved tiles the next time it opens.
 void LayoutCaptureController::expandLayoutsInPanel() {
-    PanelController* panel = model_.presenter().panel();
-    if (!panel) return;
-    panel->state().expanded.modify(
-        [](std::set<PanelState::Disclosure>& groups) { groups.insert(PanelState::Disclosure::layouts); });
+    if (PanelHandle* panel = model_.presenter().panel()) panel->expandSavedLayouts();
 }
 
 void LayoutCaptureController::showHUD() {

@@ -95,6 +95,7 @@ public:
 private:
     void end();
     void showHUD();
+    // So that the panel shows the saved tiles the next time it opens.
     void expandLayoutsInPanel();
 
     AppModel& model_;

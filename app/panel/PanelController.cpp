@@ -82,6 +82,16 @@ void PanelController::close() {
     });
 }
 
+// So that the panel shows the saved tiles the next time it opens.
+void PanelController::expandSavedLayouts() {
+    state_.expanded.modify(
+        [](std::set<PanelState::Disclosure>& groups) { groups.insert(PanelState::Disclosure::layouts); });
+}
+
+void PanelController::restoreKeyStatus() {
+    if (panel_->isVisible()) panel_->makeKeyAndOrderFront();
+}
+
 void PanelController::statusItemClicked() {
     if (panel_->isVisible())
         close();

@@ -1,5 +1,6 @@
 #include "app/shell/qt/QtPanelPlatform.hpp"
 
+#include "app/model/Brand.hpp"
 #include "app/model/qt/BrandPainter.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/CaptureViews.hpp"
@@ -15,7 +16,6 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -78,31 +78,13 @@ private:
     bool fromTray_ = false;
 };
 
-// Sees every key press of the application first while installed.
-class KeyMonitor final : public QObject {
-public:
-    explicit KeyMonitor(std::function<bool(const KeyPress&)> handler) : handler_(std::move(handler)) {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A key event goes to the focus widget (the window when nothing has
-        // the focus) and, while unaccepted, on to each of its parents: the
-        // handler sees it once, at the first.
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-        const QWidget* focus = QApplication::focusWidget();
-        if (focus ? watched != focus : !static_cast<QWidget*>(watched)->isWindow()) return false;
-        return handler_(QtKeys::keyPress(*static_cast<QKeyEvent*>(event)));
-    }
-
-private:
-    std::function<bool(const KeyPress&)> handler_;
-};
-
 } // namespace
 
-QtPanelPlatform::QtPanelPlatform(StatusItemButton& button) : button_(button) {}
+QtPanelPlatform::QtPanelPlatform(StatusItemButton& button) : button_(button) {
+    button_.setImage([](const QColor& color) { return BrandPainter::menuBarImage(color); },
+                     QString::fromUtf8(Brand::menuBarImageDescription.data(),
+                                       static_cast<qsizetype>(Brand::menuBarImageDescription.size())));
+}
 
 QtPanelPlatform::~QtPanelPlatform() = default;
 
@@ -121,17 +103,7 @@ std::unique_ptr<FloatingPanel> QtPanelPlatform::makePanel(PanelController& contr
 }
 
 Token QtPanelPlatform::addLocalKeyMonitor(std::function<bool(const KeyPress&)> handler) {
-    return installKeyMonitor(std::move(handler));
-}
-
-Token QtPanelPlatform::installKeyMonitor(std::function<bool(const KeyPress&)> handler) {
-    auto* monitor = new KeyMonitor(std::move(handler));
-    QPointer<KeyMonitor> guard(monitor);
-    return Token([guard] {
-        // Removal may come from inside the monitor's own handler.
-        if (guard) guard->deleteLater();
-        if (guard) qApp->removeEventFilter(guard);
-    });
+    return QtKeys::installMonitor(std::move(handler));
 }
 
 KeyWindowKind QtPanelPlatform::keyWindow() const {

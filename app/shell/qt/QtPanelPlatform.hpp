@@ -33,10 +33,6 @@ public:
                                                const CaptureHUDLook& look) override;
     FloatingScreens floatingScreens() const override;
 
-    // Sees every key-down of the application first until the token ends;
-    // the handler's true swallows the key. The project picker uses it too.
-    static Token installKeyMonitor(std::function<bool(const KeyPress&)> handler);
-
     // The panel window once made.
     PanelWindow* panelWindow() const;
 

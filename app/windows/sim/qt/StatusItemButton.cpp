@@ -1,21 +1,29 @@
 #include "app/windows/sim/qt/StatusItemButton.hpp"
 
-#include "app/model/qt/BrandPainter.hpp"
-
 #include <QEvent>
 #include <QMouseEvent>
+
+#include <utility>
 
 namespace corvane {
 
 StatusItemButton::StatusItemButton(QWidget* parent) : QPushButton("Menu-bar icon", parent) {
     setCheckable(true); // checked is the highlight; only the panel sets it
     setFocusPolicy(Qt::NoFocus);
-    setIcon(BrandPainter::menuBarImage(palette().color(QPalette::ButtonText)));
-    setAccessibleName("Corvane");
 }
 
 void StatusItemButton::setHighlighted(bool highlighted) {
     setChecked(highlighted);
+}
+
+void StatusItemButton::setImage(std::function<QPixmap(const QColor&)> image, const QString& description) {
+    image_ = std::move(image);
+    setAccessibleName(description);
+    drawImage();
+}
+
+void StatusItemButton::drawImage() {
+    if (image_) setIcon(image_(palette().color(QPalette::ButtonText)));
 }
 
 void StatusItemButton::mousePressEvent(QMouseEvent* event) {
@@ -33,8 +41,7 @@ void StatusItemButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void StatusItemButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        setIcon(BrandPainter::menuBarImage(palette().color(QPalette::ButtonText)));
+    if (event->type() == QEvent::PaletteChange) drawImage();
 }
 
 } // namespace corvane
