@@ -9,9 +9,9 @@
 // file, as a scene, on SIGUSR1 and when the program ends: what a person or a
 // test did to the other applications' windows can be looked at, or used as
 // the next run's scene.
-#include "app/model/AppDelegate.hpp"
-#include "app/model/qt/QtAppShell.hpp"
-#include "app/model/qt/QtPresenterWindows.hpp"
+#include "app/shell/AppDelegate.hpp"
+#include "app/shell/qt/QtAppShell.hpp"
+#include "app/shell/qt/QtPresenterWindows.hpp"
 #include "app/support/qt/QSettingsUserDefaults.hpp"
 #include "app/support/qt/QtAlerts.hpp"
 #include "app/support/qt/QtMainLoop.hpp"

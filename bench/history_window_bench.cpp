@@ -27,9 +27,9 @@
 
 #include "app/history/HistoryView.hpp"
 #include "app/history/HistoryViewModel.hpp"
-#include "app/history/SessionHistory.hpp"
 #include "app/history/qt/HistoryWindow.hpp"
 #include "app/history/qt/TranscriptView.hpp"
+#include "app/sessions/SessionHistory.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
 #include "bench/TerminalLines.hpp"
 #include "core/base/FreedMemory.hpp"

@@ -11,8 +11,8 @@
 
 #include "app/history/HistoryFormats.hpp"
 #include "app/history/HistoryViewModel.hpp"
-#include "app/history/SessionHistory.hpp"
 #include "app/history/SessionRows.hpp"
+#include "app/sessions/SessionHistory.hpp"
 #include "app/support/Alerts.hpp"
 #include "app/support/Token.hpp"
 #include "core/base/Date.hpp"

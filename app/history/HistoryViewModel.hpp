@@ -20,7 +20,7 @@
 // Created with the window on its first showing and kept for the run, so the
 // list, the query and the selection survive closing and reopening.
 
-#include "app/history/SessionHistory.hpp"
+#include "app/sessions/SessionHistory.hpp"
 #include "app/support/Alerts.hpp"
 #include "app/support/Clipboard.hpp"
 #include "app/support/MainLoop.hpp"

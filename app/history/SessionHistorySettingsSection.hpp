@@ -13,7 +13,7 @@
 //   so the stored size is current; leaving ends that refresh.
 
 #include "app/history/HistoryFormats.hpp"
-#include "app/history/SessionHistory.hpp"
+#include "app/sessions/SessionHistory.hpp"
 #include "app/support/Task.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
 

@@ -1,8 +1,7 @@
 #include "app/layouts/LayoutPicker.hpp"
 
+#include "app/layouts/AssignedLayoutBadge.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/panel/PanelController.hpp"
-#include "app/projects/AssignedLayoutBadge.hpp"
 #include "core/base/Unicode.hpp"
 
 namespace corvane {
@@ -72,8 +71,7 @@ void LayoutPicker::hover(const std::string& id, bool inside) {
 }
 
 void LayoutPicker::disappeared() {
-    PanelController* panel = model_.presenter().panel();
-    if (panel && panel->panel().isVisible()) panel->panel().makeKeyAndOrderFront();
+    if (PanelHandle* panel = model_.presenter().panel()) panel->restoreKeyStatus();
 }
 
 } // namespace corvane

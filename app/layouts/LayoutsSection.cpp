@@ -2,7 +2,7 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/KeyNames.hpp"
-#include "app/panel/WindowDrag.hpp"
+#include "app/model/WindowDrag.hpp"
 #include "core/model/HotkeyAction.hpp"
 
 namespace corvane {

@@ -13,7 +13,7 @@
 // - Without projects no menu offers "Use for Project", so a preset tile's
 //   menu is empty.
 
-#include "app/layouts/PanelActions.hpp"
+#include "app/panel/PanelActions.hpp"
 #include "app/panel/PanelState.hpp"
 #include "core/base/Geometry.hpp"
 #include "core/model/ProjectLayout.hpp"

@@ -22,7 +22,7 @@
 //   project's, so an untouched choice keeps the project's layout note.
 
 #include "app/layouts/LayoutChoices.hpp"
-#include "app/layouts/PanelActions.hpp"
+#include "app/panel/PanelActions.hpp"
 #include "app/panel/PanelState.hpp"
 #include "app/support/Observable.hpp"
 #include "app/support/Token.hpp"

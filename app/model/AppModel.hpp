@@ -37,12 +37,12 @@
 // once, which the person is told. A document that cannot be saved keeps the
 // change in memory, and the person is told (DocumentAlerts).
 
-#include "app/history/SessionHistory.hpp"
 #include "app/model/DocumentAlerts.hpp"
 #include "app/model/HotkeyCenter.hpp"
 #include "app/model/PresenterWindows.hpp"
 #include "app/model/Updater.hpp"
 #include "app/model/WindowPresenter.hpp"
+#include "app/sessions/SessionHistory.hpp"
 #include "app/support/Alerts.hpp"
 #include "app/support/Observable.hpp"
 #include "app/support/Task.hpp"

@@ -1,7 +1,6 @@
 #include "app/model/AppModel.hpp"
 
 #include "app/model/Arranging.hpp"
-#include "app/panel/PanelController.hpp"
 #include "app/windows/AX.hpp"
 #include "app/windows/Screens.hpp"
 
@@ -71,7 +70,7 @@ void AppModel::arrangeProject(Uuid id, const std::optional<ArrangementSnapshot>&
         if (isBound(window.windowID) && !window.isFullscreen) members.push_back(window);
     if (members.empty()) {
         platform_.systemEvents.beep();
-        if (PanelController* panel = presenter_.panel()) panel->show(std::nullopt);
+        if (PanelHandle* panel = presenter_.panel()) panel->open();
         return;
     }
     const std::map<WindowNumber, Rect> targets = projectTargets(project, members, all);

@@ -1,6 +1,6 @@
 #include "app/model/AppModel.hpp"
 
-#include "app/panel/WindowDrag.hpp"
+#include "app/model/WindowDrag.hpp"
 
 namespace corvane {
 

@@ -1,7 +1,6 @@
 #include "app/model/AppModel.hpp"
 
 #include "app/model/HotkeyBindings.hpp"
-#include "app/panel/PanelController.hpp"
 
 namespace corvane {
 
@@ -46,7 +45,7 @@ std::function<void()> AppModel::handler(const HotkeyAction& action) {
         // The panel asks for the name; before launching has finished there
         // is no panel and the press does nothing.
         return [this] {
-            if (PanelController* panel = presenter_.panel()) panel->saveLayout();
+            if (PanelHandle* panel = presenter_.panel()) panel->saveLayout();
         };
     }
     return {};

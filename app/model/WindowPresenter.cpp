@@ -1,7 +1,6 @@
 #include "app/model/WindowPresenter.hpp"
 
 #include "app/model/AppModel.hpp"
-#include "app/panel/PanelController.hpp"
 
 #include <algorithm>
 #include <cmath>

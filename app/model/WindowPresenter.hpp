@@ -6,6 +6,7 @@
 // The session-history window and the project picker close the panel first;
 // the settings and onboarding windows leave it open.
 
+#include "app/model/PanelHandle.hpp"
 #include "app/model/PresenterWindows.hpp"
 #include "app/windows/platform/Platform.hpp"
 
@@ -15,7 +16,6 @@
 namespace corvane {
 
 class AppModel;
-class PanelController;
 
 class WindowPresenter {
 public:
@@ -44,10 +44,10 @@ public:
     // worked, so it is not needed).
     void closeOnboarding();
 
-    // The panel to close first; set once launching has finished, cleared by
-    // its owner before the panel goes away.
-    void setPanel(PanelController* panel) { panel_ = panel; }
-    PanelController* panel() const { return panel_; }
+    // The panel (closed first, opened by the model); set once launching has
+    // finished, cleared by its owner before the panel goes away.
+    void setPanel(PanelHandle* panel) { panel_ = panel; }
+    PanelHandle* panel() const { return panel_; }
 
     // The settings window's height for a screen's visible height (none: no
     // screen): 0.55 of it, rounded, kept within 420 ... 640.
@@ -60,7 +60,7 @@ private:
     PresenterWindows& windows_;
     std::unique_ptr<PresentedWindow> onboardingWindow_;
     std::unique_ptr<PresentedWindow> settingsWindow_;
-    PanelController* panel_ = nullptr;
+    PanelHandle* panel_ = nullptr;
     std::unique_ptr<ProjectPickerHandle> picker_;
     std::unique_ptr<HistoryWindowHandle> historyWindow_;
 };

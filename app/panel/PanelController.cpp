@@ -1,7 +1,7 @@
 #include "app/panel/PanelController.hpp"
 
-#include "app/layouts/LayoutCaptureController.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 #include "app/panel/MotionRules.hpp"
 #include "app/panel/PanelGeometry.hpp"
 
@@ -80,6 +80,16 @@ void PanelController::close() {
         fadingOut_ = false;
         if (panel_->alpha() == 0) panel_->orderOut();
     });
+}
+
+// So that the panel shows the saved tiles the next time it opens.
+void PanelController::expandSavedLayouts() {
+    state_.expanded.modify(
+        [](std::set<PanelState::Disclosure>& groups) { groups.insert(PanelState::Disclosure::layouts); });
+}
+
+void PanelController::restoreKeyStatus() {
+    if (panel_->isVisible()) panel_->makeKeyAndOrderFront();
 }
 
 void PanelController::statusItemClicked() {

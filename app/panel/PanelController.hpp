@@ -15,9 +15,10 @@
 // It owns the run's one layout capture, and while the layout-hotkey editor
 // is open every key goes to the hotkey recorder.
 
-#include "app/layouts/PanelActions.hpp"
+#include "app/model/PanelHandle.hpp"
 #include "app/panel/AppIcons.hpp"
 #include "app/panel/FloatingPanel.hpp"
+#include "app/panel/PanelActions.hpp"
 #include "app/panel/PanelState.hpp"
 #include "app/support/Task.hpp"
 #include "app/support/Token.hpp"
@@ -33,7 +34,7 @@ namespace corvane {
 class AppModel;
 class LayoutCaptureController;
 
-class PanelController {
+class PanelController final : public PanelHandle {
 public:
     static constexpr double fadeInDuration = 0.12;
     static constexpr double fadeOutDuration = 0.1;
@@ -42,7 +43,7 @@ public:
 
     // Creates the state, the status item and the panel window.
     PanelController(AppModel& model, PanelPlatform& platform);
-    ~PanelController();
+    ~PanelController() override;
     PanelController(const PanelController&) = delete;
     PanelController& operator=(const PanelController&) = delete;
 
@@ -58,8 +59,10 @@ public:
     // Opens the panel with the inline editor (none: the plain panel), or
     // makes an open one key with that editor.
     void show(std::optional<PanelState::Editor> editor = std::nullopt);
+    // The plain panel, for the model.
+    void open() override { show(); }
     // Closes the panel when it is shown.
-    void close();
+    void close() override;
     // The status button was pressed, left or right.
     void statusItemClicked();
     // The panel window lost key status.
@@ -91,7 +94,10 @@ public:
     // runs, saves it (applied to its project) and closes the panel once
     // saved; otherwise opens the panel if needed on the Save Current
     // Arrangement editor.
-    void saveLayout();
+    void saveLayout() override;
+    // For the layout capture and the layout picker, as PanelHandle says.
+    void expandSavedLayouts() override;
+    void restoreKeyStatus() override;
     // Opens the Add Layout editor.
     void startAddLayout();
 

@@ -1,9 +1,9 @@
 // The panel's dispatcher and the small services its views ask for.
 #include "app/panel/PanelController.hpp"
 
-#include "app/layouts/LayoutCaptureController.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/KeyNames.hpp"
+#include "app/panel/LayoutCaptureController.hpp"
 
 #include <algorithm>
 

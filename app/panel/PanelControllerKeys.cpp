@@ -6,7 +6,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/HotkeyCenter.hpp"
 #include "app/panel/WindowGroups.hpp"
-#include "app/windows/platform/KeyCodes.hpp"
+#include "app/support/KeyCodes.hpp"
 
 #include <algorithm>
 #include <cctype>

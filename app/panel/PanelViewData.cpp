@@ -1,8 +1,8 @@
 #include "app/panel/PanelViewData.hpp"
 
-#include "app/history/SessionHistory.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/panel/PanelController.hpp"
+#include "app/sessions/SessionHistory.hpp"
 
 namespace corvane::PanelViewData {
 

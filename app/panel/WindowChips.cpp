@@ -1,7 +1,7 @@
 #include "app/panel/WindowChips.hpp"
 
+#include "app/model/WindowDrag.hpp"
 #include "app/panel/PanelController.hpp"
-#include "app/panel/WindowDrag.hpp"
 #include "core/arrange/TerminalActivity.hpp"
 #include "core/arrange/TerminalApp.hpp"
 #include "core/arrange/WindowTitle.hpp"

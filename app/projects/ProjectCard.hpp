@@ -16,9 +16,9 @@
 // - Actions address members by id and act on the values the card was built
 //   with; a member no longer in them does nothing.
 
+#include "app/layouts/AssignedLayoutBadge.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/panel/PanelState.hpp"
-#include "app/projects/AssignedLayoutBadge.hpp"
 
 #include <functional>
 #include <optional>

@@ -15,8 +15,8 @@
 //   busy window anywhere among the open ones.
 // - Without any open window the line is left out.
 
+#include "app/layouts/AssignedLayoutBadge.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/projects/AssignedLayoutBadge.hpp"
 
 #include <cstdint>
 #include <functional>

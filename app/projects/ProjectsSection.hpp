@@ -22,7 +22,7 @@
 //   rejects leaves it.
 
 #include "app/layouts/LayoutsSection.hpp"
-#include "app/layouts/PanelActions.hpp"
+#include "app/panel/PanelActions.hpp"
 #include "app/projects/ProjectCard.hpp"
 #include "app/projects/ProjectStack.hpp"
 

@@ -1,8 +1,8 @@
 #include "app/history/qt/SessionHistorySettingsWidget.hpp"
 
+#include "app/history/qt/GroupedForm.hpp"
 #include "app/history/qt/HistoryStyle.hpp"
 #include "app/history/qt/HistorySymbols.hpp"
-#include "app/settings/qt/GroupedForm.hpp"
 
 #include <QBoxLayout>
 #include <QComboBox>

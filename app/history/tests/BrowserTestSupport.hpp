@@ -7,8 +7,8 @@
 
 #include "app/history/HistoryView.hpp"
 #include "app/history/HistoryViewModel.hpp"
-#include "app/history/SessionHistory.hpp"
-#include "app/history/tests/HistorySideTestSupport.hpp"
+#include "app/sessions/SessionHistory.hpp"
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
 #include "app/support/Clipboard.hpp"
 #include "app/support/ManualLoop.hpp"
 #include "app/support/SavePanel.hpp"

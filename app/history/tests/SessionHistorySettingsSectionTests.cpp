@@ -1,7 +1,7 @@
 #include "app/history/SessionHistorySettingsSection.hpp"
 
-#include "app/history/tests/HistorySideTestSupport.hpp"
 #include "app/model/tests/ModelTestSupport.hpp"
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
 #include "core/history/ShellHook.hpp"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // hotkey and the checkmark of the current one) and the button that starts
 // a new layout for the project.
 
+#include "app/layouts/AssignedLayoutBadge.hpp"
 #include "app/layouts/LayoutPicker.hpp"
 #include "app/panel/qt/PressableStyle.hpp"
-#include "app/projects/AssignedLayoutBadge.hpp"
 #include "app/support/Token.hpp"
 
 #include <QWidget>

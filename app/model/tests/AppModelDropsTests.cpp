@@ -1,7 +1,7 @@
 #include "app/model/AppModel.hpp"
 
+#include "app/model/WindowDrag.hpp"
 #include "app/model/tests/ProjectWorld.hpp"
-#include "app/panel/WindowDrag.hpp"
 
 #include <gtest/gtest.h>
 

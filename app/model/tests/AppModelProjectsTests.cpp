@@ -1,9 +1,9 @@
 #include "app/model/AppModel.hpp"
 
-#include "app/model/AppDelegate.hpp"
 #include "app/model/HotkeyBindings.hpp"
 #include "app/model/tests/ProjectWorld.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
+#include "app/shell/AppDelegate.hpp"
 
 #include <gtest/gtest.h>
 

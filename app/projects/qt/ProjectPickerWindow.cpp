@@ -5,9 +5,9 @@
 #include "app/panel/qt/AppIconViews.hpp"
 #include "app/panel/qt/ColorWidgets.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
-#include "app/panel/qt/QtPanelPlatform.hpp"
 #include "app/panel/qt/SymbolIcons.hpp"
 #include "app/panel/qt/Theme.hpp"
+#include "app/support/qt/QtKeys.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -232,7 +232,7 @@ std::unique_ptr<FloatingPanel> QtProjectPickerPlatform::makePickerPanel(ProjectP
 }
 
 Token QtProjectPickerPlatform::addLocalKeyMonitor(std::function<bool(const KeyPress&)> handler) {
-    return QtPanelPlatform::installKeyMonitor(std::move(handler));
+    return QtKeys::installMonitor(std::move(handler));
 }
 
 QtProjectPicker::QtProjectPicker(AppModel& model, std::function<QRect(const Rect&)> place)

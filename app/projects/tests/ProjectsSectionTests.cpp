@@ -1,6 +1,6 @@
 #include "app/projects/ProjectsSection.hpp"
 
-#include "app/panel/WindowDrag.hpp"
+#include "app/model/WindowDrag.hpp"
 #include "app/projects/tests/ProjectsTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "app/settings/qt/OnboardingView.hpp"
 
+#include "app/history/qt/GroupedForm.hpp"
 #include "app/history/qt/HistoryStyle.hpp"
 #include "app/history/qt/SessionHeaderBar.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/WindowPresenter.hpp"
 #include "app/model/qt/BrandPainter.hpp"
 #include "app/panel/qt/PanelParts.hpp"
-#include "app/settings/qt/GroupedForm.hpp"
 #include "app/settings/qt/OnboardingParts.hpp"
 #include "app/settings/qt/ToggleIllustrationView.hpp"
 

@@ -1,10 +1,10 @@
 #include "app/settings/qt/SettingsView.hpp"
 
+#include "app/history/qt/GroupedForm.hpp"
 #include "app/history/qt/HistoryStyle.hpp"
 #include "app/history/qt/HistorySymbols.hpp"
 #include "app/history/qt/SessionHistorySettingsWidget.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/settings/qt/GroupedForm.hpp"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "app/settings/qt/ToggleIllustrationView.hpp"
 
+#include "app/history/qt/GroupedForm.hpp"
 #include "app/history/qt/HistoryStyle.hpp"
 #include "app/panel/qt/PanelParts.hpp"
-#include "app/settings/qt/GroupedForm.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,12 +1,15 @@
 #include "app/support/qt/QtKeys.hpp"
 
-#include "app/windows/platform/KeyCodes.hpp"
+#include "app/support/KeyCodes.hpp"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace corvane::QtKeys {
 
@@ -71,6 +74,42 @@ KeyPress keyPress(const QKeyEvent& event) {
     }
     press.characters = event.text().toStdString();
     return press;
+}
+
+namespace {
+
+// Sees every key press of the application first while installed.
+class KeyMonitor final : public QObject {
+public:
+    explicit KeyMonitor(std::function<bool(const KeyPress&)> handler) : handler_(std::move(handler)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A key event goes to the focus widget (the window when nothing has
+        // the focus) and, while unaccepted, on to each of its parents: the
+        // handler sees it once, at the first.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus ? watched != focus : !static_cast<QWidget*>(watched)->isWindow()) return false;
+        return handler_(keyPress(*static_cast<QKeyEvent*>(event)));
+    }
+
+private:
+    std::function<bool(const KeyPress&)> handler_;
+};
+
+} // namespace
+
+Token installMonitor(std::function<bool(const KeyPress&)> handler) {
+    auto* monitor = new KeyMonitor(std::move(handler));
+    QPointer<KeyMonitor> guard(monitor);
+    return Token([guard] {
+        // Removal may come from inside the monitor's own handler.
+        if (guard) guard->deleteLater();
+        if (guard) qApp->removeEventFilter(guard);
+    });
 }
 
 } // namespace corvane::QtKeys

@@ -14,13 +14,23 @@
 // The characters ignoring modifiers come from the same table (shift
 // applied), because a key event's own text holds control characters while
 // Ctrl is down.
+//
+// The key monitor sees every key-down of the application first, once per
+// press, until its token ends; the handler's true swallows the key. The
+// panel and the project picker watch the keyboard with it.
 
 #include "app/support/KeyPress.hpp"
+#include "app/support/Token.hpp"
+
+#include <functional>
 
 class QKeyEvent;
 
 namespace corvane::QtKeys {
 
 KeyPress keyPress(const QKeyEvent& event);
+
+// Ending the token may come from inside the handler.
+Token installMonitor(std::function<bool(const KeyPress&)> handler);
 
 } // namespace corvane::QtKeys

@@ -1,6 +1,6 @@
 #include "app/windows/sim/SimKeyboardLayout.hpp"
 
-#include "app/windows/platform/KeyCodes.hpp"
+#include "app/support/KeyCodes.hpp"
 
 namespace corvane {
 

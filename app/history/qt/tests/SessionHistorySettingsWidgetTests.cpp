@@ -2,8 +2,8 @@
 // and pictures of the section with history off and on.
 #include "app/history/qt/SessionHistorySettingsWidget.hpp"
 
-#include "app/history/tests/HistorySideTestSupport.hpp"
 #include "app/model/tests/ModelTestSupport.hpp"
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
 #include "core/history/ShellHook.hpp"
 
 #include <QComboBox>

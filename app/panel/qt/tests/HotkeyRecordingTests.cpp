@@ -5,8 +5,8 @@
 #include "app/model/tests/ProjectWorld.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
-#include "app/panel/qt/QtPanelPlatform.hpp"
-#include "app/panel/qt/StatusItemButton.hpp"
+#include "app/shell/qt/QtPanelPlatform.hpp"
+#include "app/windows/sim/qt/StatusItemButton.hpp"
 
 #include <QTest>
 

@@ -8,8 +8,8 @@
 #include "app/settings/qt/ToggleIllustrationView.hpp"
 
 #include "app/history/qt/SessionHistorySettingsWidget.hpp"
-#include "app/model/qt/QtPresenterWindows.hpp"
 #include "app/model/tests/ModelTestSupport.hpp"
+#include "app/shell/qt/QtPresenterWindows.hpp"
 #include "core/base/tests/TempDir.hpp"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
 
-#include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/qt/QtTermination.hpp"
 #include "app/windows/sim/ScreenMap.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
+#include "app/windows/sim/qt/StatusItemButton.hpp"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,0 +1,162 @@
+#include "app/sessions/HistoryStore.hpp"
+
+#include "core/base/ExecutablePath.hpp"
+#include "core/base/Log.hpp"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <signal.h>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view recorderSuffix = "/corvane-rec";
+
+const Log& historyLog() {
+    static const Log log("Corvane", "history");
+    return log;
+}
+
+bool answersSignalZero(std::int32_t pid) {
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(std::string path, MainLoop& loop) : path_(std::move(path)), loop_(loop) {}
+
+HistoryStore::~HistoryStore() = default;
+
+bool HistoryStore::isRecorderAlive(std::int32_t pid) {
+    if (!answersSignalZero(pid)) {
+        return false;
+    }
+    const std::optional<std::string> executable = executablePath(pid);
+    return executable && executable->ends_with(recorderSuffix);
+}
+
+HistoryDatabase* HistoryStore::database() {
+    if (db_) {
+        return db_.get();
+    }
+    // The folder is the manager's and the recorder's to create, never ours.
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(path_).parent_path(), error)) {
+        return nullptr;
+    }
+    try {
+        db_ = std::make_unique<HistoryDatabase>(path_, false);
+        lastFailure_.clear();
+    } catch (const std::exception& failure) {
+        dropped(failure);
+    }
+    return db_.get();
+}
+
+void HistoryStore::dropped(const std::exception& failure) {
+    // A damaged file fails the same way on every call; say so once.
+    std::string text = failure.what();
+    if (text != lastFailure_) {
+        historyLog().error("history database: " + text);
+        lastFailure_ = std::move(text);
+    }
+}
+
+template <class Result, class Query> Task<Result> HistoryStore::perform(Query query, Result fallback) {
+    auto work = [this, query = std::move(query), fallback = std::move(fallback)]() mutable -> Result {
+        HistoryDatabase* db = database();
+        if (!db) {
+            return std::move(fallback);
+        }
+        try {
+            return query(*db);
+        } catch (const std::exception& failure) {
+            dropped(failure);
+            return std::move(fallback);
+        }
+    };
+    co_return co_await runOn(queue_, loop_, std::move(work));
+}
+
+template <class Change> Task<void> HistoryStore::apply(Change change) {
+    auto query = [change = std::move(change)](HistoryDatabase& db) {
+        change(db);
+        return true;
+    };
+    co_await perform(std::move(query), false);
+}
+
+Task<std::vector<HistorySession>> HistoryStore::sessions(std::int64_t limit) {
+    return perform([limit](HistoryDatabase& db) { return db.sessions(std::nullopt, std::nullopt, limit); },
+                   std::vector<HistorySession>{});
+}
+
+Task<std::optional<HistorySession>> HistoryStore::session(std::int64_t id) {
+    return perform([id](HistoryDatabase& db) { return db.session(id); }, std::optional<HistorySession>{});
+}
+
+Task<std::vector<HistoryLine>> HistoryStore::lines(std::int64_t sessionID) {
+    return perform([sessionID](HistoryDatabase& db) { return db.lines(sessionID); }, std::vector<HistoryLine>{});
+}
+
+Task<std::vector<HistoryLine>> HistoryStore::lines(std::int64_t sessionID, std::int64_t after) {
+    return perform([sessionID, after](HistoryDatabase& db) { return db.lines(sessionID, after); },
+                   std::vector<HistoryLine>{});
+}
+
+Task<std::vector<HistoryChunk>> HistoryStore::chunks(std::int64_t sessionID) {
+    return perform([sessionID](HistoryDatabase& db) { return db.chunks(sessionID); }, std::vector<HistoryChunk>{});
+}
+
+Task<std::vector<SearchHit>> HistoryStore::search(std::string text, std::int64_t limit) {
+    return perform([text = std::move(text), limit](HistoryDatabase& db) { return db.search(text, std::nullopt, limit); },
+                   std::vector<SearchHit>{});
+}
+
+Task<void> HistoryStore::deleteSince(std::optional<Date> since) {
+    return apply([since](HistoryDatabase& db) {
+        if (since) {
+            db.deleteSessionsStartedSince(*since);
+        } else {
+            db.deleteAll();
+        }
+    });
+}
+
+Task<void> HistoryStore::deleteSessionIDs(std::vector<std::int64_t> ids) {
+    return apply([ids = std::move(ids)](HistoryDatabase& db) { db.deleteSessions(ids); });
+}
+
+Task<void> HistoryStore::prune(std::optional<Date> olderThan, std::int64_t maxBytes) {
+    return apply([olderThan, maxBytes](HistoryDatabase& db) { db.prune(olderThan, maxBytes); });
+}
+
+Task<void> HistoryStore::closeInterruptedSessions() {
+    return apply([](HistoryDatabase& db) { db.closeInterruptedSessions(isRecorderAlive); });
+}
+
+Task<HistoryStore::Stats> HistoryStore::stats() {
+    return perform(
+        [this](HistoryDatabase& db) {
+            Stats stats;
+            stats.bytes = db.fileBytes();
+            // The size stands even when the session query fails.
+            try {
+                for (const HistorySession& session : db.sessions(std::nullopt, std::nullopt, statsSessionLimit)) {
+                    if (session.state == HistorySession::State::recording && answersSignalZero(session.pid)) {
+                        ++stats.recording;
+                    }
+                }
+            } catch (const std::exception& failure) {
+                dropped(failure);
+            }
+            return stats;
+        },
+        Stats{});
+}
+
+} // namespace corvane

@@ -1,0 +1,399 @@
+#include "app/sessions/SessionHistory.hpp"
+
+#include "app/sessions/CurrentUser.hpp"
+#include "app/sessions/ZshConfig.hpp"
+#include "core/base/DataFolder.hpp"
+#include "core/base/ExecutablePath.hpp"
+#include "core/base/Files.hpp"
+#include "core/base/Unicode.hpp"
+#include "core/history/PathText.hpp"
+#include "core/history/ZshrcFile.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+using SessionHistoryPolicy::Retention;
+using SessionHistoryPolicy::SizeLimit;
+
+constexpr std::string_view hookFileName = "zsh-hook.zsh";
+
+std::string shownPath(const std::string& path) {
+    return PathText::abbreviatingHome(path, PathText::homeFolder());
+}
+
+[[noreturn]] void fail(int error, std::string_view what, const std::string& path) {
+    throw std::system_error(error, std::generic_category(), std::string(what) + " " + shownPath(path));
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// The text a user reads after "Couldn't …: ".
+std::string describe(const std::exception& failure) {
+    if (const auto* problem = dynamic_cast<const ZshrcFile::Problem*>(&failure)) {
+        return problem->errorDescription();
+    }
+    return failure.what();
+}
+
+// Creates the folder and its missing parents, each with mode 0700; an
+// existing folder is taken as it is. Throws std::system_error.
+void createFolder(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) fail(ENOTDIR, "can't create", folder);
+        return;
+    }
+    const std::string parent = PathText::deletingLastComponent(folder);
+    if (!parent.empty() && parent != folder) createFolder(parent);
+    // mkdir's mode is narrowed by the umask.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(errno, "can't create", folder);
+    ::chmod(folder.c_str(), 0700);
+}
+
+// An empty file with the default attributes; false when it could not be made.
+bool createEmptyFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// The recorder that the hook script will start must be there.
+void requireRecorder(const std::string& recorder) {
+    struct stat info {};
+    if (recorder.empty() || ::stat(recorder.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw std::runtime_error(shownPath(recorder) + " is missing.");
+    }
+    if (::access(recorder.c_str(), X_OK) != 0) throw std::runtime_error(shownPath(recorder) + " can't be run.");
+}
+
+std::string historyFolderOr(const std::string& configured) {
+    return configured.empty() ? (corvaneDataFolder() / "History").string() : configured;
+}
+
+} // namespace
+
+// ---- ShellStatus ----
+
+SessionHistory::ShellStatus SessionHistory::ShellStatus::unsupportedShell(std::string shellName) {
+    return ShellStatus(UnsupportedShell{std::move(shellName)});
+}
+SessionHistory::ShellStatus SessionHistory::ShellStatus::unreadableConfig(std::string description) {
+    return ShellStatus(UnreadableConfig{std::move(description)});
+}
+SessionHistory::ShellStatus SessionHistory::ShellStatus::installed() {
+    return ShellStatus(Installed{});
+}
+SessionHistory::ShellStatus SessionHistory::ShellStatus::missing() {
+    return ShellStatus(Missing{});
+}
+
+const std::string& SessionHistory::ShellStatus::text() const {
+    static const std::string none;
+    if (const auto* shell = std::get_if<UnsupportedShell>(&value_)) return shell->name;
+    if (const auto* config = std::get_if<UnreadableConfig>(&value_)) return config->description;
+    return none;
+}
+
+// ---- DeleteRange ----
+
+const SessionHistory::DeleteRange SessionHistory::DeleteRange::hour{3600};
+const SessionHistory::DeleteRange SessionHistory::DeleteRange::day{86400};
+const SessionHistory::DeleteRange SessionHistory::DeleteRange::week{604800};
+const SessionHistory::DeleteRange SessionHistory::DeleteRange::all{0};
+
+const std::vector<SessionHistory::DeleteRange>& SessionHistory::DeleteRange::allCases() {
+    static const std::vector<DeleteRange> cases{hour, day, week, all};
+    return cases;
+}
+
+std::string SessionHistory::DeleteRange::title() const {
+    if (*this == hour) return "Last Hour";
+    if (*this == day) return "Last 24 Hours";
+    if (*this == week) return "Last 7 Days";
+    return "All History";
+}
+
+std::optional<Date> SessionHistory::DeleteRange::since(Date now) const {
+    if (seconds_ == 0) return std::nullopt;
+    return Date{now.timeIntervalSinceReferenceDate - seconds_};
+}
+
+// ---- SessionHistory ----
+
+SessionHistory::SessionHistory(MainLoop& loop, UserDefaults& defaults, Alerts& alerts, Configuration configuration)
+    : loop_(loop),
+      defaults_(defaults),
+      alerts_(alerts),
+      configuration_(std::move(configuration)),
+      paths_{configuration_.recorderPath, historyFolderOr(configuration_.historyFolder)},
+      store_(paths_.database(), loop) {
+    isEnabled_.set(defaults_.boolean(enabledKey).value_or(false));
+    hasBeenOffered_.set(defaults_.boolean(offeredKey).value_or(false));
+    if (auto days = defaults_.integer(retentionKey)) {
+        retention_.set(Retention::fromRawValue(*days).value_or(Retention::quarter));
+    }
+    if (auto megabytes = defaults_.integer(sizeLimitKey)) {
+        sizeLimit_.set(SizeLimit::fromRawValue(*megabytes).value_or(SizeLimit::gb2));
+    }
+    excludedPrograms_.set(defaults_.string(excludeKey).value_or(""));
+    isPaused_.set(exists(paths_.pausedFlag()));
+}
+
+SessionHistory::~SessionHistory() = default;
+
+std::string SessionHistory::defaultRecorderPath() {
+    const std::optional<std::string> self = executablePath(::getpid());
+    if (!self) return "";
+    return PathText::deletingLastComponent(*self) + "/corvane-rec";
+}
+
+std::string SessionHistory::defaultZshrcPath() {
+    return ZshConfig::path();
+}
+
+std::optional<std::string> SessionHistory::defaultLoginShell() {
+    return CurrentUser::loginShell();
+}
+
+std::string SessionHistory::backupFileName() {
+    std::string product(brand);
+    std::replace(product.begin(), product.end(), ' ', '-');
+    return "zshrc-before-" + product + ".backup";
+}
+
+std::string SessionHistory::hookPath() const {
+    return paths_.historyFolder + "/" + std::string(hookFileName);
+}
+
+std::string SessionHistory::backupPath() const {
+    return paths_.historyFolder + "/" + backupFileName();
+}
+
+void SessionHistory::start() {
+    if (isEnabled_.get()) {
+        try {
+            writeHookFiles();
+        } catch (const std::exception& failure) {
+            lastError_.set("Couldn't update the shell integration: " + describe(failure));
+        }
+        tasks_.start(loop_, warmUpShellStatus());
+    } else {
+        refreshShellStatus();
+    }
+    tasks_.start(loop_, maintain());
+    timer_ = loop_.every(pruneInterval, 0, [this] { schedulePrune(); });
+}
+
+Task<void> SessionHistory::warmUpShellStatus() {
+    // Finding the start-up file may wait up to two seconds for zsh.
+    co_await runOn(probeQueue_, loop_, configuration_.zshrcPath);
+    refreshShellStatus();
+}
+
+Task<void> SessionHistory::maintain() {
+    co_await store_.closeInterruptedSessions();
+    co_await prune();
+    co_await refreshStats();
+}
+
+void SessionHistory::writeHookFiles() {
+    requireRecorder(paths_.recorder);
+    createFolder(paths_.historyFolder);
+    writeFileAtomically(hookPath(), ShellHook::script(brand, paths_));
+    // Without this flag nothing records, so failing to make it is a failure.
+    if (!exists(paths_.enabledFlag()) && !createEmptyFile(paths_.enabledFlag())) {
+        fail(errno, "can't create", paths_.enabledFlag());
+    }
+    writeExcludeFile();
+}
+
+std::string SessionHistory::excludeFileText(std::string_view excludedPrograms) {
+    std::string text;
+    std::size_t start = 0;
+    while (start <= excludedPrograms.size()) {
+        std::size_t comma = excludedPrograms.find(',', start);
+        if (comma == std::string_view::npos) comma = excludedPrograms.size();
+        const std::string_view name = trimmingSpacesAndTabs(excludedPrograms.substr(start, comma - start));
+        if (!name.empty()) {
+            text += name;
+            text += '\n';
+        }
+        start = comma + 1;
+    }
+    return text.empty() ? "\n" : text;
+}
+
+void SessionHistory::writeExcludeFile() {
+    // The folder is made only when history is turned on.
+    if (!exists(paths_.historyFolder)) return;
+    writeFileAtomically(paths_.excludeFile(), excludeFileText(excludedPrograms_.get()));
+}
+
+void SessionHistory::enable() {
+    try {
+        writeHookFiles();
+        ZshrcFile::update(zshrcPath(), backupPath(), [this](const std::string& text) {
+            return ShellHook::install(text, brand, hookPath()).text;
+        });
+    } catch (const std::exception& failure) {
+        ::unlink(paths_.enabledFlag().c_str());
+        const std::string description = describe(failure);
+        lastError_.set("Couldn't turn on session history: " + description);
+        log_.error("enable failed: " + description);
+        refreshShellStatus();
+        return;
+    }
+    isEnabled_.set(true);
+    defaults_.set(enabledKey, true);
+    lastError_.set(std::nullopt);
+    markOffered();
+    refreshShellStatus();
+}
+
+void SessionHistory::disable() {
+    markOffered();
+    // Without this flag no terminal records, whatever happens next.
+    ::unlink(paths_.enabledFlag().c_str());
+    try {
+        ZshrcFile::update(zshrcPath(), backupPath(),
+                          [](const std::string& text) { return ShellHook::remove(text, brand).text; });
+    } catch (const std::exception& failure) {
+        const std::string product(brand);
+        lastError_.set("Couldn't remove the " + product + " lines from your .zshrc: " + describe(failure) + " " +
+                       "Recording has stopped anyway; you can delete the lines between the " + product +
+                       " session history markers yourself.");
+    }
+    isEnabled_.set(false);
+    defaults_.set(enabledKey, false);
+    refreshShellStatus();
+}
+
+void SessionHistory::refreshShellStatus() {
+    const std::string shell = configuration_.loginShell().value_or("/bin/zsh");
+    if (!shell.ends_with("/zsh")) {
+        shellStatus_.set(ShellStatus::unsupportedShell(PathText::lastComponent(shell)));
+        return;
+    }
+    if (!isEnabled_.get()) {
+        shellStatus_.set(ShellStatus::installed());
+        return;
+    }
+    try {
+        const std::optional<std::string> text = ZshrcFile::read(zshrcPath());
+        shellStatus_.set(ShellHook::isInstalled(text.value_or(""), brand) ? ShellStatus::installed()
+                                                                         : ShellStatus::missing());
+    } catch (const ZshrcFile::Problem& problem) {
+        shellStatus_.set(ShellStatus::unreadableConfig(problem.errorDescription()));
+    }
+}
+
+void SessionHistory::setPaused(bool paused) {
+    const std::string flag = paths_.pausedFlag();
+    if (paused) {
+        createEmptyFile(flag);
+    } else {
+        ::unlink(flag.c_str());
+    }
+    // Without the folder no terminal records, so the switch may show the
+    // wish; with it, the switch shows what the recorders obey.
+    isPaused_.set(exists(paths_.historyFolder) ? exists(flag) : paused);
+    if (isPaused_.get() != paused) log_.error("couldn't " + std::string(paused ? "create " : "remove ") + flag);
+}
+
+Task<void> SessionHistory::prune() {
+    const std::optional<Date> cutoff = retention_.get().cutoff(configuration_.clock());
+    co_await store_.prune(cutoff, sizeLimit_.get().bytes());
+    co_await refreshStats();
+}
+
+Task<void> SessionHistory::refreshStats() {
+    const HistoryStore::Stats stats = co_await store_.stats();
+    storedBytes_.set(stats.bytes);
+    recordingCount_.set(stats.recording);
+    revision_.set(revision_.get() + 1);
+}
+
+void SessionHistory::schedulePrune() {
+    tasks_.start(loop_, prune());
+}
+
+void SessionHistory::confirmAndDelete(DeleteRange range, std::function<void()> answered) {
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = range == DeleteRange::all ? "Delete all session history?"
+                                              : "Delete session history from the " + lowercased(range.title()) + "?";
+    alert.informativeText = "Transcripts are removed from this Mac and can't be recovered. Terminals that are "
+                            "recording carry on in a new session.";
+    alert.buttons = {{"Delete", true}, {"Cancel", false}};
+    confirmation_ = alerts_.show(std::move(alert), [this, range, answered = std::move(answered)](std::size_t button) {
+        if (button == 0) tasks_.start(loop_, deleteRange(range));
+        if (answered) answered();
+    });
+}
+
+Task<void> SessionHistory::deleteRange(DeleteRange range) {
+    // Counted from the moment the deletion runs, not from the question.
+    co_await store_.deleteSince(range.since(configuration_.clock()));
+    co_await refreshStats();
+}
+
+void SessionHistory::applyOnboardingChoice() {
+    if (!onboardingChoice_ || hasBeenOffered_.get()) return;
+    const bool choice = *std::exchange(onboardingChoice_, std::nullopt);
+    if (choice) {
+        enable();
+    } else {
+        markOffered();
+    }
+}
+
+void SessionHistory::markOffered() {
+    hasBeenOffered_.set(true);
+    defaults_.set(offeredKey, true);
+}
+
+void SessionHistory::setRetention(Retention retention) {
+    retention_.set(retention);
+    defaults_.set(retentionKey, retention.rawValue());
+    schedulePrune();
+}
+
+void SessionHistory::setSizeLimit(SizeLimit sizeLimit) {
+    sizeLimit_.set(sizeLimit);
+    defaults_.set(sizeLimitKey, sizeLimit.rawValue());
+    schedulePrune();
+}
+
+void SessionHistory::setExcludedPrograms(std::string excludedPrograms) {
+    excludedPrograms_.set(excludedPrograms);
+    defaults_.set(excludeKey, std::move(excludedPrograms));
+    // A list that does not reach the recorder would record what the user
+    // asked to keep out, so the failure is shown.
+    try {
+        writeExcludeFile();
+    } catch (const std::exception& failure) {
+        lastError_.set("Couldn't update the shell integration: " + describe(failure));
+    }
+}
+
+void SessionHistory::setOnboardingInProgress(bool inProgress) {
+    onboardingInProgress_.set(inProgress);
+}
+
+} // namespace corvane

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "app/sessions/HistoryStore.hpp"
+#include "app/support/Alerts.hpp"
+#include "app/support/MainLoop.hpp"
+#include "app/support/Observable.hpp"
+#include "app/support/SerialQueue.hpp"
+#include "app/support/Task.hpp"
+#include "app/support/Token.hpp"
+#include "app/support/UserDefaults.hpp"
+#include "core/base/Date.hpp"
+#include "core/base/Log.hpp"
+#include "core/history/SessionHistoryPolicy.hpp"
+#include "core/history/ShellHook.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+// The application's side of session history: turns recording on and off for
+// the user's future zsh terminals by writing the hook script and the flag
+// files of the history folder (which the recorder obeys) and the marked block
+// of the zsh start-up file; keeps the global pause, the retention, size limit
+// and never-record list; prunes at start and every six hours; repairs
+// sessions whose recorder died; deletes ranges of history after asking;
+// reports the shell's state and the database's size. One object for the whole
+// run, on the main loop. Views read the observable fields and call the
+// operations; every failure a user should see lands in lastError, database
+// failures never do.
+class SessionHistory {
+public:
+    static constexpr std::string_view brand = "Corvane";
+    // The prune timer's interval: six hours.
+    static constexpr double pruneInterval = 21600;
+
+    // User-defaults keys.
+    static constexpr std::string_view enabledKey = "SessionHistoryEnabled";
+    static constexpr std::string_view offeredKey = "SessionHistoryOffered";
+    static constexpr std::string_view retentionKey = "SessionHistoryRetention";
+    static constexpr std::string_view sizeLimitKey = "SessionHistorySizeLimit";
+    static constexpr std::string_view excludeKey = "SessionHistoryExclude";
+
+    // What settings warn about: the login shell and the start-up file.
+    class ShellStatus {
+    public:
+        // The login shell is not zsh; the payload is its file name ("bash").
+        static ShellStatus unsupportedShell(std::string shellName);
+        // History is on and the start-up file cannot be read; the payload is
+        // the problem's description.
+        static ShellStatus unreadableConfig(std::string description);
+        // Nothing to warn about.
+        static ShellStatus installed();
+        // History is on but the start-up file holds no marked block.
+        static ShellStatus missing();
+
+        bool isUnsupportedShell() const { return std::holds_alternative<UnsupportedShell>(value_); }
+        bool isUnreadableConfig() const { return std::holds_alternative<UnreadableConfig>(value_); }
+        bool isInstalled() const { return std::holds_alternative<Installed>(value_); }
+        bool isMissing() const { return std::holds_alternative<Missing>(value_); }
+        // The payload of unsupportedShell or unreadableConfig; "" otherwise.
+        const std::string& text() const;
+
+        bool operator==(const ShellStatus&) const = default;
+
+    private:
+        struct UnsupportedShell {
+            std::string name;
+            bool operator==(const UnsupportedShell&) const = default;
+        };
+        struct UnreadableConfig {
+            std::string description;
+            bool operator==(const UnreadableConfig&) const = default;
+        };
+        struct Installed {
+            bool operator==(const Installed&) const = default;
+        };
+        struct Missing {
+            bool operator==(const Missing&) const = default;
+        };
+        using Value = std::variant<Installed, Missing, UnsupportedShell, UnreadableConfig>;
+        explicit ShellStatus(Value value) : value_(std::move(value)) {}
+        Value value_;
+    };
+
+    // A range of history to delete, counted back from the moment it is used.
+    class DeleteRange {
+    public:
+        static const DeleteRange hour;
+        static const DeleteRange day;
+        static const DeleteRange week;
+        static const DeleteRange all;
+        // In menu order.
+        static const std::vector<DeleteRange>& allCases();
+
+        // "Last Hour", "Last 24 Hours", "Last 7 Days", "All History".
+        std::string title() const;
+        // The earliest start time of the sessions to delete; none for all.
+        std::optional<Date> since(Date now) const;
+
+        friend constexpr bool operator==(DeleteRange, DeleteRange) = default;
+
+    private:
+        constexpr explicit DeleteRange(double seconds) : seconds_(seconds) {}
+        double seconds_; // 0 for all
+    };
+
+    // Where things are and how the world is read; tests replace the parts
+    // that would touch the real user's files.
+    struct Configuration {
+        // The recorder executable: the corvane-rec beside the application's own.
+        std::string recorderPath = defaultRecorderPath();
+        // The history folder; empty means the per-user data folder's
+        // "Corvane/History".
+        std::string historyFolder;
+        // The zsh start-up file's path (called on the main thread and on a
+        // worker, so it must be safe on any thread).
+        std::function<std::string()> zshrcPath = [] { return defaultZshrcPath(); };
+        // The login shell; none when the password database names none.
+        std::function<std::optional<std::string>()> loginShell = [] { return defaultLoginShell(); };
+        // The wall clock.
+        std::function<Date()> clock = [] { return Date::now(); };
+    };
+
+    // Reads the user defaults and the pause flag; opens nothing yet.
+    SessionHistory(MainLoop& loop, UserDefaults& defaults, Alerts& alerts, Configuration configuration);
+    ~SessionHistory();
+    SessionHistory(const SessionHistory&) = delete;
+    SessionHistory& operator=(const SessionHistory&) = delete;
+
+    // ---- Observed state ----
+    const Observable<bool>& isEnabled() const { return isEnabled_; }
+    const Observable<bool>& isPaused() const { return isPaused_; }
+    const Observable<bool>& hasBeenOffered() const { return hasBeenOffered_; }
+    const Observable<ShellStatus>& shellStatus() const { return shellStatus_; }
+    // The database file plus its write-ahead log, in bytes.
+    const Observable<std::int64_t>& storedBytes() const { return storedBytes_; }
+    const Observable<std::int64_t>& recordingCount() const { return recordingCount_; }
+    // Grows by one after every statistics refresh: views that show the
+    // database's content reload when it changes.
+    const Observable<std::int64_t>& revision() const { return revision_; }
+    const Observable<std::optional<std::string>>& lastError() const { return lastError_; }
+    const Observable<SessionHistoryPolicy::Retention>& retention() const { return retention_; }
+    const Observable<SessionHistoryPolicy::SizeLimit>& sizeLimit() const { return sizeLimit_; }
+    const Observable<std::string>& excludedPrograms() const { return excludedPrograms_; }
+    const Observable<bool>& onboardingInProgress() const { return onboardingInProgress_; }
+
+    const ShellHook::Paths& paths() const { return paths_; }
+    HistoryStore& store() { return store_; }
+    UserDefaults& defaults() { return defaults_; }
+
+    // ---- Operations ----
+
+    // Once, when the application has finished launching: rewrites the hook
+    // files (history on), finds the shell's state, repairs, prunes and counts
+    // in the background, and starts the six-hour prune timer. Returns at once.
+    void start();
+    // Turns history on: hook files and the start-up file's block. On failure
+    // history stays as it was and lastError says why.
+    void enable();
+    // Turns history off; always ends with history off.
+    void disable();
+    // The global pause of every recorder.
+    void setPaused(bool paused);
+    void refreshShellStatus();
+    // Applies the retention and the size limit, then refreshes statistics.
+    Task<void> prune();
+    // Updates storedBytes and recordingCount, then increases revision.
+    Task<void> refreshStats();
+    // Starts a prune and returns at once.
+    void schedulePrune();
+    // Asks for confirmation, then deletes the range and refreshes statistics.
+    // `answered` runs once the user has answered, whatever the answer.
+    void confirmAndDelete(DeleteRange range, std::function<void()> answered = {});
+    // Applies the onboarding window's choice, once, when the window closes.
+    void applyOnboardingChoice();
+    // The offer was answered ("Not now"): never offered again.
+    void markOffered();
+
+    // Each saves its user default (also when the value is unchanged); the
+    // limits then prune, the list rewrites the exclude file.
+    void setRetention(SessionHistoryPolicy::Retention retention);
+    void setSizeLimit(SessionHistoryPolicy::SizeLimit sizeLimit);
+    void setExcludedPrograms(std::string excludedPrograms);
+    void setOnboardingInProgress(bool inProgress);
+    void setOnboardingChoice(std::optional<bool> choice) { onboardingChoice_ = choice; }
+    // The onboarding window's choice not applied yet; none when none was made.
+    std::optional<bool> onboardingChoice() const { return onboardingChoice_; }
+
+    // The never-record list as the exclude file holds it: one name a line.
+    static std::string excludeFileText(std::string_view excludedPrograms);
+    // The backup of the start-up file, in the history folder.
+    static std::string backupFileName();
+
+    // "corvane-rec" in the folder of the running program; "" when the
+    // program's own path cannot be read.
+    static std::string defaultRecorderPath();
+    static std::string defaultZshrcPath();
+    static std::optional<std::string> defaultLoginShell();
+
+private:
+    MainLoop& loop_;
+    UserDefaults& defaults_;
+    Alerts& alerts_;
+    Configuration configuration_;
+    Log log_{"Corvane", "history"};
+    ShellHook::Paths paths_;
+    HistoryStore store_;
+
+    Observable<bool> isEnabled_{false};
+    Observable<bool> isPaused_{false};
+    Observable<bool> hasBeenOffered_{false};
+    Observable<ShellStatus> shellStatus_{ShellStatus::installed()};
+    Observable<std::int64_t> storedBytes_{0};
+    Observable<std::int64_t> recordingCount_{0};
+    Observable<std::int64_t> revision_{0};
+    Observable<std::optional<std::string>> lastError_{std::nullopt};
+    Observable<SessionHistoryPolicy::Retention> retention_{SessionHistoryPolicy::Retention::quarter};
+    Observable<SessionHistoryPolicy::SizeLimit> sizeLimit_{SessionHistoryPolicy::SizeLimit::gb2};
+    Observable<std::string> excludedPrograms_{""};
+    Observable<bool> onboardingInProgress_{false};
+    std::optional<bool> onboardingChoice_;
+
+    Token timer_;
+    Token confirmation_;
+    SerialQueue probeQueue_; // the start-up probe of zsh, off the main thread
+    TaskScope tasks_;        // last: its tasks end before anything they use
+
+    std::string hookPath() const;
+    std::string backupPath() const;
+    void writeHookFiles();
+    void writeExcludeFile();
+    std::string zshrcPath() const { return configuration_.zshrcPath(); }
+    Task<void> warmUpShellStatus();
+    Task<void> maintain();
+    Task<void> deleteRange(DeleteRange range);
+};
+
+} // namespace corvane

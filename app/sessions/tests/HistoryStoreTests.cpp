@@ -1,0 +1,191 @@
+#include "app/sessions/HistoryStore.hpp"
+
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
+#include "app/support/ManualLoop.hpp"
+#include "app/support/tests/TaskTesting.hpp"
+#include "core/base/Log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+namespace corvane {
+namespace {
+
+using testing::OtherConnection;
+using testing::runToEnd;
+using testing::TempFolder;
+using testing::writeSession;
+using State = HistorySession::State;
+
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    std::string folder() const { return temp / "History"; }
+    std::string databasePath() const { return folder() + "/History.sqlite"; }
+
+    std::vector<std::int64_t> ids() {
+        std::vector<std::int64_t> result;
+        for (const HistorySession& session : runToEnd(loop, store.sessions(100))) result.push_back(session.id);
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+    State stateOf(std::int64_t id) { return runToEnd(loop, store.session(id)).value().state; }
+
+    TempFolder temp;
+    ManualLoop loop{0};
+    HistoryStore store{databasePath(), loop};
+};
+
+TEST_F(HistoryStoreTest, WithoutTheFolderEverythingIsEmptyAndNothingIsCreated) {
+    EXPECT_TRUE(runToEnd(loop, store.sessions(1000000)).empty());
+    EXPECT_EQ(runToEnd(loop, store.session(1)), std::nullopt);
+    EXPECT_TRUE(runToEnd(loop, store.lines(1)).empty());
+    EXPECT_TRUE(runToEnd(loop, store.lines(1, 0)).empty());
+    EXPECT_TRUE(runToEnd(loop, store.chunks(1)).empty());
+    EXPECT_TRUE(runToEnd(loop, store.search("anything", 500)).empty());
+    runToEnd(loop, store.deleteSince(std::nullopt));
+    runToEnd(loop, store.deleteSessionIDs({1}));
+    runToEnd(loop, store.prune(std::nullopt, 1));
+    runToEnd(loop, store.closeInterruptedSessions());
+    EXPECT_EQ(runToEnd(loop, store.stats()), HistoryStore::Stats{});
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+TEST_F(HistoryStoreTest, ADatabaseThatCannotBeOpenedGivesEmptyResultsAndIsTriedAgain) {
+    std::filesystem::create_directories(folder());
+    testing::writeText(databasePath(), std::string(8192, 'x'));
+    Log::Capture log;
+    EXPECT_TRUE(runToEnd(loop, store.sessions(10)).empty());
+    EXPECT_EQ(runToEnd(loop, store.stats()), HistoryStore::Stats{});
+    EXPECT_EQ(log.entries().size(), 1u) << "the same failure is logged once";
+    EXPECT_TRUE(log.contains("history database"));
+
+    std::filesystem::remove(databasePath());
+    {
+        HistoryDatabase db(databasePath());
+        writeSession(db, 1000, 0, {"hello"}, 1010);
+    }
+    EXPECT_EQ(ids().size(), 1u) << "the next call opens the repaired file";
+}
+
+TEST_F(HistoryStoreTest, ReadsSearchesAndDeletesThroughOneConnection) {
+    std::int64_t old = 0;
+    std::int64_t recent = 0;
+    std::int64_t recording = 0;
+    {
+        HistoryDatabase db(databasePath());
+        old = writeSession(db, 1000, 0, {"make build", "build finished"}, 1100);
+        recent = writeSession(db, 5000, 0, {"ls", "cat notes"}, 5100);
+        recording = writeSession(db, 6000, testing::deadProcessID(), {"vim notes"});
+    }
+    const auto sessions = runToEnd(loop, store.sessions(2));
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].id, recording) << "newest first";
+    EXPECT_EQ(runToEnd(loop, store.session(old)).value().id, old);
+    EXPECT_EQ(runToEnd(loop, store.lines(old)).size(), 2u);
+    const auto after = runToEnd(loop, store.lines(old, 0));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].text, "build finished");
+    EXPECT_EQ(runToEnd(loop, store.chunks(old)).size(), 1u);
+    const auto hits = runToEnd(loop, store.search("note", 500));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].sessionID, recording);
+
+    runToEnd(loop, store.deleteSessionIDs({old}));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{recent, recording}));
+    runToEnd(loop, store.deleteSince(Date::fromUnixTime(5500)));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{recent})) << "a recording session goes too";
+    runToEnd(loop, store.deleteSince(std::nullopt));
+    EXPECT_TRUE(ids().empty());
+}
+
+TEST_F(HistoryStoreTest, PrunesFinishedSessionsByAgeAndSize) {
+    std::int64_t kept = 0;
+    std::int64_t recording = 0;
+    {
+        HistoryDatabase db(databasePath());
+        writeSession(db, 1000, 0, {"old"}, 1100);
+        kept = writeSession(db, 9000, 0, {"new"}, 9100);
+        recording = writeSession(db, 500, 0, {"still going"});
+    }
+    runToEnd(loop, store.prune(Date::fromUnixTime(5000), 2000000000));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{kept, recording}));
+    runToEnd(loop, store.prune(std::nullopt, 0));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{recording})) << "size pruning never takes a recording session";
+}
+
+// A live recorder is told from a dead one and from a program that took over
+// its process id; the statistics count a live process id alone.
+TEST_F(HistoryStoreTest, RepairClosesSessionsWhoseRecorderIsGone) {
+    testing::OtherProgram other;
+    std::int64_t dead = 0, reused = 0, zero = 0;
+    {
+        HistoryDatabase db(databasePath());
+        dead = writeSession(db, 1000, testing::deadProcessID(), {"a"});
+        reused = writeSession(db, 1001, other.pid(), {"b"});
+        zero = writeSession(db, 1002, 0, {"c"});
+    }
+    EXPECT_FALSE(HistoryStore::isRecorderAlive(other.pid()));
+    EXPECT_FALSE(HistoryStore::isRecorderAlive(getpid()));
+    EXPECT_FALSE(HistoryStore::isRecorderAlive(-1));
+
+    const HistoryStore::Stats stats = runToEnd(loop, store.stats());
+    EXPECT_EQ(stats.recording, 1) << "the program that took over a process id answers signal 0";
+    auto size = [](const std::string& path) {
+        std::error_code missing;
+        const auto bytes = std::filesystem::file_size(path, missing);
+        return missing ? 0 : static_cast<std::int64_t>(bytes);
+    };
+    EXPECT_EQ(stats.bytes, size(databasePath()) + size(databasePath() + "-wal"));
+    EXPECT_GT(stats.bytes, 0);
+
+    runToEnd(loop, store.closeInterruptedSessions());
+    for (std::int64_t id : {dead, reused, zero}) EXPECT_EQ(stateOf(id), State::interrupted) << id;
+    EXPECT_EQ(runToEnd(loop, store.stats()).recording, 0);
+}
+
+// The recorder holds the write lock while it saves; the store waits for it.
+TEST_F(HistoryStoreTest, DeletingWaitsForARecorderThatHoldsTheLock) {
+    std::int64_t id = 0;
+    {
+        HistoryDatabase db(databasePath());
+        id = writeSession(db, 1000, 0, {"a"}, 1010);
+    }
+    ASSERT_EQ(ids(), (std::vector<std::int64_t>{id}));
+    OtherConnection recorder(databasePath());
+    recorder.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        recorder.exec("COMMIT");
+    });
+    runToEnd(loop, store.deleteSince(std::nullopt));
+    release.join();
+    EXPECT_TRUE(ids().empty());
+}
+
+TEST_F(HistoryStoreTest, ADeletionThatStaysLockedOutLosesNothingAndLaterOnesWork) {
+    {
+        HistoryDatabase db(databasePath());
+        writeSession(db, 1000, 0, {"a"}, 1010);
+    }
+    ASSERT_EQ(ids().size(), 1u);
+    {
+        OtherConnection recorder(databasePath());
+        recorder.exec("BEGIN IMMEDIATE");
+        Log::Capture log;
+        runToEnd(loop, store.deleteSessionIDs(ids()));
+        EXPECT_TRUE(log.contains("locked")) << "dropped, and logged";
+        recorder.exec("COMMIT");
+    }
+    EXPECT_EQ(ids().size(), 1u);
+    runToEnd(loop, store.deleteSessionIDs(ids()));
+    EXPECT_TRUE(ids().empty());
+}
+
+} // namespace
+} // namespace corvane

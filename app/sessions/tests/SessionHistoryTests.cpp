@@ -1,0 +1,508 @@
+#include "app/sessions/SessionHistory.hpp"
+
+#include "app/sessions/ZshConfig.hpp"
+#include "app/sessions/tests/HistorySideTestSupport.hpp"
+#include "app/support/ManualLoop.hpp"
+#include "app/support/tests/AnsweringAlerts.hpp"
+#include "app/support/tests/TaskTesting.hpp"
+#include "core/base/Log.hpp"
+#include "core/history/ShellHook.hpp"
+#include "recorder/tests/PtySupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace corvane {
+namespace {
+
+using testing::readText;
+using testing::writeSession;
+using testing::writeText;
+using Retention = SessionHistoryPolicy::Retention;
+using SizeLimit = SessionHistoryPolicy::SizeLimit;
+using ShellStatus = SessionHistory::ShellStatus;
+using DeleteRange = SessionHistory::DeleteRange;
+
+// Unix seconds of the tests' wall clock.
+constexpr double now = 1'700'000'000;
+
+class SessionHistoryTest : public ::testing::Test {
+public:
+    SessionHistory& history() {
+        if (!history_) {
+            SessionHistory::Configuration configuration;
+            configuration.recorderPath = recorder;
+            configuration.zshrcPath = [zshrc = home.zshrc()] { return zshrc; };
+            configuration.loginShell = [this] { return loginShell; };
+            configuration.clock = [this] { return Date::fromUnixTime(clock); };
+            history_ = std::make_unique<SessionHistory>(loop, defaults, alerts, configuration);
+        }
+        return *history_;
+    }
+    std::string folder() const { return home.historyFolder(); }
+    std::string file(const std::string& name) const { return folder() + "/" + name; }
+    bool exists(const std::string& path) const { return std::filesystem::exists(path); }
+    static unsigned modeOf(const std::string& path) { return testing::modeOf(path); }
+
+    // Waits until the revision has grown by `steps`.
+    bool revisionGrows(std::int64_t steps) {
+        const std::int64_t target = history().revision().get() + steps;
+        return loop.runUntil([&] { return history().revision().get() >= target; });
+    }
+    std::vector<std::int64_t> sessionIDs() {
+        std::vector<std::int64_t> ids;
+        for (const auto& session : testing::runToEnd(loop, history().store().sessions(100))) ids.push_back(session.id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    testing::TemporaryHome home;
+    ManualLoop loop{0};
+    InMemoryUserDefaults defaults;
+    testing::AnsweringAlerts alerts;
+    std::string recorder = testing::builtRecorder;
+    std::optional<std::string> loginShell = "/bin/zsh";
+    double clock = now;
+    std::unique_ptr<SessionHistory> history_; // last: goes first
+};
+
+TEST_F(SessionHistoryTest, AFreshUserStartsWithHistoryOffAndNothingWritten) {
+    SessionHistory& h = history();
+    EXPECT_FALSE(h.isEnabled().get());
+    EXPECT_FALSE(h.hasBeenOffered().get());
+    EXPECT_FALSE(h.isPaused().get());
+    EXPECT_EQ(h.retention().get(), Retention::quarter);
+    EXPECT_EQ(h.sizeLimit().get(), SizeLimit::gb2);
+    EXPECT_EQ(h.excludedPrograms().get(), "");
+    EXPECT_EQ(h.lastError().get(), std::nullopt);
+    EXPECT_EQ(h.paths().historyFolder, folder());
+    EXPECT_EQ(h.paths().recorder, recorder);
+    EXPECT_EQ(SessionHistory::Configuration().recorderPath,
+              (std::filesystem::path(CORVANE_BINARY_DIR) / "app" / "corvane-rec").string())
+        << "beside the running program";
+    EXPECT_EQ(h.store().path(), folder() + "/History.sqlite");
+
+    h.start();
+    EXPECT_EQ(h.shellStatus().get(), ShellStatus::installed());
+    EXPECT_EQ(h.revision().get(), 0) << "the background work has not run yet";
+    ASSERT_TRUE(revisionGrows(2)) << "repair, prune (with its refresh), then a refresh";
+    EXPECT_EQ(h.storedBytes().get(), 0);
+    EXPECT_EQ(h.recordingCount().get(), 0);
+    ASSERT_EQ(loop.timers().size(), 1u);
+    EXPECT_DOUBLE_EQ(loop.timers()[0].interval, 21600);
+    EXPECT_FALSE(exists(folder())) << "nothing is created while history is off";
+    EXPECT_FALSE(exists(home.zshrc()));
+    EXPECT_TRUE(defaults.stored().empty());
+}
+
+TEST_F(SessionHistoryTest, StoredSettingsAreReadBackAndOddValuesFallBack) {
+    struct Case {
+        UserDefaults::Value retention;
+        UserDefaults::Value sizeLimit;
+        Retention expectedRetention;
+        SizeLimit expectedSizeLimit;
+    };
+    const std::vector<Case> cases{
+        {std::int64_t{7}, std::int64_t{500}, Retention::week, SizeLimit::mb500},
+        {std::int64_t{0}, std::int64_t{10000}, Retention::forever, SizeLimit::gb10},
+        {std::int64_t{365}, std::int64_t{1000}, Retention::year, SizeLimit::gb1},
+        {std::int64_t{14}, std::int64_t{3000}, Retention::quarter, SizeLimit::gb2},
+        {std::string("30"), 5000.0, Retention::quarter, SizeLimit::gb2},
+    };
+    for (const Case& c : cases) {
+        InMemoryUserDefaults stored;
+        stored.set("SessionHistoryRetention", c.retention);
+        stored.set("SessionHistorySizeLimit", c.sizeLimit);
+        stored.set("SessionHistoryEnabled", true);
+        stored.set("SessionHistoryOffered", true);
+        stored.set("SessionHistoryExclude", "vim");
+        SessionHistory::Configuration configuration;
+        configuration.recorderPath = recorder;
+        SessionHistory h(loop, stored, alerts, configuration);
+        EXPECT_EQ(h.retention().get(), c.expectedRetention);
+        EXPECT_EQ(h.sizeLimit().get(), c.expectedSizeLimit);
+        EXPECT_TRUE(h.isEnabled().get());
+        EXPECT_TRUE(h.hasBeenOffered().get());
+        EXPECT_EQ(h.excludedPrograms().get(), "vim");
+    }
+}
+
+TEST_F(SessionHistoryTest, TurningHistoryOnWritesTheHookFilesAndTheBlock) {
+    writeText(home.zshrc(), "export EDITOR=vim");
+    history().enable();
+
+    EXPECT_EQ(history().lastError().get(), std::nullopt);
+    EXPECT_TRUE(history().isEnabled().get());
+    EXPECT_TRUE(history().hasBeenOffered().get());
+    EXPECT_EQ(defaults.boolean("SessionHistoryEnabled"), true);
+    EXPECT_EQ(defaults.boolean("SessionHistoryOffered"), true);
+    EXPECT_EQ(history().shellStatus().get(), ShellStatus::installed());
+
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(readText(file("zsh-hook.zsh")), ShellHook::script("Corvane", history().paths()));
+    EXPECT_EQ(readText(file("enabled")), "");
+    EXPECT_EQ(readText(file("exclude")), "\n");
+    const std::string zshrc = readText(home.zshrc());
+    EXPECT_EQ(zshrc, ShellHook::install("export EDITOR=vim", "Corvane", file("zsh-hook.zsh")).text);
+    EXPECT_TRUE(zshrc.ends_with("\nexport EDITOR=vim")) << "the user's last line is kept as it was";
+    EXPECT_EQ(readText(file("zshrc-before-Corvane.backup")), "export EDITOR=vim");
+    EXPECT_EQ(modeOf(file("zshrc-before-Corvane.backup")), 0600u);
+
+    // Off again: the block goes, the flag goes, everything else stays.
+    history().disable();
+    EXPECT_FALSE(history().isEnabled().get());
+    EXPECT_EQ(defaults.boolean("SessionHistoryEnabled"), false);
+    EXPECT_EQ(readText(home.zshrc()), "export EDITOR=vim");
+    EXPECT_FALSE(exists(file("enabled")));
+    EXPECT_TRUE(exists(file("zsh-hook.zsh")));
+    EXPECT_TRUE(exists(file("exclude")));
+    EXPECT_EQ(readText(file("zshrc-before-Corvane.backup")), "export EDITOR=vim") << "the backup is made once";
+    EXPECT_EQ(history().lastError().get(), std::nullopt);
+}
+
+TEST_F(SessionHistoryTest, AStartupFileThatIsALinkKeepsTheLink) {
+    std::filesystem::create_directories(home.home() + "/dotfiles");
+    writeText(home.home() + "/dotfiles/zshrc", "alias ll='ls -l'\n");
+    std::filesystem::create_symlink("dotfiles/zshrc", home.zshrc());
+    history().enable();
+    EXPECT_EQ(history().lastError().get(), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(home.zshrc()));
+    EXPECT_TRUE(ShellHook::isInstalled(readText(home.home() + "/dotfiles/zshrc"), "Corvane"));
+}
+
+TEST_F(SessionHistoryTest, FailingToTurnOnLeavesHistoryOffWithTheReason) {
+    struct Case {
+        std::string name;
+        std::function<void(SessionHistoryTest&)> arrange;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"start-up file that is not text",
+         [](SessionHistoryTest& t) { writeText(t.home.zshrc(), "caf\xe9\n"); },
+         "Couldn't turn on session history: ~/.zshrc contains text that isn't UTF-8, so it was left unchanged."},
+        {"start-up file that cannot be read",
+         [](SessionHistoryTest& t) { std::filesystem::create_directories(t.home.zshrc()); },
+         "Couldn't turn on session history: ~/.zshrc can't be read, so it was left unchanged."},
+        {"history folder that cannot be created",
+         [](SessionHistoryTest& t) { writeText(t.home.data() + "/Corvane", "a file"); },
+         "Couldn't turn on session history: can't create " + home.data() + "/Corvane: Not a directory"},
+        {"missing recorder", [](SessionHistoryTest& t) { t.recorder = t.home.home() + "/bin/corvane-rec"; },
+         "Couldn't turn on session history: ~/bin/corvane-rec is missing."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home.zshrc());
+        std::filesystem::remove_all(home.data());
+        std::filesystem::create_directories(home.data());
+        recorder = testing::builtRecorder;
+        history_.reset();
+        c.arrange(*this);
+
+        Log::Capture log;
+        history().enable();
+        EXPECT_EQ(history().lastError().get(), c.error);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].level, Log::Level::error);
+        EXPECT_EQ(log.entries()[0].category, "history");
+        EXPECT_EQ(log.entries()[0].message, "enable failed: " + c.error.substr(c.error.find(": ") + 2));
+        EXPECT_FALSE(history().isEnabled().get());
+        EXPECT_FALSE(history().hasBeenOffered().get());
+        EXPECT_FALSE(exists(file("enabled")));
+        EXPECT_FALSE(defaults.boolean("SessionHistoryEnabled").has_value());
+    }
+    // Nothing names a recorder that is not there.
+    EXPECT_FALSE(exists(file("zsh-hook.zsh")));
+    EXPECT_FALSE(exists(home.zshrc()));
+}
+
+TEST_F(SessionHistoryTest, TurningOffWhenTheBlockCannotBeRemovedStillStopsRecording) {
+    history().enable();
+    ASSERT_TRUE(history().isEnabled().get());
+    writeText(home.zshrc(), readText(home.zshrc()) + "# caf\xe9\n");
+
+    history().disable();
+    EXPECT_FALSE(history().isEnabled().get());
+    EXPECT_FALSE(exists(file("enabled")));
+    EXPECT_EQ(history().lastError().get(),
+              "Couldn't remove the Corvane lines from your .zshrc: ~/.zshrc contains text that isn't UTF-8, so it "
+              "was left unchanged. Recording has stopped anyway; you can delete the lines between the Corvane "
+              "session history markers yourself.");
+}
+
+TEST_F(SessionHistoryTest, ShellStatusFollowsTheLoginShellAndTheStartupFile) {
+    struct Case {
+        std::optional<std::string> shell;
+        bool enabled;
+        std::optional<std::string> zshrc; // none: no file
+        ShellStatus expected;
+    };
+    const std::string block = ShellHook::block("Corvane", "/h/zsh-hook.zsh") + "\n";
+    const std::vector<Case> cases{
+        {"/usr/local/bin/fish", false, std::nullopt, ShellStatus::unsupportedShell("fish")},
+        {"/usr/local/bin/fish", true, block, ShellStatus::unsupportedShell("fish")},
+        {"/opt/homebrew/bin/zsh", true, block, ShellStatus::installed()},
+        {std::nullopt, true, block, ShellStatus::installed()},
+        {"/bin/zsh", false, "", ShellStatus::installed()},
+        {"/bin/zsh", true, std::nullopt, ShellStatus::missing()},
+        {"/bin/zsh", true, "export A=1\n", ShellStatus::missing()},
+        {"/bin/zsh", true, "\xff\n",
+         ShellStatus::unreadableConfig("~/.zshrc contains text that isn't UTF-8, so it was left unchanged.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shell.value_or("(none)") + (c.enabled ? " on" : " off"));
+        loginShell = c.shell;
+        defaults.set("SessionHistoryEnabled", c.enabled);
+        std::filesystem::remove(home.zshrc());
+        if (c.zshrc) writeText(home.zshrc(), *c.zshrc);
+        history_.reset();
+        history().refreshShellStatus();
+        EXPECT_EQ(history().shellStatus().get(), c.expected);
+    }
+}
+
+TEST_F(SessionHistoryTest, StartRewritesTheHookFilesAndFindsTheShellStateInTheBackground) {
+    defaults.set("SessionHistoryEnabled", true);
+    history().start();
+    EXPECT_EQ(history().lastError().get(), std::nullopt);
+    EXPECT_TRUE(exists(file("zsh-hook.zsh")));
+    EXPECT_TRUE(exists(file("enabled")));
+    EXPECT_TRUE(loop.runUntil([&] { return history().shellStatus().get() == ShellStatus::missing(); }))
+        << "the start-up file has no block yet";
+
+    // A hook that cannot be rewritten at start: history stays on, the reason is shown.
+    history_.reset();
+    recorder = "/nonexistent/corvane-rec";
+    history().start();
+    EXPECT_TRUE(history().isEnabled().get());
+    EXPECT_EQ(history().lastError().get(),
+              "Couldn't update the shell integration: /nonexistent/corvane-rec is missing.");
+}
+
+TEST_F(SessionHistoryTest, TheNeverRecordListIsWrittenOneNameALine) {
+    struct Case {
+        std::string typed;
+        std::string file;
+    };
+    const std::vector<Case> cases{
+        {" vim, ,htop ,,", "vim\nhtop\n"},
+        {"", "\n"},
+        {"\tless\t", "less\n"},
+        {",,,", "\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SessionHistory::excludeFileText(c.typed), c.file) << c.typed;
+
+    history().setExcludedPrograms(" vim, ,htop ,,");
+    EXPECT_EQ(defaults.string("SessionHistoryExclude"), " vim, ,htop ,,");
+    EXPECT_FALSE(exists(folder())) << "nothing is written while the folder is missing";
+
+    history().enable();
+    EXPECT_EQ(readText(file("exclude")), "vim\nhtop\n");
+    history().setExcludedPrograms("");
+    EXPECT_EQ(readText(file("exclude")), "\n");
+}
+
+TEST_F(SessionHistoryTest, PauseIsTheFlagFile) {
+    history().setPaused(true);
+    EXPECT_TRUE(history().isPaused().get()) << "without the folder only the switch changes";
+    EXPECT_FALSE(exists(folder()));
+
+    history().enable();
+    history().setPaused(true);
+    EXPECT_TRUE(exists(file("paused")));
+    history_.reset();
+    EXPECT_TRUE(history().isPaused().get()) << "read back at the next run";
+    history().setPaused(false);
+    EXPECT_FALSE(history().isPaused().get());
+    EXPECT_FALSE(exists(file("paused")));
+
+    // A flag that cannot be made: the switch shows what the recorders see.
+    std::filesystem::create_directories(file("paused") + "/in-the-way");
+    history().setPaused(false);
+    EXPECT_TRUE(history().isPaused().get());
+}
+
+TEST_F(SessionHistoryTest, ChangingALimitSavesItAndPrunesEvenWhenUnchanged) {
+    history().enable();
+    std::int64_t old = 0;
+    std::int64_t young = 0;
+    {
+        HistoryDatabase db(history().paths().database());
+        old = writeSession(db, now - 40 * 86400, 0, {"old"}, now - 40 * 86400 + 10);
+        young = writeSession(db, now - 86400, 0, {"young"}, now - 86400 + 10);
+    }
+    history().setRetention(Retention::quarter);
+    EXPECT_EQ(defaults.integer("SessionHistoryRetention"), 90);
+    ASSERT_TRUE(revisionGrows(1));
+    EXPECT_EQ(sessionIDs(), (std::vector<std::int64_t>{old, young}));
+
+    history().setRetention(Retention::month);
+    EXPECT_EQ(defaults.integer("SessionHistoryRetention"), 30);
+    ASSERT_TRUE(revisionGrows(1));
+    EXPECT_EQ(sessionIDs(), (std::vector<std::int64_t>{young}));
+    EXPECT_GT(history().storedBytes().get(), 0);
+
+    history().setSizeLimit(SizeLimit::gb5);
+    EXPECT_EQ(defaults.integer("SessionHistorySizeLimit"), 5000);
+    ASSERT_TRUE(revisionGrows(1));
+}
+
+TEST_F(SessionHistoryTest, PrunesEverySixHoursWhileItLives) {
+    history().enable();
+    history().start();
+    ASSERT_TRUE(revisionGrows(2));
+    std::int64_t id = 0;
+    {
+        HistoryDatabase db(history().paths().database());
+        id = writeSession(db, now - 100 * 86400, 0, {"old"}, now - 100 * 86400 + 10);
+    }
+    loop.advance(21599);
+    EXPECT_EQ(sessionIDs(), (std::vector<std::int64_t>{id}));
+    loop.advance(1);
+    ASSERT_TRUE(revisionGrows(1));
+    EXPECT_TRUE(sessionIDs().empty());
+
+    history_.reset();
+    EXPECT_TRUE(loop.timers().empty()) << "the timer ends with the manager";
+}
+
+TEST_F(SessionHistoryTest, DeletesARangeOnlyAfterTheUserAgrees) {
+    history().enable();
+    std::int64_t older = 0;
+    {
+        HistoryDatabase db(history().paths().database());
+        older = writeSession(db, now - 90000, 0, {"yesterday"}, now - 89000);
+        writeSession(db, now - 80000, 0, {"today"}, now - 79000);
+        writeSession(db, now - 10, testing::deadProcessID(), {"recording"});
+    }
+    history().confirmAndDelete(DeleteRange::day);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    const Alert& alert = alerts.shown()[0];
+    EXPECT_EQ(alert.style, Alert::Style::warning);
+    EXPECT_EQ(alert.message, "Delete session history from the last 24 hours?");
+    EXPECT_EQ(alert.informativeText, "Transcripts are removed from this Mac and can't be recovered. Terminals "
+                                     "that are recording carry on in a new session.");
+    EXPECT_EQ(alert.buttons, (std::vector<Alert::Button>{{"Delete", true}, {"Cancel", false}}));
+
+    alerts.answer(1);
+    loop.runUntil([] { return false; }, 0.1);
+    EXPECT_EQ(sessionIDs().size(), 3u) << "Cancel deletes nothing";
+
+    history().confirmAndDelete(DeleteRange::day);
+    clock = now + 5000; // the range counts from when the deletion runs
+    alerts.answer(0);
+    ASSERT_TRUE(revisionGrows(1));
+    EXPECT_EQ(sessionIDs(), (std::vector<std::int64_t>{older}));
+
+    history().confirmAndDelete(DeleteRange::all);
+    EXPECT_EQ(alerts.shown().back().message, "Delete all session history?");
+    alerts.answer(0);
+    ASSERT_TRUE(revisionGrows(1));
+    EXPECT_TRUE(sessionIDs().empty());
+}
+
+TEST_F(SessionHistoryTest, RangesAndTheirQuestions) {
+    const std::vector<std::pair<DeleteRange, std::string>> titles{
+        {DeleteRange::hour, "Last Hour"},
+        {DeleteRange::day, "Last 24 Hours"},
+        {DeleteRange::week, "Last 7 Days"},
+        {DeleteRange::all, "All History"}};
+    ASSERT_EQ(DeleteRange::allCases().size(), titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(DeleteRange::allCases()[i], titles[i].first);
+        EXPECT_EQ(titles[i].first.title(), titles[i].second);
+    }
+    const Date at = Date::fromUnixTime(now);
+    EXPECT_EQ(DeleteRange::hour.since(at), Date::fromUnixTime(now - 3600));
+    EXPECT_EQ(DeleteRange::week.since(at), Date::fromUnixTime(now - 604800));
+    EXPECT_EQ(DeleteRange::all.since(at), std::nullopt);
+    history().confirmAndDelete(DeleteRange::hour);
+    EXPECT_EQ(alerts.shown().back().message, "Delete session history from the last hour?");
+}
+
+TEST_F(SessionHistoryTest, TheOnboardingChoiceIsAppliedOnce) {
+    history().setOnboardingChoice(false);
+    history().applyOnboardingChoice();
+    EXPECT_TRUE(history().hasBeenOffered().get());
+    EXPECT_EQ(defaults.boolean("SessionHistoryOffered"), true);
+    EXPECT_FALSE(history().isEnabled().get());
+
+    // Already answered elsewhere: nothing happens.
+    history().setOnboardingChoice(true);
+    history().applyOnboardingChoice();
+    EXPECT_FALSE(history().isEnabled().get());
+
+    defaults = InMemoryUserDefaults();
+    history_.reset();
+    history().setOnboardingChoice(true);
+    history().applyOnboardingChoice();
+    EXPECT_TRUE(history().isEnabled().get());
+    EXPECT_TRUE(exists(file("enabled")));
+
+    history().setOnboardingInProgress(true);
+    EXPECT_TRUE(history().onboardingInProgress().get());
+}
+
+TEST_F(SessionHistoryTest, ObservedFieldsNotifyOnlyOnRealChanges) {
+    int enabledChanges = 0;
+    int revisions = 0;
+    Token a = history().isEnabled().observe([&](bool) { ++enabledChanges; });
+    Token b = history().revision().observe([&](std::int64_t) { ++revisions; });
+    history().enable();
+    history().enable();
+    EXPECT_EQ(enabledChanges, 1);
+    testing::runToEnd(loop, history().refreshStats());
+    testing::runToEnd(loop, history().refreshStats());
+    EXPECT_EQ(revisions, 2) << "the revision grows on every refresh";
+}
+
+// History turned on here makes the user's next zsh record itself, and that
+// live recorder is told from a dead one.
+TEST_F(SessionHistoryTest, ANewTerminalRecordsAndItsRecorderCountsAsLiveUntilItDies) {
+    history().enable();
+    ASSERT_EQ(history().lastError().get(), std::nullopt);
+
+    testing::Terminal terminal(100, 30);
+    const pid_t shell = testing::spawnOn(terminal, {"/bin/zsh", "-i"},
+                                         {"HOME=" + home.home(), "PATH=/usr/bin:/bin", "TERM=xterm-256color",
+                                          "SHELL=/bin/zsh", "LANG=C.UTF-8"},
+                                         home.home());
+    // The block replaced the shell by the recorder, which keeps its process id.
+    auto recording = [&] {
+        for (const HistorySession& session : testing::runToEnd(loop, history().store().sessions(10))) {
+            if (session.pid == shell && session.state == HistorySession::State::recording) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(testing::eventually([&] {
+        terminal.drainFor(10);
+        return recording();
+    })) << terminal.shown();
+    terminal.type("corvane-history status\r");
+    EXPECT_TRUE(terminal.waitForText("This terminal is recorded in session history.")) << terminal.shown();
+    EXPECT_TRUE(HistoryStore::isRecorderAlive(shell));
+
+    testing::runToEnd(loop, history().store().closeInterruptedSessions());
+    EXPECT_TRUE(recording()) << "a live recorder's session is left alone";
+    testing::runToEnd(loop, history().refreshStats());
+    EXPECT_EQ(history().recordingCount().get(), 1);
+
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+    testing::runToEnd(loop, history().store().closeInterruptedSessions());
+    const auto sessions = testing::runToEnd(loop, history().store().sessions(10));
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].state, HistorySession::State::interrupted);
+    testing::runToEnd(loop, history().refreshStats());
+    EXPECT_EQ(history().recordingCount().get(), 0);
+}
+
+} // namespace
+} // namespace corvane
