@@ -8,11 +8,13 @@
 
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/SecretRedactor.hpp"
+#include "recorder/ThreadPriority.hpp"
 
 namespace corvane {
 
 HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
-                           NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled)
+                           NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled,
+                           Notify news)
     : db_(db),
       sessionID_(sessionID),
       keepBytes_(keepBytes),
@@ -20,14 +22,17 @@ HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int
       newSession_(std::move(newSession)),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      settled_(settled) {
+      settled_(settled),
+      news_(std::move(news)) {
     db_.deferCheckpoints();
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "history-saver");
+        ThreadPriority::lowerForRecording();
         run();
     });
     packer_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "history-packer");
+        ThreadPriority::lowerForRecording();
         runPacker();
     });
 }
@@ -59,7 +64,18 @@ void HistorySaver::push(Save save, Packing packing) {
     }
     queuedBytes_ += save.rawBytes();
     queue_.push_back({std::move(save), std::move(packing)});
-    changed_.notify_all();
+    // A save with nothing to pack (a keep-alive, say) behind saves that are
+    // packed goes straight to the saver.
+    if (packed_ + 1 == queue_.size() && !packing_ && !needsPacking(queue_.back())) {
+        ++packed_;
+        changed_.notify_all();
+        return;
+    }
+    packerWork_.notify_one();
+}
+
+bool HistorySaver::needsPacking(const Queued& queued) {
+    return !queued.packing.linesToMask.empty() || (queued.packing.compress && !queued.save.chunks.empty());
 }
 
 HistorySaver::Outcome HistorySaver::outcome() {
@@ -67,11 +83,17 @@ HistorySaver::Outcome HistorySaver::outcome() {
     return std::exchange(outcome_, Outcome{});
 }
 
+bool HistorySaver::idle() {
+    std::lock_guard guard(lock_);
+    return queue_.empty() && stored_.empty() && !packing_;
+}
+
 std::optional<std::int64_t> HistorySaver::finish() {
     {
         std::lock_guard guard(lock_);
         finishing_ = true;
         changed_.notify_all();
+        packerWork_.notify_all();
     }
     if (packer_.joinable()) packer_.join();
     if (thread_.joinable()) thread_.join();
@@ -83,7 +105,7 @@ void HistorySaver::runPacker() {
     while (true) {
         // Stored saves are freed first, so that they never pile up; the
         // thread stays until the saver has stored the last.
-        changed_.wait(lock, [&] {
+        packerWork_.wait(lock, [&] {
             return packed_ < queue_.size() || !stored_.empty() || (finishing_ && queue_.empty());
         });
         if (!stored_.empty()) {
@@ -113,18 +135,35 @@ void HistorySaver::run() {
     while (true) {
         // Copying the log into the database would hold up the saves of a
         // flood: it waits for a quiet second (and is left to the next
-        // connection at the end), unless the log grows too long.
-        const bool quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval),
-                                              [&] { return packed_ > 0 || (finishing_ && queue_.empty()); });
+        // connection at the end), unless the log grows too long. Until there
+        // is something to store, or a log to copy, the thread sleeps.
+        const auto work = [&] { return packed_ > 0 || (finishing_ && queue_.empty()); };
+        bool quiet = false;
+        if (awaitQuiet_)
+            quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval), work);
+        else
+            changed_.wait(lock, work);
         if (!stopped_ && (quiet || packed_ > 0) && db_.logBytes() >= (quiet ? logBytesToCopy : mostLogBytes)) {
             lock.unlock();
             db_.checkpoint();
             lock.lock();
+            awaitQuiet_ = false;
             continue;
         }
-        if (quiet) continue;
+        if (quiet) {
+            awaitQuiet_ = false;
+            continue;
+        }
         if (queue_.empty()) return;
+        const bool hadNews = outcome_.any();
         store(lock);
+        // The log grows only by this connection's commits.
+        awaitQuiet_ = !stopped_ && db_.logBytes() >= logBytesToCopy;
+        if (news_ && !hadNews && outcome_.any()) {
+            lock.unlock();
+            news_();
+            lock.lock();
+        }
     }
 }
 
@@ -189,12 +228,16 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
 }
 
 void HistorySaver::pop() {
-    const std::int64_t bytes = queue_.front().save.rawBytes();
+    Save& save = queue_.front().save;
+    const std::int64_t bytes = save.rawBytes();
     settled_ += bytes;
     queuedBytes_ -= bytes;
-    stored_.push_back(std::move(queue_.front().save));
+    // A save without chunks or lines is freed here, without the packer.
+    const bool toFree = !save.chunks.empty() || !save.lines.empty();
+    if (toFree) stored_.push_back(std::move(save));
     queue_.pop_front();
     --packed_;
+    if (toFree || (finishing_ && queue_.empty())) packerWork_.notify_one();
 }
 
 void HistorySaver::dropAll(std::unique_lock<std::mutex>& lock) {
@@ -205,6 +248,7 @@ void HistorySaver::dropAll(std::unique_lock<std::mutex>& lock) {
     queue_.clear();
     packed_ = 0;
     changed_.notify_all();
+    packerWork_.notify_all();
 }
 
 } // namespace corvane

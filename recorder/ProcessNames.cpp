@@ -63,6 +63,58 @@ std::optional<std::int32_t> statField(std::int32_t pid, int index) {
 
 std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(pid, 2); }
 
+// A process that has ended but was not reaped yet.
+bool isZombie(std::int32_t pid) {
+    const auto stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
+    return close != std::string::npos && stat->compare(close, 3, ") Z") == 0;
+}
+
+// The children of a process, from each of its threads' lists; none when
+// they cannot be read.
+std::optional<std::vector<std::int32_t>> children(std::int32_t pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    const std::unique_ptr<DIR, int (*)(DIR*)> threads(::opendir(task.c_str()), &::closedir);
+    if (!threads) return std::nullopt;
+    std::vector<std::int32_t> found;
+    while (const dirent* entry = ::readdir(threads.get())) {
+        if (entry->d_name[0] == '.') continue;
+        const auto list = readProcFile(task + "/" + entry->d_name + "/children");
+        if (!list) return std::nullopt;
+        const char* at = list->data();
+        const char* end = list->data() + list->size();
+        while (at < end) {
+            std::int32_t child = 0;
+            const auto [next, error] = std::from_chars(at, end, child);
+            if (error == std::errc() && child > 0) found.push_back(child);
+            at = next + (next < end ? 1 : 0);
+        }
+    }
+    return found;
+}
+
+// The group's processes found from its leader: the leader and those of its
+// descendants that are in the group. None when the leader is gone (it may
+// have ended before the rest of the group) or its children cannot be read.
+std::optional<std::vector<std::int32_t>> membersFromLeader(std::int32_t group) {
+    if (processGroup(group) != group || isZombie(group)) return std::nullopt;
+    std::vector<std::int32_t> members{group};
+    std::vector<std::int32_t> pending{group};
+    while (!pending.empty()) {
+        const std::int32_t pid = pending.back();
+        pending.pop_back();
+        const auto found = children(pid);
+        if (!found && pid == group) return std::nullopt;
+        for (const std::int32_t child : found.value_or(std::vector<std::int32_t>{})) {
+            pending.push_back(child);
+            if (processGroup(child) == group) members.push_back(child);
+        }
+    }
+    std::sort(members.begin(), members.end());
+    if (members.size() > maxProcesses) members.resize(maxProcesses);
+    return members;
+}
+
 } // namespace
 
 std::optional<std::int32_t> parent(std::int32_t pid) { return statField(pid, 1); }
@@ -104,8 +156,13 @@ std::optional<std::string> name(const std::optional<std::string>& executable, co
 }
 
 std::optional<std::string> program(std::int32_t inProcessGroup) {
+    if (inProcessGroup <= 0) return std::nullopt;
+    // Asked once a second for as long as the terminal is open: the leader
+    // knows its own descendants, so all of /proc is read only when it is gone.
+    std::optional<std::vector<std::int32_t>> members = membersFromLeader(inProcessGroup);
+    if (!members) members = processes(inProcessGroup);
     std::vector<std::string> names;
-    for (const std::int32_t pid : processes(inProcessGroup)) {
+    for (const std::int32_t pid : *members) {
         const std::optional<std::string> cmdline = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         const std::vector<std::string> args = cmdline ? arguments(*cmdline) : std::vector<std::string>{};
         if (auto n = name(executablePath(pid), args)) names.push_back(std::move(*n));
