@@ -1,5 +1,6 @@
 #include "recorder/HistorySaver.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/SecretRedactor.hpp"
+#include "recorder/SpareMemory.hpp"
 #include "recorder/ThreadPriority.hpp"
 
 namespace corvane {
@@ -46,6 +48,13 @@ double HistorySaver::since(Date then) const {
 }
 
 void HistorySaver::pack(Save& save, const Packing& packing) {
+    const std::size_t first = packing.linesToMask.size() - std::min(packing.textLengths.size(), packing.linesToMask.size());
+    std::size_t at = 0;
+    for (std::size_t k = first; k < packing.linesToMask.size(); ++k) {
+        const std::size_t length = packing.textLengths[k - first];
+        save.lines[packing.linesToMask[k]].text.assign(packing.texts, at, length);
+        at += length;
+    }
     for (const std::size_t line : packing.linesToMask) SecretRedactor::redactInPlace(save.lines[line].text);
     if (packing.compress)
         for (HistoryDatabase::NewChunk& chunk : save.chunks) chunk.data = ChunkCodec::compress(chunk.data);
@@ -85,7 +94,13 @@ HistorySaver::Outcome HistorySaver::outcome() {
 
 bool HistorySaver::idle() {
     std::lock_guard guard(lock_);
-    return queue_.empty() && stored_.empty() && !packing_;
+    return queue_.empty() && stored_.empty() && !packing_ && !freeing_;
+}
+
+void HistorySaver::releaseMemory() {
+    std::lock_guard guard(lock_);
+    releasing_ = true;
+    changed_.notify_all();
 }
 
 std::optional<std::int64_t> HistorySaver::finish() {
@@ -111,9 +126,11 @@ void HistorySaver::runPacker() {
         if (!stored_.empty()) {
             std::vector<Save> freeing;
             freeing.swap(stored_);
+            freeing_ = true;
             lock.unlock();
             freeing.clear();
             lock.lock();
+            freeing_ = false;
             continue;
         }
         if (packed_ == queue_.size()) return; // finishing: nothing more comes
@@ -137,7 +154,7 @@ void HistorySaver::run() {
         // flood: it waits for a quiet second (and is left to the next
         // connection at the end), unless the log grows too long. Until there
         // is something to store, or a log to copy, the thread sleeps.
-        const auto work = [&] { return packed_ > 0 || (finishing_ && queue_.empty()); };
+        const auto work = [&] { return packed_ > 0 || (finishing_ && queue_.empty()) || (releasing_ && queue_.empty()); };
         bool quiet = false;
         if (awaitQuiet_)
             quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval), work);
@@ -152,6 +169,15 @@ void HistorySaver::run() {
         }
         if (quiet) {
             awaitQuiet_ = false;
+            continue;
+        }
+        if (releasing_ && queue_.empty() && !finishing_) {
+            releasing_ = false;
+            const bool connected = !stopped_;
+            lock.unlock();
+            if (connected) db_.releaseMemory();
+            SpareMemory::trimAllocator();
+            lock.lock();
             continue;
         }
         if (queue_.empty()) return;

@@ -37,6 +37,13 @@ public:
     struct Packing {
         bool compress = false;                 // its chunks hold raw output, to be compressed
         std::vector<std::size_t> linesToMask;  // its lines, valid UTF-8, whose secrets are still to be masked
+        // The texts of the last `textLengths.size()` of those lines, one after
+        // the other, each as long as given; those lines' own texts are empty
+        // until packed. The thousands of texts of a flood are then made by
+        // the packer, and not scattered among what the writer keeps for the
+        // whole session.
+        std::string texts;
+        std::vector<std::size_t> textLengths;
     };
     // Does it; the packer calls it on each save in turn.
     static void pack(Save& save, const Packing& packing);
@@ -81,6 +88,10 @@ public:
     Outcome outcome();
     // Nothing is queued, and every save stored has been freed.
     bool idle();
+    // The database's cache and the allocator's free memory go back to the
+    // system once nothing waits to be stored (on the saver's thread, which
+    // owns the connection meanwhile).
+    void releaseMemory();
     // Stores (or drops) everything queued, then ends the threads; the
     // connection is the caller's again. Returns the session row saved to.
     std::optional<std::int64_t> finish();
@@ -124,11 +135,13 @@ private:
     // free: freeing the thousands of lines of a flood's saves took the
     // saver's time, and held the lock meanwhile.
     std::vector<Save> stored_;
+    bool freeing_ = false; // the packer frees stored saves outside the lock
     std::int64_t queuedBytes_ = 0;
     std::optional<Date> busySince_;
     // After a store that left `logBytesToCopy` in the log, a quiet second is
     // waited for to copy it.
     bool awaitQuiet_ = false;
+    bool releasing_ = false; // memory is to go back once nothing waits
     bool finishing_ = false;
     bool stopped_ = false;
     Outcome outcome_;

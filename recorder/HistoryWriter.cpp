@@ -320,6 +320,11 @@ void HistoryWriter::releaseAfterFlood() {
     if (takenSinceRelease_ < floodBytes || (saver_ && !saver_->idle())) return;
     takenSinceRelease_ = 0;
     SpareMemory::releaseBeyondContents(raw);
+    if (saver_) {
+        saver_->releaseMemory();
+        return;
+    }
+    if (db) db->releaseMemory();
     SpareMemory::trimAllocator();
 }
 
@@ -386,7 +391,12 @@ void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, s
         // Valid text is masked later, off this thread when saves are stored
         // in the background; other text is also repaired, which may change
         // its length, and the size limit counts stored lengths.
-        if (isValidUtf8(line.text)) {
+        if (isValidUtf8(line.text) && saver_) {
+            linesToMask.push_back(lines.size());
+            lines.push_back({offset, line.kind, {}});
+            textsToMask += line.text;
+            textLengths.push_back(line.text.size());
+        } else if (isValidUtf8(line.text)) {
             linesToMask.push_back(lines.size());
             lines.push_back({offset, line.kind, std::move(line.text)});
         } else {
@@ -404,6 +414,8 @@ void HistoryWriter::clearBatch() {
     timing.clear();
     lines.clear();
     linesToMask.clear();
+    textsToMask.clear();
+    textLengths.clear();
     rawStart.reset();
 }
 
@@ -447,9 +459,11 @@ void HistoryWriter::save(bool force) {
         // Taken as stored now, so that what follows is kept (or not) as if it were.
         saved(saving, split, tail);
         HistorySaver::Save job{std::move(chunks), std::move(lines), tail, programs, cols, rows, truncated, now()};
-        HistorySaver::Packing packing{true, std::move(linesToMask)};
+        HistorySaver::Packing packing{true, std::move(linesToMask), std::move(textsToMask), std::move(textLengths)};
         lines.clear();
         linesToMask.clear();
+        textsToMask.clear();
+        textLengths.clear();
         checkSizeLimit();
         saver_->push(std::move(job), std::move(packing));
         return;
@@ -516,6 +530,7 @@ void HistoryWriter::saved(std::size_t bytes, TimingSplit& split, const std::opti
     lastTail = tail;
     storedRaw += static_cast<std::int64_t>(bytes);
     for (const HistoryDatabase::NewLine& line : lines) storedText += static_cast<std::int64_t>(line.text.size());
+    storedText += static_cast<std::int64_t>(textsToMask.size());
     raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(bytes));
     timing = std::move(split.rest);
     rawStart = split.restStart;

@@ -110,6 +110,11 @@ public:
     // Those of `lines` whose secrets are still to be masked: masking leaves
     // them as long as they are, and is done when they are saved.
     std::vector<std::size_t> linesToMask;
+    // While saves are stored in the background: the texts of those lines,
+    // one after the other, and their lengths (the lines' own texts are
+    // empty); the packer makes the lines' texts.
+    std::string textsToMask;
+    std::vector<std::size_t> textLengths;
     Date lastSave = distantPast();
     std::optional<Date> heldSince;
     std::optional<Date> busySince;
