@@ -467,8 +467,8 @@ struct FootprintPair {
 };
 
 // Time until the last byte of `cat` is shown, alternately through each, `pairs` times.
-void catPairs(ShellSession& recorded, ShellSession& scripted, const std::string& file, int pairs, Range& recorder,
-              Range& script, Range& ratios) {
+void catPairs(ShellSession& recorded, ShellSession& scripted, const std::string& file, int pairs,
+              Range& recorder, Range& script, Range& ratios) {
     for (int k = 0; k < pairs; ++k) {
         const double byScript = scripted.cat(file);
         const double byRecorder = recorded.cat(file);
@@ -478,8 +478,8 @@ void catPairs(ShellSession& recorded, ShellSession& scripted, const std::string&
     }
 }
 
-void footprintRun(const std::string& recorder, const std::filesystem::path& folder, const std::string& text, int run,
-                  FootprintPair& figures) {
+void footprintRun(const std::string& recorder, const std::filesystem::path& folder, const std::string& text,
+                  int run, FootprintPair& figures) {
     const std::string history = historyFolder(folder, "footprint-" + std::to_string(run));
     // The database exists, as it does for every terminal but the first.
     HistoryDatabase(history + "/History.sqlite");
@@ -507,18 +507,21 @@ void footprintRun(const std::string& recorder, const std::filesystem::path& fold
 
     // Memory after a flood, then its time until the last byte on a quiet
     // machine (as quiet as it is) and on a busy one.
-    catPairs(recorded, scripted, text, 1, figures.recorder.catQuiet, figures.script.catQuiet, figures.quietRatio);
+    catPairs(recorded, scripted, text, 1, figures.recorder.catQuiet, figures.script.catQuiet,
+             figures.quietRatio);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     figures.recorder.rssAfter5.add(sample(recorded.pid()).rssMiB);
     figures.script.rssAfter5.add(sample(scripted.pid()).rssMiB);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     figures.recorder.rssAfter15.add(sample(recorded.pid()).rssMiB);
     figures.script.rssAfter15.add(sample(scripted.pid()).rssMiB);
-    catPairs(recorded, scripted, text, 2, figures.recorder.catQuiet, figures.script.catQuiet, figures.quietRatio);
+    catPairs(recorded, scripted, text, 2, figures.recorder.catQuiet, figures.script.catQuiet,
+             figures.quietRatio);
     {
         const Spinners busy(8);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        catPairs(recorded, scripted, text, 3, figures.recorder.catBusy, figures.script.catBusy, figures.busyRatio);
+        catPairs(recorded, scripted, text, 3, figures.recorder.catBusy, figures.script.catBusy,
+                 figures.busyRatio);
     }
     figures.recorder.peak.add(sample(recorded.pid()).peakMiB);
     figures.script.peak.add(sample(scripted.pid()).peakMiB);

@@ -48,7 +48,8 @@ double HistorySaver::since(Date then) const {
 }
 
 void HistorySaver::pack(Save& save, const Packing& packing) {
-    const std::size_t first = packing.linesToMask.size() - std::min(packing.textLengths.size(), packing.linesToMask.size());
+    const std::size_t first =
+        packing.linesToMask.size() - std::min(packing.textLengths.size(), packing.linesToMask.size());
     std::size_t at = 0;
     for (std::size_t k = first; k < packing.linesToMask.size(); ++k) {
         const std::size_t length = packing.textLengths[k - first];
@@ -154,7 +155,9 @@ void HistorySaver::run() {
         // flood: it waits for a quiet second (and is left to the next
         // connection at the end), unless the log grows too long. Until there
         // is something to store, or a log to copy, the thread sleeps.
-        const auto work = [&] { return packed_ > 0 || (finishing_ && queue_.empty()) || (releasing_ && queue_.empty()); };
+        const auto work = [&] {
+            return packed_ > 0 || ((finishing_ || releasing_) && queue_.empty());
+        };
         bool quiet = false;
         if (awaitQuiet_)
             quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval), work);

@@ -161,8 +161,8 @@ void HistoryWriter::run() {
 
 void HistoryWriter::waitForWork(SteadyClock::time_point stepStarted) {
     // A wall clock set back would make the next flag check look far off.
-    const double seconds =
-        std::clamp(nextDuty().timeIntervalSinceReferenceDate - now().timeIntervalSinceReferenceDate, 0.0, flagInterval);
+    const double seconds = std::clamp(
+        nextDuty().timeIntervalSinceReferenceDate - now().timeIntervalSinceReferenceDate, 0.0, flagInterval);
     const auto due = SteadyClock::now() + steadySeconds(seconds + dutySlack);
     if (!buffer.waitForEvents(due) || finishWasRequested()) return;
     // Output flows: steps start every 0.1 s, and sooner when half a megabyte
@@ -284,7 +284,8 @@ void HistoryWriter::step() {
         if (keeping()) addMarker(tooFastMarker);
     }
 
-    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData && since(lastDataAt) >= alternateQuiet) {
+    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData &&
+        since(lastDataAt) >= alternateQuiet) {
         alternateSampledSinceData = true;
         if (keeping()) append(processor.assembler.snapshotAlternateScreen(processor.screen), offsetNow());
     }
@@ -459,7 +460,8 @@ void HistoryWriter::save(bool force) {
         // Taken as stored now, so that what follows is kept (or not) as if it were.
         saved(saving, split, tail);
         HistorySaver::Save job{std::move(chunks), std::move(lines), tail, programs, cols, rows, truncated, now()};
-        HistorySaver::Packing packing{true, std::move(linesToMask), std::move(textsToMask), std::move(textLengths)};
+        HistorySaver::Packing packing{true, std::move(linesToMask), std::move(textsToMask),
+                                      std::move(textLengths)};
         lines.clear();
         linesToMask.clear();
         textsToMask.clear();
@@ -517,7 +519,8 @@ std::optional<std::string> HistoryWriter::currentTail(bool maybeSecret) {
     if (maybeSecret) return lastTail;
     // Nor is a screen that shows rows shown during a pause stored.
     if (!tail_)
-        tail_ = SecretRedactor::redacting(processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
+        tail_ = SecretRedactor::redacting(
+            processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
     return tail_;
 }
 

@@ -53,8 +53,8 @@ bool OutputBuffer::waitForEvents(std::chrono::steady_clock::time_point deadline)
     std::unique_lock lock(lock_);
     wakeAt_ = 1;
     wakeOnEvent_ = true;
-    const bool arrived =
-        filled_.wait_until(lock, deadline, [&] { return !front_.bytes.empty() || !front_.events.empty() || woken_; });
+    const bool arrived = filled_.wait_until(
+        lock, deadline, [&] { return !front_.bytes.empty() || !front_.events.empty() || woken_; });
     wakeAt_ = 0;
     wakeOnEvent_ = false;
     woken_ = false;

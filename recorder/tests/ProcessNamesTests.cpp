@@ -121,6 +121,34 @@ TEST_F(ProcessNamesTest, AnAgentWinsOverAnEarlierProgramOfTheGroup) {
     EXPECT_EQ(ProcessNames::program(child.foreground()), "claude");
 }
 
+TEST_F(ProcessNamesTest, AGroupWhoseLeaderIsGoneIsNamedByTheRest) {
+    // The leader starts a script in its group and ends unreaped: only the
+    // rest of the group can name it, found by looking through all of /proc.
+    script(dir_ / "stays.py");
+    const std::string interpreter = (dir_ / "python3").string();
+    const std::string stays = (dir_ / "stays.py").string();
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+        ::setpgid(0, 0);
+        if (::fork() == 0) {
+            ::execl(interpreter.c_str(), interpreter.c_str(), stays.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(leader, 0);
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream stat("/proc/" + std::to_string(leader) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        return text.find(") Z ") != std::string::npos;
+    }));
+    // The script may not have replaced the leader's copy yet.
+    EXPECT_TRUE(eventually([&] { return ProcessNames::program(leader) == "stays"; }))
+        << ProcessNames::program(leader).value_or("<none>");
+    ::kill(-leader, SIGKILL);
+    ::waitpid(leader, nullptr, 0);
+}
+
 TEST_F(ProcessNamesTest, AGroupWithoutExecutablesOrArgumentsHasNoName) {
     // An exited, unreaped process keeps its group but has neither.
     const pid_t pid = ::fork();
