@@ -139,7 +139,7 @@ void HistoryWriter::run() {
             const auto taken = SteadyClock::now();
             settle(buffer.take().bytes.size());
             // Drained when output comes, at most every 0.25 s.
-            if (buffer.waitForEvents(taken + noDeadline))
+            if (buffer.waitForEvents(taken + noDeadline) && !finishWasRequested())
                 buffer.waitForOutput(taken + steadySeconds(unavailableInterval), buffer.capacity);
         }
         done.release();

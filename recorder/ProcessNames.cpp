@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <memory>
+#include <set>
 
 #include "core/base/Unicode.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
@@ -42,8 +43,7 @@ std::optional<std::string> readProcFile(const std::string& path) {
 // A number field of /proc/PID/stat, counted after the command name in
 // parentheses (which may itself hold spaces and parentheses): 0 is the
 // state, 1 the parent, 2 the process group.
-std::optional<std::int32_t> statField(std::int32_t pid, int index) {
-    const auto stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+std::optional<std::int32_t> statField(const std::optional<std::string>& stat, int index) {
     if (!stat) return std::nullopt;
     const std::size_t close = stat->rfind(')');
     if (close == std::string::npos) return std::nullopt;
@@ -61,13 +61,17 @@ std::optional<std::int32_t> statField(std::int32_t pid, int index) {
     return value;
 }
 
-std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(pid, 2); }
+std::optional<std::string> statOf(std::int32_t pid) {
+    return readProcFile("/proc/" + std::to_string(pid) + "/stat");
+}
 
-// A process that has ended but was not reaped yet.
-bool isZombie(std::int32_t pid) {
-    const auto stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(statOf(pid), 2); }
+
+// The group's leader is still running (not ended and waiting to be reaped).
+bool leaderRuns(std::int32_t group) {
+    const std::optional<std::string> stat = statOf(group);
     const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
-    return close != std::string::npos && stat->compare(close, 3, ") Z") == 0;
+    return close != std::string::npos && stat->compare(close, 3, ") Z") != 0 && statField(stat, 2) == group;
 }
 
 // The children of a process, from each of its threads' lists; none when
@@ -97,15 +101,18 @@ std::optional<std::vector<std::int32_t>> children(std::int32_t pid) {
 // descendants that are in the group. None when the leader is gone (it may
 // have ended before the rest of the group) or its children cannot be read.
 std::optional<std::vector<std::int32_t>> membersFromLeader(std::int32_t group) {
-    if (processGroup(group) != group || isZombie(group)) return std::nullopt;
+    if (!leaderRuns(group)) return std::nullopt;
     std::vector<std::int32_t> members{group};
     std::vector<std::int32_t> pending{group};
+    // Ids are read at different moments: one reused meanwhile is looked at once.
+    std::set<std::int32_t> seen{group};
     while (!pending.empty()) {
         const std::int32_t pid = pending.back();
         pending.pop_back();
         const auto found = children(pid);
         if (!found && pid == group) return std::nullopt;
         for (const std::int32_t child : found.value_or(std::vector<std::int32_t>{})) {
+            if (!seen.insert(child).second) continue;
             pending.push_back(child);
             if (processGroup(child) == group) members.push_back(child);
         }
@@ -117,7 +124,7 @@ std::optional<std::vector<std::int32_t>> membersFromLeader(std::int32_t group) {
 
 } // namespace
 
-std::optional<std::int32_t> parent(std::int32_t pid) { return statField(pid, 1); }
+std::optional<std::int32_t> parent(std::int32_t pid) { return statField(statOf(pid), 1); }
 
 std::vector<std::int32_t> processes(std::int32_t inProcessGroup) {
     std::vector<std::int32_t> pids;

@@ -887,9 +887,9 @@ TEST(HistoryWriterPathsTest, APauseFlagAppearingWhileTheShellIsSilentIsSeenWithi
     session.rows = 24;
     session.recorderVersion = "test";
     OutputBuffer buffer(1 << 20);
-    HistoryWriter writer(
-        {ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session, terminal.master(), session.started},
-        buffer);
+    const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
+                                              terminal.master(), session.started};
+    HistoryWriter writer(config, buffer);
     writer.start();
     const auto markers = [&] {
         std::vector<HistoryLine> found;
