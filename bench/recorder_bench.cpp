@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -463,8 +465,20 @@ struct Footprint {
 struct FootprintPair {
     Footprint recorder, script;
     Range quietRatio, busyRatio;
+    Range wakeCost; // ms of CPU a thread that only wakes up uses per wake
     std::vector<std::string> loads;
 };
+
+// CPU milliseconds a thread that does nothing but wake up once a second
+// uses per wake, over `seconds`: what one wake-up costs on this machine now.
+double bareWakeCost(int seconds) {
+    std::mutex lock;
+    std::condition_variable never;
+    std::unique_lock held(lock);
+    const double before = threadSeconds();
+    for (int k = 0; k < seconds; ++k) never.wait_for(held, std::chrono::seconds(1));
+    return (threadSeconds() - before) * 1000 / seconds;
+}
 
 // Time until the last byte of `cat` is shown, alternately through each, `pairs` times.
 void catPairs(ShellSession& recorded, ShellSession& scripted, const std::string& file, int pairs,
@@ -495,7 +509,7 @@ void footprintRun(const std::string& recorder, const std::filesystem::path& fold
     recorded.drain(3000);
     const ProcessSample recorderBefore = sample(recorded.pid());
     const ProcessSample scriptBefore = sample(scripted.pid());
-    std::this_thread::sleep_for(std::chrono::seconds(30));
+    figures.wakeCost.add(bareWakeCost(30));
     const ProcessSample recorderIdle = sample(recorded.pid());
     const ProcessSample scriptIdle = sample(scripted.pid());
     for (auto [before, after, into] : {std::tuple{recorderBefore, recorderIdle, &figures.recorder},
@@ -544,6 +558,8 @@ void printFootprint(const FootprintPair& f, int runs) {
     row("  with 8 CPU-bound processes, s", f.script.catBusy, f.recorder.catBusy, "%.3f");
     std::printf("  corvane-rec / script for the cat, by pair: %s; with 8 CPU-bound processes: %s\n",
                 f.quietRatio.text("%.2f").c_str(), f.busyRatio.text("%.2f").c_str());
+    std::printf("  one bare wake-up of a thread costs %s ms of CPU here meanwhile\n",
+                f.wakeCost.text("%.3f").c_str());
     std::printf("  load average (1, 5, 15 min) at the start and the end of each run:");
     for (const std::string& load : f.loads) std::printf(" [%s]", load.c_str());
     std::printf("\n");
