@@ -141,6 +141,7 @@ void HistorySaver::runPacker() {
         packing_ = true;
         lock.unlock();
         pack(next.save, next.packing);
+        next.packing = Packing(); // its texts are the lines' now
         lock.lock();
         packing_ = false;
         ++packed_;

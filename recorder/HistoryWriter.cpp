@@ -161,8 +161,14 @@ void HistoryWriter::run() {
 
 void HistoryWriter::waitForWork(SteadyClock::time_point stepStarted) {
     // A wall clock set back would make the next flag check look far off.
-    const double seconds = std::clamp(
+    double seconds = std::clamp(
         nextDuty().timeIntervalSinceReferenceDate - now().timeIntervalSinceReferenceDate, 0.0, flagInterval);
+    // A duty still due after the step that was to do it (the output's clock
+    // and the wall clock disagree about the end of reprint mode, say) is
+    // looked at again at the steps' pace, not at once.
+    const bool dueAgain = seconds == 0 && pastDue_;
+    pastDue_ = seconds == 0;
+    if (dueAgain) seconds = stepInterval;
     const auto due = SteadyClock::now() + steadySeconds(seconds + dutySlack);
     if (!buffer.waitForEvents(due) || finishWasRequested()) return;
     // Output flows: steps start every 0.1 s, and sooner when half a megabyte
@@ -392,17 +398,19 @@ void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, s
         // Valid text is masked later, off this thread when saves are stored
         // in the background; other text is also repaired, which may change
         // its length, and the size limit counts stored lengths.
-        if (isValidUtf8(line.text) && saver_) {
-            linesToMask.push_back(lines.size());
-            lines.push_back({offset, line.kind, {}});
-            textsToMask += line.text;
-            textLengths.push_back(line.text.size());
-        } else if (isValidUtf8(line.text)) {
-            linesToMask.push_back(lines.size());
-            lines.push_back({offset, line.kind, std::move(line.text)});
-        } else {
+        if (!isValidUtf8(line.text)) {
             lines.push_back({offset, line.kind, SecretRedactor::redacting(line.text)});
+            continue;
         }
+        linesToMask.push_back(lines.size());
+        if (!saver_) {
+            lines.push_back({offset, line.kind, std::move(line.text)});
+            continue;
+        }
+        // The packer makes the line's text.
+        lines.push_back({offset, line.kind, {}});
+        textsToMask += line.text;
+        textLengths.push_back(line.text.size());
     }
 }
 
