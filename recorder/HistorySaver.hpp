@@ -42,8 +42,8 @@ public:
         // until packed. The thousands of texts of a flood are then made by
         // the packer, and not scattered among what the writer keeps for the
         // whole session.
-        std::string texts;
-        std::vector<std::size_t> textLengths;
+        std::string texts = {};
+        std::vector<std::size_t> textLengths = {};
     };
     // Does it; the packer calls it on each save in turn.
     static void pack(Save& save, const Packing& packing);
