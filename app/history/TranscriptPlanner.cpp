@@ -149,10 +149,11 @@ TranscriptPlanner::Update TranscriptPlanner::update(const Values& values, const 
     const bool continues = signature_.has_value() && first == firstID_;
 
     if (continues && holdsSameText(next, measurements.textLength)) {
-        // Only the query or the focus changed: the text stays as it is.
+        // Only the query or the focus changed: the text stays as it is. A
+        // focused line is shown and marked again, as a rebuild would.
         update.kind = Update::Kind::restyle;
         update.rehighlight = signature_->highlight != next.highlight;
-        if (next.focus && signature_->focus != next.focus) update.focus = locate(values.lines, *next.focus);
+        if (next.focus) update.focus = locate(values.lines, *next.focus);
     } else if (continues && canAppend(values, next, measurements.textLength)) {
         update.kind = Update::Kind::append;
         update.replaceFrom = tailStart_;

@@ -7,7 +7,8 @@
 // every two seconds and may hold many thousands of lines, so an unchanged
 // update costs nothing, a grown one lays out only its new lines, and a new
 // query or focus leaves the text alone: the view only lays the highlight
-// over it again or scrolls to the line.
+// over it again, and scrolls to the focused line and marks it (again, after
+// a new query) as a rebuild would.
 //
 // The text is laid out as:
 // - an output or screen line: its text and a newline, in the normal style;

@@ -8,15 +8,22 @@ namespace corvane {
 namespace {
 
 // The document, or none when there is no file; a file that cannot be read or
-// decoded is logged with `failure` (when given) and also gives none.
+// decoded is logged with `failure` (when given), kept aside, which the
+// person is told, and also gives none.
 template <class T>
-std::optional<T> load(JSONFile<T>& file, const Log& log, const char* failure) {
+std::optional<T> load(JSONFile<T>& file, const Log& log, const char* failure, DocumentAlerts& alerts) {
     try {
         return file.load();
     } catch (const std::exception& e) {
         if (failure) log.error(std::string(failure) + e.what());
-        return std::nullopt;
     }
+    try {
+        if (auto copy = file.keepUnreadableAside()) alerts.keptAside(file.url, *copy);
+    } catch (const std::exception& e) {
+        // Left in place; the next save tries again and fails rather than overwrite it.
+        log.error("Couldn't keep the unreadable document aside: " + std::string(e.what()));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -44,16 +51,19 @@ AppModel::AppModel(AppContext context)
 AppModel::~AppModel() = default;
 
 void AppModel::loadDocuments() {
-    settings_.set(load(settingsFile_, log_, "Couldn't read settings, using defaults: ").value_or(AppSettings{}));
-    if (auto layouts = load(layoutsFile_, log_, "Couldn't read layouts: ")) library_.set(std::move(*layouts));
-    if (auto projects = load(projectsFile_, log_, "Couldn't read projects: "))
+    auto& alerts = documentAlerts_;
+    settings_.set(load(settingsFile_, log_, "Couldn't read settings, using defaults: ", alerts)
+                      .value_or(AppSettings{}));
+    if (auto layouts = load(layoutsFile_, log_, "Couldn't read layouts: ", alerts))
+        library_.set(std::move(*layouts));
+    if (auto projects = load(projectsFile_, log_, "Couldn't read projects: ", alerts))
         projectLibrary_.set(std::move(*projects));
-    recentlyClosed_.set(load(closedFile_, log_, nullptr).value_or(RecentlyClosedWindows{}));
-    windowNames_.set(load(namesFile_, log_, nullptr).value_or(WindowNames{}));
+    recentlyClosed_.set(load(closedFile_, log_, nullptr, alerts).value_or(RecentlyClosedWindows{}));
+    windowNames_.set(load(namesFile_, log_, nullptr, alerts).value_or(WindowNames{}));
     // A history that differs from the empty one is written back at once, in
     // the encoder's form, because the history saves itself on every change.
-    history_.set(
-        load(historyFile_, log_, nullptr).value_or(ArrangementHistory(ArrangementHistory::defaultCapacity)));
+    history_.set(load(historyFile_, log_, nullptr, alerts)
+                     .value_or(ArrangementHistory(ArrangementHistory::defaultCapacity)));
 }
 
 void AppModel::saveHistory() {

@@ -33,10 +33,12 @@
 // (only the projects' automatic changes wait a little, and are written at
 // the end if still waiting); nothing is written at start-up unless a
 // document must be. A document that cannot be read never stops the application: it
-// falls back (see the loaders) and the unreadable file is kept aside at the
-// next save.
+// falls back (see the loaders) and the unreadable file is kept aside at
+// once, which the person is told. A document that cannot be saved keeps the
+// change in memory, and the person is told (DocumentAlerts).
 
 #include "app/history/SessionHistory.hpp"
+#include "app/model/DocumentAlerts.hpp"
 #include "app/model/HotkeyCenter.hpp"
 #include "app/model/PresenterWindows.hpp"
 #include "app/model/Updater.hpp"
@@ -526,19 +528,21 @@ private:
     Task<void> reopenMember(ProjectMember member, Uuid project, ArrangementSnapshot before);
     bool dropClosed(const std::string& id, Uuid project);
     bool dropLayout(const ProjectLayout& layout, Uuid project);
-    // Writes the document; a failure is logged after `failure`, and what is
-    // in memory stays in effect.
+    // Writes the document; a failure is logged after `failure` and told,
+    // and what is in memory stays in effect.
     template <class T>
     void save(Document<T>& file, const T& value, const char* failure) {
         try {
             file.save(value);
         } catch (const std::exception& e) {
             log_.error(std::string(failure) + e.what());
+            documentAlerts_.saveFailed(file.url, e);
         }
     }
 
     Platform platform_;
     Alerts& alerts_;
+    DocumentAlerts documentAlerts_{platform_.loop, alerts_};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for work queued on the loop
 
     AccessibilityPermission permission_;

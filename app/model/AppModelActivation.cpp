@@ -99,7 +99,7 @@ void AppModel::arrangeProject(Uuid id, const std::optional<ArrangementSnapshot>&
     perform(moves, all, recorded ? *recorded : snapshot(all, true), std::move(restoreAndRaise),
             std::move(minimizeOthers));
 
-    projectLibrary_.modify([&](ProjectLibrary& library) { library.activeProjectID = id; });
+    projectLibrary_.update([&](ProjectLibrary& library) { library.activeProjectID = id; });
     saveProjects();
 }
 

@@ -41,12 +41,12 @@ void AppModel::saveClosed() {
 void AppModel::forgetClosed(const ClosedWindowEntry& entry) {
     const auto* recent = entry.source.asRecent();
     if (!recent) return;
-    recentlyClosed_.modify([&](RecentlyClosedWindows& closed) { closed.remove(recent->id); });
+    recentlyClosed_.update([&](RecentlyClosedWindows& closed) { closed.remove(recent->id); });
     saveClosed();
 }
 
 void AppModel::clearClosed() {
-    recentlyClosed_.modify([](RecentlyClosedWindows& closed) { closed.clear(); });
+    recentlyClosed_.update([](RecentlyClosedWindows& closed) { closed.clear(); });
     saveClosed();
 }
 

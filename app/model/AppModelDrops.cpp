@@ -27,7 +27,7 @@ bool AppModel::dropClosed(const std::string& id, Uuid projectID) {
     if (const auto* minimized = entry->source.asMinimized()) return addWindow(minimized->window, projectID);
     if (!projectLibrary_.get().project(projectID)) return false;
     bool added = false;
-    projectLibrary_.modify([&](ProjectLibrary& library) {
+    projectLibrary_.update([&](ProjectLibrary& library) {
         added = library.project(projectID)->addClosedMember(entry->bundleID, entry->title, entry->directory);
     });
     if (!added) return false;
@@ -42,7 +42,7 @@ bool AppModel::dropLayout(const ProjectLayout& layout, Uuid projectID) {
     // The same layout again only clears the note that its former one went.
     if (project->layout == layout && !project->layoutNote) return false;
     if (const auto saved = layout.asSaved(); saved && !this->layout(*saved)) return false;
-    projectLibrary_.modify([&](ProjectLibrary& library) { library.assignLayout(layout, projectID); });
+    projectLibrary_.update([&](ProjectLibrary& library) { library.assignLayout(layout, projectID); });
     saveProjects();
     return true;
 }

@@ -44,7 +44,7 @@ bool AppModel::saveCurrentLayout(std::string_view name) {
     std::string trimmed(trimmingWhitespaceAndNewlines(name));
     if (trimmed.empty()) trimmed = library_.get().nextDefaultName();
     SavedLayout layout = SavedLayout::capture(trimmed, candidates, Screens::desktop(platform_));
-    library_.modify([&](LayoutLibrary& library) { library.layouts.push_back(std::move(layout)); });
+    library_.update([&](LayoutLibrary& library) { library.layouts.push_back(std::move(layout)); });
     saveLibrary();
     return true;
 }
@@ -56,7 +56,7 @@ void AppModel::renameLayout(Uuid id, std::string_view name) {
     SavedLayout* layout = find(library, id);
     if (!layout) return;
     layout->name = trimmed;
-    library_.assign(std::move(library));
+    library_.set(std::move(library));
     saveLibrary();
 }
 
@@ -71,25 +71,25 @@ void AppModel::updateLayout(Uuid id) {
         SavedLayout::capture(existing->name, candidates, Screens::desktop(platform_)).slots;
     LayoutLibrary library = library_.get();
     if (SavedLayout* layout = find(library, id)) layout->slots = std::move(slots);
-    library_.assign(std::move(library));
+    library_.set(std::move(library));
     saveLibrary();
 }
 
 void AppModel::deleteLayout(Uuid id) {
     const std::optional<SavedLayout> deleted = layout(id);
     if (!deleted) return;
-    library_.modify([&](LayoutLibrary& library) {
+    library_.update([&](LayoutLibrary& library) {
         std::erase_if(library.layouts, [&](const SavedLayout& layout) { return layout.id == id; });
     });
     saveLibrary(); // its hotkey goes with it
     ProjectLibrary projects = projectLibrary_.get();
     if (projects.layoutDeleted(id, deleted->name).empty()) return;
-    projectLibrary_.assign(std::move(projects));
+    projectLibrary_.set(std::move(projects));
     saveProjects();
 }
 
 void AppModel::assignLayout(std::optional<ProjectLayout> layout, Uuid project) {
-    projectLibrary_.modify([&](ProjectLibrary& library) { library.assignLayout(layout, project); });
+    projectLibrary_.update([&](ProjectLibrary& library) { library.assignLayout(layout, project); });
     saveProjects();
 }
 
@@ -115,7 +115,7 @@ std::optional<AppModel::HotkeyProblem> AppModel::setLayoutHotkey(Uuid id, std::o
     const auto setHotkey = [&](const std::optional<Hotkey>& value) {
         LayoutLibrary library = library_.get();
         find(library, id)->hotkey = value;
-        library_.assign(std::move(library));
+        library_.set(std::move(library));
         saveLibrary();
     };
     setHotkey(hotkey);

@@ -34,7 +34,7 @@ void AppModel::renameWindow(std::optional<WindowNumber> window, std::optional<Uu
         const auto bound = memberIDs(*window);
         members.insert(members.end(), bound.begin(), bound.end());
     }
-    windowNames_.modify([&](WindowNames& names) { names.set(name, window, members); });
+    windowNames_.update([&](WindowNames& names) { names.set(name, window, members); });
     saveNames();
 }
 

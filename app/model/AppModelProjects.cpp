@@ -16,7 +16,7 @@ void AppModel::rematchProjects() {
     // is written once a burst of title changes is over.
     std::vector<Project> projects = projectLibrary_.get().projects;
     if (!projectBindings_.get().refreshRules(projects, windows)) return;
-    projectLibrary_.modify([&](ProjectLibrary& library) { library.projects = std::move(projects); });
+    projectLibrary_.update([&](ProjectLibrary& library) { library.projects = std::move(projects); });
     scheduleProjectSave();
 }
 
@@ -54,7 +54,7 @@ std::optional<Project> AppModel::createProject(std::string_view name, const Proj
             projectBindings_.set(std::move(bindings));
             break;
         }
-    projectLibrary_.modify([&](ProjectLibrary& library) { library.projects.push_back(project); });
+    projectLibrary_.update([&](ProjectLibrary& library) { library.projects.push_back(project); });
     saveProjects();
     return project;
 }
@@ -70,7 +70,7 @@ bool AppModel::addWindow(WindowNumber window, Uuid projectID) {
     ProjectBindings bindings = projectBindings_.get();
     if (!bindings.add(Arranging::matchWindow(*found), *project)) return false;
     projectBindings_.set(std::move(bindings));
-    projectLibrary_.assign(std::move(library));
+    projectLibrary_.set(std::move(library));
     WindowNames names = windowNames_.get();
     for (const Uuid& member : memberIDs(window)) names.carryOver(window, member);
     windowNames_.set(std::move(names));
@@ -84,7 +84,7 @@ void AppModel::removeFromProject(Uuid member, std::optional<WindowNumber> window
         // The window goes on showing the name it had in the project.
         const std::optional<std::string> name = windowNames_.get().name(std::nullopt, {member});
         if (name && !windowNames_.get().name(*window, {})) {
-            windowNames_.modify([&](WindowNames& names) { names.set(*name, *window, {}); });
+            windowNames_.update([&](WindowNames& names) { names.set(*name, *window, {}); });
             saveNames();
         }
     }
@@ -94,7 +94,7 @@ void AppModel::removeFromProject(Uuid member, std::optional<WindowNumber> window
 
 void AppModel::updateProject(Uuid id, const std::function<void(Project&)>& change) {
     if (!projectLibrary_.get().project(id)) return;
-    projectLibrary_.modify([&](ProjectLibrary& library) { change(*library.project(id)); });
+    projectLibrary_.update([&](ProjectLibrary& library) { change(*library.project(id)); });
     saveProjects();
 }
 
@@ -113,7 +113,7 @@ void AppModel::removeMember(Uuid member, Uuid project) {
 void AppModel::deleteProject(Uuid id) {
     // Bindings, names, layouts and undo steps stay; the next re-matching
     // drops the bindings of the members that went.
-    projectLibrary_.modify([&](ProjectLibrary& library) {
+    projectLibrary_.update([&](ProjectLibrary& library) {
         std::erase_if(library.projects, [&](const Project& project) { return project.id == id; });
         if (library.activeProjectID == id) library.activeProjectID.reset();
     });

@@ -29,7 +29,7 @@ void AppModel::reopen(const ClosedWindowEntry& entry) {
     if (const auto* recent = entry.source.asRecent()) {
         std::optional<RecentWindow> window = recentlyClosed_.get().entry(recent->id);
         if (!window) return;
-        reopening_.modify([&](std::set<std::string>& ids) { ids.insert(id); });
+        reopening_.update([&](std::set<std::string>& ids) { ids.insert(id); });
         tasks_.start(platform_.loop, reopenRecent(std::move(*window), id, std::move(before)));
         return;
     }
@@ -55,7 +55,7 @@ Task<void> AppModel::reopenRecent(RecentWindow recent, std::string id, Arrangeme
     tracker_.suppress(forever);
     const std::optional<TerminalWindow> opened = co_await openNewWindow(recent.bundleID);
     if (opened) {
-        recentlyClosed_.modify([&](RecentlyClosedWindows& closed) { closed.remove(recent.id); });
+        recentlyClosed_.update([&](RecentlyClosedWindows& closed) { closed.remove(recent.id); });
         saveClosed();
         const std::vector<TerminalWindow> windows = refreshWindows();
         auto forward = [this, window = *opened] { bringForward({}, {}, {window}); };
@@ -64,7 +64,7 @@ Task<void> AppModel::reopenRecent(RecentWindow recent, std::string id, Arrangeme
         tracker_.suppress(platform_.loop.now() + trackingResumeDelay);
         platform_.systemEvents.beep();
     }
-    reopening_.modify([&](std::set<std::string>& ids) { ids.erase(id); });
+    reopening_.update([&](std::set<std::string>& ids) { ids.erase(id); });
 }
 
 Task<void> AppModel::reopenMember(ProjectMember member, Uuid project, ArrangementSnapshot before) {
@@ -82,13 +82,14 @@ Task<std::vector<WindowNumber>> AppModel::reopen(std::vector<ProjectMember> memb
     std::vector<WindowNumber> opened;
     for (const ProjectMember& member : members) {
         const std::string key = memberKey(member);
-        reopening_.modify([&](std::set<std::string>& ids) { ids.insert(key); });
+        reopening_.update([&](std::set<std::string>& ids) { ids.insert(key); });
         if (const std::optional<TerminalWindow> window = co_await openNewWindow(member.bundleID)) {
-            projectBindings_.modify(
-                [&](ProjectBindings& bindings) { NewWindowLink::link(window->windowID, member.id, bindings); });
+            projectBindings_.update([&](ProjectBindings& bindings) {
+                NewWindowLink::link(window->windowID, member.id, bindings);
+            });
             opened.push_back(window->windowID);
         }
-        reopening_.modify([&](std::set<std::string>& ids) { ids.erase(key); });
+        reopening_.update([&](std::set<std::string>& ids) { ids.erase(key); });
     }
     refreshWindows();
     tracker_.suppress(platform_.loop.now() + trackingResumeDelay);

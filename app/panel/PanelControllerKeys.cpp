@@ -5,6 +5,7 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/HotkeyCenter.hpp"
+#include "app/panel/WindowGroups.hpp"
 #include "app/windows/platform/KeyCodes.hpp"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ std::vector<PanelState::Section> PanelController::navigationSections() const {
     for (const auto number : windows.available)
         available.push_back(Item::availableWindow(number));
     for (const auto& window : windows.open)
-        open.push_back(Item::window(window.id));
+        if (WindowGroups::isInOpenGroup(window)) open.push_back(Item::window(window.id));
     for (const auto& entry : windows.closed)
         closed.push_back(Item::closedWindow(entry.id()));
     addGroup(Disclosure::available, std::move(available));

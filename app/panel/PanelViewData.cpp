@@ -36,10 +36,8 @@ std::vector<Element> elements(bool trusted, bool showsOffer, const std::optional
     std::vector<Element> list{Element::badgeRow};
     if (capturing) list.push_back(Element::captureBanner);
     if (showsOffer) list.push_back(Element::offerCard);
-    if (!capturing) {
-        if (editor && isTopEditor(*editor)) list.push_back(Element::topEditor);
-        list.push_back(Element::sectionsArea);
-    }
+    if (editor && isTopEditor(*editor)) list.push_back(Element::topEditor);
+    list.push_back(Element::sectionsArea);
     list.push_back(Element::footer);
     return list;
 }
@@ -145,7 +143,10 @@ Footer footer(const PanelState& state, const std::string& version, bool canCheck
 void chooseMenuEntry(PanelController& controller, MenuEntry::Kind kind) {
     switch (kind) {
     case MenuEntry::Kind::checkForUpdates:
+        if (!controller.model().updater().canCheckForUpdates().get()) break;
         controller.close();
+        // The check may have something to show: the application comes first.
+        controller.model().platform().workspace.activateThisApplication();
         controller.model().updater().checkForUpdates();
         break;
     case MenuEntry::Kind::settings:

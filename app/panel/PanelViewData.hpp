@@ -23,8 +23,8 @@ namespace PanelViewData {
 
 // The panel's elements, top to bottom. The footer is always there; the
 // permission card replaces everything else while Accessibility access is
-// missing; while a layout capture runs its banner takes the place of the
-// editor and the sections.
+// missing; while a layout capture runs its banner stands under the badge
+// row, above an open editor and the sections, which stay.
 enum class Element { badgeRow, captureBanner, offerCard, topEditor, sectionsArea, permissionCard, footer };
 
 std::vector<Element> elements(bool trusted, bool showsOffer, const std::optional<PanelState::Editor>& editor,
@@ -112,7 +112,9 @@ struct Footer {
 // `version` is the update driver's version text; the update check is
 // offered only while the driver can start one.
 Footer footer(const PanelState& state, const std::string& version, bool canCheckForUpdates);
-// A More menu entry was chosen: the update check closes the panel first.
+// A More menu entry was chosen. The update check (only while the driver can
+// start one) closes the panel, brings the application to the front, then
+// asks for a check.
 void chooseMenuEntry(PanelController& controller, MenuEntry::Kind kind);
 
 // ---- cards ----

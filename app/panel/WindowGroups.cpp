@@ -91,7 +91,7 @@ std::array<Group, 3> build(const Inputs& in) {
         groups[0].bundleIDs.push_back(window->bundleID);
     }
     for (const auto& open : in.sections.open) {
-        const TerminalWindow* window = lookups.window(open.id);
+        const TerminalWindow* window = isInOpenGroup(open) ? lookups.window(open.id) : nullptr;
         if (!window) continue;
         groups[1].windows.push_back(WindowChips::windowChip(
             *window, in.displayName(*window), lookups.dots(open.projects), Item::window(open.id), in.state));
@@ -105,6 +105,10 @@ std::array<Group, 3> build(const Inputs& in) {
     for (auto& group : groups)
         finish(group);
     return groups;
+}
+
+bool isInOpenGroup(const WindowSections::OpenWindow& window) {
+    return !window.projects.empty();
 }
 
 bool refocus(std::array<Group, 3>& groups, const PanelState& state) {

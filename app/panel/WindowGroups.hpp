@@ -11,6 +11,9 @@
 //   and is not counted; with two live windows of one number the first wins.
 // - A project id with no project gives no dot; of two projects with one id
 //   the first gives the colour.
+// - "Open Windows" lists only the open windows that belong to a project
+//   (by the sections' project ids, whether or not those projects are still
+//   known); the others are "Available to Add", and no window shows twice.
 // - Closed entries are taken as they come, in their order.
 // - A group shows its chips only while expanded and not empty; an empty
 //   group shows its summary, which then does nothing.
@@ -82,6 +85,10 @@ Source modelSource(AppModel& model);
 
 // Top to bottom: available, windows, closed.
 std::array<Group, 3> build(const Inputs& inputs);
+
+// Whether the open window is listed under "Open Windows": it belongs to at
+// least one project. The panel's groups and its keyboard navigation agree.
+bool isInOpenGroup(const WindowSections::OpenWindow& window);
 
 // After only the focus or the selection changed: the chips' highlighted
 // and selected flags as build() would set them, without reading the model

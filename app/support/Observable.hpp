@@ -11,9 +11,10 @@ namespace corvane {
 
 // A value that views watch: observers are told when it changes, and only then.
 // Observers may subscribe or cancel while a change is being announced; one
-// that cancels is not called again. Values that announce every assignment,
-// equal or not (a list rebuilt on each scan, a set changed in place), use
-// assign() and modify() instead of set().
+// that cancels is not called again. update() changes the value in place but
+// announces only a change that changed it. Values that announce every
+// assignment, equal or not (a list rebuilt on each scan, a set changed in
+// place), use assign() and modify() instead.
 template <class T> class Observable {
 public:
     using Observer = std::function<void(const T&)>;
@@ -32,6 +33,19 @@ public:
         value_ = std::move(value);
         notify();
         return true;
+    }
+
+    // Applies the change to a copy and stores it; observers are notified, and
+    // the answer is true, only when it differs. An equal value is stored all
+    // the same: equality may be looser than identity (canonically equal text).
+    template <class Change>
+    bool update(Change&& change) {
+        T value = value_;
+        std::forward<Change>(change)(value);
+        const bool changed = !(value == value_);
+        value_ = std::move(value);
+        if (changed) notify();
+        return changed;
     }
 
     // Stores the value and notifies observers, whatever it was before.

@@ -1,6 +1,7 @@
 #include "core/base/Files.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -13,8 +14,16 @@ namespace corvane {
 
 namespace {
 
+[[noreturn]] void fail(std::error_code error, std::string_view what, const std::filesystem::path& path) {
+    throw std::system_error(error, std::string(what) + " " + path.string());
+}
+
 [[noreturn]] void fail(int error, std::string_view what, const std::filesystem::path& path) {
-    throw std::system_error(error, std::generic_category(), std::string(what) + " " + path.string());
+    fail(std::error_code(error, std::generic_category()), what, path);
+}
+
+[[noreturn]] void fail(DocumentError error, std::string_view what, const std::filesystem::path& path) {
+    fail(make_error_code(error), what, path);
 }
 
 class Descriptor {
@@ -54,11 +63,22 @@ std::string randomSuffix() {
     return text;
 }
 
-} // namespace
+class DocumentCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "document"; }
+    std::string message(int condition) const override {
+        switch (static_cast<DocumentError>(condition)) {
+        case DocumentError::notRegularFile:
+            return "not a regular file";
+        case DocumentError::tooLarge:
+            return "larger than " + std::to_string(maxDocumentBytes >> 20) + " MiB";
+        }
+        return "unknown document error";
+    }
+};
 
-std::string readFile(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) fail(errno, "can't open", path);
+// The rest of an open file, up to `limit` bytes; more is an error.
+std::string readAll(const Descriptor& fd, const std::filesystem::path& path, std::size_t limit) {
     std::string data;
     char buffer[65536];
     for (;;) {
@@ -68,9 +88,47 @@ std::string readFile(const std::filesystem::path& path) {
             fail(errno, "can't read", path);
         }
         if (n == 0) break;
+        if (data.size() + static_cast<std::size_t>(n) > limit)
+            fail(DocumentError::tooLarge, "can't read", path);
         data.append(buffer, static_cast<std::size_t>(n));
     }
     return data;
+}
+
+// Refuses what is not a regular file of a document's size.
+void checkDocument(const struct stat& st, const std::filesystem::path& path) {
+    if (S_ISDIR(st.st_mode)) fail(EISDIR, "can't read", path);
+    if (!S_ISREG(st.st_mode)) fail(DocumentError::notRegularFile, "can't read", path);
+    if (static_cast<std::uintmax_t>(st.st_size) > maxDocumentBytes)
+        fail(DocumentError::tooLarge, "can't read", path);
+}
+
+} // namespace
+
+std::error_code make_error_code(DocumentError error) {
+    static const DocumentCategory category;
+    return {static_cast<int>(error), category};
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail(errno, "can't open", path);
+    return readAll(fd, path, std::string().max_size());
+}
+
+std::string readDocument(const std::filesystem::path& path) {
+    // Looked at before opening: opening a device can itself do something.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) fail(errno, "can't open", path);
+    checkDocument(st, path);
+    // Without blocking, and checked again on what was opened, in case the
+    // path was swapped for a FIFO in between.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) fail(errno, "can't open", path);
+    if (::fstat(fd.get(), &st) != 0) fail(errno, "can't read", path);
+    checkDocument(st, path);
+    // The file may grow while it is read: the limit holds for what is read.
+    return readAll(fd, path, maxDocumentBytes);
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::optional<mode_t> mode) {
@@ -108,6 +166,38 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
     // a failure here is not worth reporting.
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+void createFolders(const std::filesystem::path& folder, mode_t mode) {
+    if (folder.empty()) return;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) fail(ENOTDIR, "can't create", folder);
+        return;
+    }
+    if (errno != ENOENT) fail(errno, "can't create", folder);
+    const std::filesystem::path parent = folder.parent_path();
+    if (parent != folder) createFolders(parent, mode);
+    if (::mkdir(folder.c_str(), mode) != 0) {
+        if (errno == EEXIST) return; // made by someone else meanwhile: theirs
+        fail(errno, "can't create", folder);
+    }
+    // mkdir's mode is narrowed by the umask.
+    ::chmod(folder.c_str(), mode);
+}
+
+std::filesystem::path followingLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int links = 0; links <= 40; ++links) {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(current, error);
+        if (error && error != std::errc::no_such_file_or_directory) fail(error, "can't inspect", current);
+        if (!std::filesystem::is_symlink(status)) return current;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) fail(error, "can't read the link", current);
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    fail(ELOOP, "can't follow", path);
 }
 
 } // namespace corvane

@@ -3,20 +3,42 @@
 // target, so a reader sees either the old or the new content whole; on any
 // failure the temporary file is removed and the target is untouched.
 // Failures throw std::system_error whose text names the path.
+//
+// Documents (a person's own small files: settings, scenes) are read with
+// readDocument, which never blocks on a FIFO, never reads a device and never
+// reads more than maxDocumentBytes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <sys/types.h>
 
 namespace corvane {
 
+// Documents are kilobytes; a larger one is refused before it is read.
+inline constexpr std::size_t maxDocumentBytes = std::size_t{16} << 20;
+
+// Why a path was refused as a document.
+enum class DocumentError {
+    notRegularFile = 1, // a FIFO, device or socket, directly or behind a link
+    tooLarge,           // over maxDocumentBytes
+};
+std::error_code make_error_code(DocumentError error);
+
 // The whole content. Throws std::system_error (ENOENT for a missing file,
 // EISDIR for a folder, ...).
 std::string readFile(const std::filesystem::path& path);
+
+// The whole content of a document: a regular file, links followed, of at
+// most maxDocumentBytes. Throws std::system_error: ENOENT when nothing is
+// there (also for a link to nothing), EISDIR for a folder, a DocumentError
+// for anything else that is not a regular file or is too large.
+std::string readDocument(const std::filesystem::path& path);
 
 // Replaces the file at path with data. The new file gets `mode` when given,
 // else 0666 less the process umask, as a newly created file would. The
@@ -24,4 +46,16 @@ std::string readFile(const std::filesystem::path& path);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          std::optional<mode_t> mode = std::nullopt);
 
+// Creates the folder and its missing parents, each with exactly `mode`
+// whatever the umask; folders that exist keep theirs. Throws
+// std::system_error (ENOTDIR when a file is in the way).
+void createFolders(const std::filesystem::path& folder, mode_t mode);
+
+// Where the chain of symbolic links at `path` ends (relative targets taken
+// from each link's folder): `path` itself when it is no link; the end may
+// not exist. Throws std::system_error (ELOOP after 40 links).
+std::filesystem::path followingLinks(const std::filesystem::path& path);
+
 } // namespace corvane
+
+template <> struct std::is_error_code_enum<corvane::DocumentError> : std::true_type {};

@@ -159,6 +159,9 @@ TEST_F(TranscriptPlannerTest, AQueryOrAFocusRestylesTheTextItHolds) {
         {"a focus scrolls to its line", "beta", 1, false, TranscriptText::Range{11, 5}, Scroll::toFocus},
         {"a focus on no line only keeps the position", "beta", 42, false, std::nullopt, Scroll::keep},
         {"both at once", "gamma", 2, true, TranscriptText::Range{21, 5}, Scroll::toFocus},
+        {"a new query shows the focused line again", "delta", 2, true, TranscriptText::Range{21, 5},
+         Scroll::toFocus},
+        {"the focus gone, the position stays", "delta", std::nullopt, false, std::nullopt, Scroll::keep},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,9 +177,12 @@ TEST_F(TranscriptPlannerTest, AQueryOrAFocusRestylesTheTextItHolds) {
     const Update rebuilt = fresh.update({lines, std::nullopt, "", 2}, {});
     EXPECT_EQ(rebuilt.focus, (TranscriptText::Range{21, 5}));
 
-    // A live view reading the end stays there when only the query changes.
-    show(lines, "tail", "gamma", 2);
-    EXPECT_EQ(show(lines, "tail", "delta", 2).scroll, Scroll::toEnd);
+    // A live view reading the end stays there when only the query changes,
+    // unless a line is focused.
+    show(lines, "tail", "gamma");
+    EXPECT_EQ(show(lines, "tail", "delta").scroll, Scroll::toEnd);
+    show(lines, "tail", "delta", 2);
+    EXPECT_EQ(show(lines, "tail", "gamma", 2).scroll, Scroll::toFocus);
 }
 
 TEST_F(TranscriptPlannerTest, AnotherFirstLineOrAChangedLastLineRebuilds) {

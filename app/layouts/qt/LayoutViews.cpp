@@ -3,6 +3,7 @@
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/Theme.hpp"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QFontMetricsF>
@@ -19,6 +20,28 @@ QRectF qt(const Rect& r) { return QRectF(r.origin.x, r.origin.y, r.size.width, r
 constexpr double tilePadding = 6;
 constexpr double tileRadius = 9;
 constexpr double diagramHeight = 34;
+
+// A tile as assistive technology sees it: a button that presses like a click,
+// with an "Edit" action as its pencil has.
+class LayoutTileAccessible final : public QAccessibleWidget {
+public:
+    explicit LayoutTileAccessible(LayoutTile* tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction(), LayoutTile::editActionName}; }
+    void doAction(const QString& name) override {
+        auto* tile = static_cast<LayoutTile*>(widget());
+        if (name == pressAction())
+            tile->click();
+        else if (name == LayoutTile::editActionName)
+            tile->edit();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* tileAccessible(const QString&, QObject* object) {
+    auto* tile = dynamic_cast<LayoutTile*>(object);
+    return tile ? new LayoutTileAccessible(tile) : nullptr;
+}
 
 } // namespace
 
@@ -53,13 +76,16 @@ void LayoutDiagramView::paintEvent(QPaintEvent*) {
 
 // ---- tile ----
 
-LayoutTile::LayoutTile(Fields fields, std::function<void()> action, std::function<void()> onEdit, QWidget* parent)
-    : PanelButton(parent), fields_(std::move(fields)) {
+LayoutTile::LayoutTile(Fields fields, std::function<void()> action, std::function<void()> onEdit,
+                       QWidget* parent)
+    : PanelButton(parent), fields_(std::move(fields)), onEdit_(std::move(onEdit)) {
+    [[maybe_unused]] static const bool accessible = (QAccessible::installFactory(tileAccessible), true);
     setAction(std::move(action));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (onEdit) {
-        edit_ = new HoverIconButton("pencil", "Edit layout", std::move(onEdit), this);
+    if (onEdit_) {
+        edit_ = new HoverIconButton(
+            "pencil", "Edit layout", [this] { edit(); }, this);
         edit_->hide();
     }
     onHover = [this](bool) { updateEditButton(); };
@@ -70,6 +96,10 @@ void LayoutTile::set(Fields fields) {
     fields_ = std::move(fields);
     setAccessibleName(fields_.hotkey ? fields_.title + ", " + *fields_.hotkey : fields_.title);
     update();
+}
+
+void LayoutTile::edit() const {
+    if (onEdit_) onEdit_();
 }
 
 void LayoutTile::updateEditButton() {

@@ -40,7 +40,8 @@ private:
 
 // A tile: the diagram with the title and the hotkey under it, tinted while
 // focused, with a pencil button in its corner while hovered when it can be
-// edited.
+// edited. Assistive technology presses it and has its "Edit" action, which
+// does nothing on a tile that cannot be edited.
 class LayoutTile final : public PanelButton {
 public:
     struct Fields {
@@ -51,10 +52,14 @@ public:
         QString dragPayload{}; // empty: the tile cannot be dragged
     };
 
+    static constexpr const char* editActionName = "Edit";
+
     LayoutTile(Fields fields, std::function<void()> action, std::function<void()> onEdit, QWidget* parent = nullptr);
     void set(Fields fields);
     const Fields& fields() const { return fields_; }
     HoverIconButton* editButton() const { return edit_; }
+    // What the pencil does; nothing without an edit action.
+    void edit() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -73,6 +78,7 @@ private:
     void updateEditButton();
 
     Fields fields_;
+    std::function<void()> onEdit_;
     HoverIconButton* edit_ = nullptr;
     std::optional<QPoint> pressedAt_;
 };

@@ -1,5 +1,6 @@
 #include "app/model/qt/QtAppShell.hpp"
 
+#include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/MainLoop.hpp"
 #include "app/support/qt/QtTermination.hpp"
 
@@ -36,12 +37,13 @@ const char* methodName(MainMenu::Action action) {
 } // namespace
 
 QtAppShell::QtAppShell(StatusItemButton& statusButton, MainLoop& loop)
-    : panelPlatform_(statusButton), loop_(loop) {}
+    : panelPlatform_(statusButton), statusButton_(statusButton), loop_(loop) {}
 
 void QtAppShell::installMainMenu(const std::vector<MainMenu::Item>& items) {
     items_ = items;
     for (QWidget* window : pending_) addActions(*window);
     pending_.clear();
+    if (QWidget* menuBar = statusButton_.window(); menuBar != &statusButton_) addActions(*menuBar, true);
 }
 
 void QtAppShell::addMainMenu(QWidget& window) {
@@ -51,8 +53,10 @@ void QtAppShell::addMainMenu(QWidget& window) {
         addActions(window);
 }
 
-void QtAppShell::addActions(QWidget& window) const {
+void QtAppShell::addActions(QWidget& window, bool applicationMenuOnly) const {
     for (const auto& item : items_) {
+        // The application menu comes first in the table.
+        if (applicationMenuOnly && item.menu != items_.front().menu) continue;
         auto* action = new QAction(QString::fromStdString(item.title), &window);
         QString key = "Ctrl+" + QString::fromStdString(item.key).toUpper();
         if (item.shift) key = "Ctrl+Shift+" + QString::fromStdString(item.key).toUpper();

@@ -3,7 +3,10 @@
 // What the application delegate builds on when launching has finished: the
 // main menu (as shortcuts on each of the application's own windows, since
 // there is no global menu bar: Ctrl stands for command) and the panel's
-// window system.
+// window system. The window of the status item's button stands for the menu
+// bar: it takes the application menu (Quit), so the one window always on
+// screen quits as the panel's Quit does; the other menus' commands are
+// those of the other applications there.
 
 #include "app/model/AppDelegate.hpp"
 #include "app/panel/qt/QtPanelPlatform.hpp"
@@ -32,9 +35,11 @@ public:
     QtPanelPlatform& qtPanelPlatform() { return panelPlatform_; }
 
 private:
-    void addActions(QWidget& window) const;
+    // Every item, or only those of the application menu.
+    void addActions(QWidget& window, bool applicationMenuOnly = false) const;
 
     QtPanelPlatform panelPlatform_;
+    StatusItemButton& statusButton_;
     MainLoop& loop_;
     std::vector<MainMenu::Item> items_;
     std::vector<QWidget*> pending_;

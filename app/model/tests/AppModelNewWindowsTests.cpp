@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -52,13 +54,24 @@ protected:
         world.loop.advance(seconds);
         return outcome;
     }
-    void install(SimAppSetup setup, std::vector<SimWindowSetup> windows = {}) {
+    void install(SimAppSetup setup, std::vector<SimWindowSetup> windows = {},
+                 bool opensWindowAtLaunch = true) {
         const std::string url = "/Applications/" + *setup.bundleID + ".app";
         world.desktop.installApplication(SimInstalledApp{.bundleID = *setup.bundleID,
                                                          .url = url,
                                                          .setup = std::move(setup),
                                                          .windows = std::move(windows),
+                                                         .opensWindowAtLaunch = opensWindowAtLaunch,
                                                          .launchDelay = 0.5});
+    }
+    // Installed, and launching it opens no window.
+    void installOpeningNone(SimAppSetup setup) { install(std::move(setup), {}, false); }
+    bool anythingPressed() const {
+        const auto& calls = world.desktop.calls();
+        return !world.desktop.postedKeyEvents().empty() ||
+               std::any_of(calls.begin(), calls.end(), [](const SimCall& call) {
+                   return call.kind == SimCall::Kind::perform && call.target == SimCall::Target::menu;
+               });
     }
 };
 
@@ -92,7 +105,7 @@ TEST_F(NewWindows, AWindowTheUserOpensMeanwhileCountsButOtherBundleIdentifiersDo
 }
 
 TEST_F(NewWindows, ALaunchedApplicationThatOpensNoWindowIsAskedOnceMore) {
-    install({.bundleID = warp, .menuBar = newWindowMenu(), .newWindow = {.title = "pressed"}});
+    installOpeningNone({.bundleID = warp, .menuBar = newWindowMenu(), .newWindow = {.title = "pressed"}});
     start();
     const auto outcome = open(warp);
     ASSERT_TRUE(outcome && outcome->window);
@@ -103,13 +116,18 @@ TEST_F(NewWindows, ALaunchedApplicationThatOpensNoWindowIsAskedOnceMore) {
     EXPECT_FALSE(log.contains("No new"));
 }
 
-TEST_F(NewWindows, ALaunchedApplicationsOwnWindowIsTaken) {
-    install({.bundleID = warp}, {{.title = "launched"}});
+TEST_F(NewWindows, ALaunchedApplicationsOwnWindowIsTakenWithoutAPress) {
+    // One opens the windows it lists, the other one a new shell's window.
+    install({.bundleID = warp, .menuBar = newWindowMenu()}, {{.title = "launched"}});
+    install({.bundleID = warpPreview, .menuBar = newWindowMenu()});
     start();
-    const auto outcome = open(warp);
-    ASSERT_TRUE(outcome && outcome->window);
-    EXPECT_EQ(outcome->window->title, "launched");
-    EXPECT_LT(outcome->at, 1.0);
+    for (const auto& [bundleID, title] : {std::pair{warp, "launched"}, std::pair{warpPreview, "zsh — ~"}}) {
+        const auto outcome = open(bundleID);
+        ASSERT_TRUE(outcome && outcome->window) << bundleID;
+        EXPECT_EQ(outcome->window->title, title);
+        EXPECT_LT(outcome->at, AppModel::launchedWait) << bundleID << ": no second request";
+    }
+    EXPECT_FALSE(anythingPressed()) << "the launches alone gave the windows";
 }
 
 TEST_F(NewWindows, WaitsEndAtTheirLimitsWithTheReasonLogged) {
@@ -130,7 +148,7 @@ TEST_F(NewWindows, WaitsEndAtTheirLimitsWithTheReasonLogged) {
 }
 
 TEST_F(NewWindows, ALaunchWhoseSecondPressFailsLogsLaunched) {
-    install({.bundleID = "org.alacritty", .keystrokeOpensWindow = false});
+    installOpeningNone({.bundleID = "org.alacritty", .keystrokeOpensWindow = false});
     start();
     world.desktop.keyEventsFail = true; // no menu item and no key events: the press fails
     const auto outcome = open("org.alacritty");
@@ -141,7 +159,7 @@ TEST_F(NewWindows, ALaunchWhoseSecondPressFailsLogsLaunched) {
 }
 
 TEST_F(NewWindows, ASecondPressAfterALaunchThatGivesNothingFailsSilently) {
-    install({.bundleID = warp, .keystrokeOpensWindow = false});
+    installOpeningNone({.bundleID = warp, .keystrokeOpensWindow = false});
     start();
     const auto outcome = open(warp);
     ASSERT_TRUE(outcome);

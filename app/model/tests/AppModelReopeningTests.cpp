@@ -129,10 +129,10 @@ TEST_P(MemberReopening, TheNewWindowIsBoundAndTheProjectLaidOutAgainElseABeep) {
     if (c.running) {
         world.desktop.addApplication(setup);
     } else {
-        std::vector<SimWindowSetup> own;
-        if (c.opensOwnWindow) own.push_back({.title = "launched"});
-        world.desktop.installApplication(
-            {.bundleID = warp, .url = "/Applications/Warp.app", .setup = setup, .windows = own});
+        world.desktop.installApplication({.bundleID = warp,
+                                          .url = "/Applications/Warp.app",
+                                          .setup = setup,
+                                          .opensWindowAtLaunch = c.opensOwnWindow});
     }
     ids = world.openTerminal({{"api", {40, 60, 600, 400}}});
     world.start();

@@ -2,11 +2,19 @@
 
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "core/base/Files.hpp"
+#include "core/history/PathText.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -72,18 +80,19 @@ TEST(AppModelDocuments, ValidDocumentsAreLoadedAndOnlyAHistoryWithStepsIsWritten
     EXPECT_EQ(readFile(other.documents() / "history.json"), empty);
 }
 
-TEST(AppModelDocuments, UnreadableDocumentsFallBackAndOnlyThreeAreLogged) {
+TEST(AppModelDocuments, AnUnreadableDocumentFallsBackAndIsKeptAsideAndToldAtStart) {
     struct Case {
         std::string file;
-        std::string logged; // empty: nothing logged
+        std::string logged; // the error line, if any; the move aside is logged for each
+        std::string told;
     };
     const std::vector<Case> cases{
-        {"settings.json", "Couldn't read settings, using defaults: "},
-        {"layouts.json", "Couldn't read layouts: "},
-        {"projects.json", "Couldn't read projects: "},
-        {"closed.json", ""},
-        {"names.json", ""},
-        {"history.json", ""},
+        {"settings.json", "Couldn't read settings, using defaults: ", "Corvane couldn't read your settings."},
+        {"layouts.json", "Couldn't read layouts: ", "Corvane couldn't read your saved layouts."},
+        {"projects.json", "Couldn't read projects: ", "Corvane couldn't read your projects."},
+        {"closed.json", "", "Corvane couldn't read the list of closed windows."},
+        {"names.json", "", "Corvane couldn't read your window names."},
+        {"history.json", "", "Corvane couldn't read the undo history."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -91,41 +100,145 @@ TEST(AppModelDocuments, UnreadableDocumentsFallBackAndOnlyThreeAreLogged) {
         world.writeDocument(c.file, "{ not json");
         Log::Capture log;
         auto model = world.makeModel();
-        const auto entries = log.entries();
-        if (c.logged.empty()) {
-            EXPECT_TRUE(entries.empty());
-        } else {
-            ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(world.alerts.shown().empty()) << "not before the first windows are up";
+        world.loop.runPending();
+        std::vector<Log::Entry> entries = log.entries();
+        if (!c.logged.empty()) {
+            ASSERT_FALSE(entries.empty());
             EXPECT_EQ(entries[0].level, Log::Level::error);
             EXPECT_EQ(entries[0].category, "app");
             EXPECT_EQ(entries[0].message.rfind(c.logged, 0), 0u) << entries[0].message;
+            entries.erase(entries.begin());
         }
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message, "Kept the unreadable " + (world.documents() / c.file).string() +
+                                          " as " + (world.documents() / c.file).string() + ".unreadable");
+
         EXPECT_EQ(model->settings().get(), AppSettings{});
         EXPECT_TRUE(model->library().get().layouts.empty());
         EXPECT_TRUE(model->projectLibrary().get().projects.empty());
         EXPECT_TRUE(model->recentlyClosed().get().entries.empty());
         EXPECT_TRUE(model->windowNames().get().names.empty());
         EXPECT_EQ(model->history().get(), ArrangementHistory(50));
-        EXPECT_EQ(world.documentFiles(), std::vector<std::string>{c.file}) << "nothing written, nothing moved";
+        EXPECT_EQ(world.documentFiles(), std::vector<std::string>{c.file + ".unreadable"})
+            << "moved, nothing written";
+        EXPECT_EQ(readFile(world.documents() / (c.file + ".unreadable")), "{ not json");
+
+        ASSERT_EQ(world.alerts.shown().size(), 1u);
+        const Alert& told = world.alerts.shown()[0];
+        EXPECT_EQ(told.message, c.told);
+        EXPECT_EQ(told.informativeText,
+                  "The unreadable file is kept as \u201C" +
+                      PathText::abbreviatingHome(world.documents().string(), PathText::homeFolder()) + "/" +
+                      c.file + ".unreadable\u201D, and Corvane started without it.");
+        world.alerts.answer(0);
     }
 }
 
-TEST(AppModelDocuments, ADamagedDocumentIsKeptAsideByTheNextSaveAndASaveFailureIsLogged) {
+TEST(AppModelDocuments, ASecondDamageKeepsTheFirstCopy) {
     ModelWorld world;
-    world.writeDocument("settings.json", "{ damaged");
-    auto model = world.makeModel();
-    model->updateSettings([](AppSettings& s) { s.gatherFromAllDisplays = true; });
-    EXPECT_EQ(readFile(world.documents() / "settings.json.unreadable"), "{ damaged");
-    EXPECT_TRUE(JSONFile<AppSettings>(world.documents() / "settings.json").load()->gatherFromAllDisplays);
+    world.writeDocument("closed.json", "first damage");
+    auto first = world.makeModel();
+    world.loop.runPending();
+    world.writeDocument("closed.json", "second damage");
+    auto second = world.makeModel();
+    world.loop.runPending();
+    EXPECT_EQ(readFile(world.documents() / "closed.json.unreadable"), "first damage");
+    EXPECT_EQ(readFile(world.documents() / "closed.json.unreadable-2"), "second damage");
+    ASSERT_EQ(world.alerts.shown().size(), 2u);
+    EXPECT_NE(world.alerts.shown()[1].informativeText.find("closed.json.unreadable-2\u201D"),
+              std::string::npos);
+}
 
-    // A folder in the way of the document: the save fails, the change stays.
-    std::filesystem::remove(world.documents() / "settings.json");
-    std::filesystem::create_directory(world.documents() / "settings.json");
-    Log::Capture log;
-    model->updateSettings([](AppSettings& s) { s.reopenClosedWindows = false; });
-    EXPECT_FALSE(model->settings().get().reopenClosedWindows);
-    ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries()[0].message.rfind("Couldn't save settings: ", 0), 0u);
+// As root every folder can be written, so a file in the folder's place
+// stands for a folder that refuses the documents; a read-only folder is
+// tried too when the tests do not run as root.
+TEST(AppModelDocuments, TheFirstFailedSaveOfEachDocumentIsToldOnceAndTheChangeStays) {
+    struct Case {
+        std::string name;
+        std::function<void(const ModelWorld&)> refuse;
+        std::string reason;
+    };
+    std::vector<Case> cases{{"a file in place of the folder",
+                             [](const ModelWorld& w) { std::ofstream(w.documents()) << "in the way"; },
+                             "Not a directory"}};
+    if (::geteuid() != 0)
+        cases.push_back({"a read-only folder",
+                         [](const ModelWorld& w) {
+                             std::filesystem::create_directories(w.documents());
+                             ::chmod(w.documents().c_str(), 0500);
+                         },
+                         "Permission denied"});
+    else
+        std::printf("Running as root, which writes into read-only folders: a file in the folder's place "
+                    "stands in for one.\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelWorld world;
+        c.refuse(world);
+        auto model = world.makeModel();
+        EXPECT_TRUE(world.alerts.shown().empty());
+
+        Log::Capture log;
+        const auto project = model->createProject("api", ProjectColor::blue(), std::nullopt);
+        ASSERT_TRUE(project);
+        world.loop.runPending();
+        ASSERT_EQ(world.alerts.shown().size(), 1u);
+        const Alert& told = world.alerts.shown()[0];
+        EXPECT_EQ(told.style, Alert::Style::critical);
+        EXPECT_EQ(told.message, "Corvane couldn't save changes to your projects.");
+        EXPECT_EQ(
+            told.informativeText,
+            c.reason + " (\u201C" +
+                PathText::abbreviatingHome((world.documents() / "projects.json").string(),
+                                           PathText::homeFolder()) +
+                "\u201D). The change stays in effect until Corvane quits, and Corvane tries to save again "
+                "with the next change.");
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].message.rfind("Couldn't save projects: ", 0), 0u);
+        world.alerts.answer(0);
+
+        // The change stays; the next one tries again and is not told again.
+        model->renameProject(project->id, "web");
+        world.loop.runPending();
+        EXPECT_EQ(model->projectLibrary().get().projects.at(0).name, "web");
+        EXPECT_EQ(log.entries().size(), 2u);
+        EXPECT_EQ(world.alerts.shown().size(), 1u);
+
+        // Every other document is told once as well.
+        model->updateSettings([](AppSettings& s) { s.gatherFromAllDisplays = true; });
+        model->saveLibrary();
+        model->saveClosed();
+        model->saveNames();
+        model->saveHistory();
+        model->updateSettings([](AppSettings& s) { s.reopenClosedWindows = false; });
+        world.loop.runPending();
+        std::vector<std::string> messages;
+        for (const Alert& alert : world.alerts.shown())
+            messages.push_back(alert.message);
+        EXPECT_EQ(messages, (std::vector<std::string>{
+                                "Corvane couldn't save changes to your projects.",
+                                "Corvane couldn't save changes to your settings.",
+                                "Corvane couldn't save changes to your saved layouts.",
+                                "Corvane couldn't save changes to the list of closed windows.",
+                                "Corvane couldn't save changes to your window names.",
+                                "Corvane couldn't save changes to the undo history.",
+                            }));
+        EXPECT_TRUE(model->settings().get().gatherFromAllDisplays);
+
+        // Once the folder takes documents again, the next change is saved
+        // without a word, and so is a later failure: told once a run.
+        std::filesystem::remove(world.documents());
+        ::chmod(world.documents().c_str(), 0700);
+        model->renameProject(project->id, "app");
+        EXPECT_EQ(JSONFile<ProjectLibrary>(world.documents() / "projects.json").load()->projects.at(0).name,
+                  "app");
+        std::filesystem::remove_all(world.documents());
+        std::ofstream(world.documents()) << "in the way";
+        model->renameProject(project->id, "site");
+        world.loop.runPending();
+        EXPECT_EQ(world.alerts.shown().size(), 6u);
+    }
 }
 
 TEST(AppModelStart, UntrustedStartOpensOnboardingAndAGrantStartsObservationOnce) {

@@ -1,9 +1,12 @@
 #include "app/model/AppModel.hpp"
 
 #include "app/model/tests/ProjectWorld.hpp"
+#include "app/windows/sim/SimScene.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace corvane {
@@ -94,6 +97,97 @@ TEST(ProjectScenario, LayoutProjectClosedWindowSwitchesAndRestart) {
     EXPECT_FALSE(rebound[2].window);
     EXPECT_TRUE(world.press(Hotkey::KeyCode::digits[0]));
     EXPECT_EQ(world.desktop.beepCount(), 0u);
+}
+
+// The running application's desktop: seeded from a scene, read back as one
+// when the program ends, and that dump seeds the next run.
+class SceneRestart : public ::testing::Test {
+protected:
+    testing::ModelWorld world;
+    std::unique_ptr<SimDesktop> desktop;
+    std::unique_ptr<AppModel> model;
+
+    void startOn(const SimScene& scene) {
+        model.reset();
+        desktop = std::make_unique<SimDesktop>(world.loop);
+        scene.applyTo(*desktop);
+        model = std::make_unique<AppModel>(world.context(*desktop));
+        model->start();
+        world.loop.advance(1);
+    }
+    // Quits, then starts again on the desktop as it was left.
+    void restart() {
+        model.reset();
+        startOn(SimScene::parse(SimScene::capture(*desktop).json(), "dump.json"));
+    }
+    std::vector<WindowNumber> windowsOf(const std::string& bundleID) const {
+        for (const auto& app : desktop->runningApplications())
+            if (app.bundleID == bundleID && !app.isTerminated) return desktop->windowsOf(app.pid);
+        return {};
+    }
+    std::vector<AppModel::MemberWindow> members(Uuid project) const {
+        return model->members(*model->projectLibrary().get().project(project));
+    }
+};
+
+TEST_F(SceneRestart, AReopenedMemberKeepsItsBindingAcrossARestart) {
+    startOn(SimScene::parse(R"({
+        "displays": [ { "name": "Main", "frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875] } ],
+        "applications": [ { "app": "terminal", "windows": [
+            { "title": "zsh — ~/src/api", "frame": [40, 60, 700, 500] },
+            { "title": "make test", "frame": [760, 60, 600, 500] } ] } ] })",
+                            "scene.json"));
+    const auto ids = windowsOf("com.apple.Terminal");
+    const auto api = model->createProject("Api", ProjectColor::blue(), ids.at(0));
+    ASSERT_TRUE(model->addWindow(ids.at(1), api->id));
+    desktop->userClose(ids[1]);
+    world.loop.advance(1);
+
+    // The switch reopens "make test" as a new shell; the member follows its
+    // window's title.
+    model->activateProject(api->id);
+    world.loop.advance(AppModel::pressedWait + 3);
+    auto now = members(api->id);
+    ASSERT_EQ(now.size(), 2u);
+    ASSERT_TRUE(now[1].window);
+    EXPECT_EQ(now[1].window->title, "zsh — ~");
+    EXPECT_EQ(now[1].member.title, "zsh — ~");
+
+    restart();
+    now = members(api->id);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_TRUE(now[0].window);
+    ASSERT_TRUE(now[1].window) << "the reopened window is still the member's";
+    EXPECT_EQ(now[1].window->title, "zsh — ~");
+    EXPECT_TRUE(model->closedMembers(*model->projectLibrary().get().project(api->id)).empty());
+}
+
+TEST_F(SceneRestart, SwitchingLaunchesTerminalsThatAreNotRunningAndTakesTheWindowsTheyOpen) {
+    startOn(SimScene::parse(R"({
+        "displays": [ { "name": "Main", "frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875] } ],
+        "applications": [ { "app": "terminal", "windows": [ { "title": "zsh — ~/src/api", "frame": [40, 60, 700, 500] } ] },
+                          { "app": "kitty", "running": false },
+                          { "app": "alacritty", "running": false } ] })",
+                            "scene.json"));
+    const auto tools = model->createProject("Tools", ProjectColor::green(), std::nullopt);
+    model->updateProject(tools->id, [](Project& p) {
+        p.members = {{.id = Uuid::random(), .bundleID = "net.kovidgoyal.kitty", .title = "vim — notes.md"},
+                     {.id = Uuid::random(), .bundleID = "org.alacritty", .title = "htop"}};
+    });
+
+    model->activateProject(tools->id);
+    world.loop.advance(2 * (AppModel::launchedWait + AppModel::pressedWait) + 2);
+    EXPECT_EQ(desktop->launchedURLs().size(), 2u);
+    EXPECT_TRUE(desktop->postedKeyEvents().empty()) << "no New Window was asked for";
+    const auto kitty = windowsOf("net.kovidgoyal.kitty"), alacritty = windowsOf("org.alacritty");
+    ASSERT_EQ(kitty.size(), 1u);
+    ASSERT_EQ(alacritty.size(), 1u);
+    const auto now = members(tools->id);
+    ASSERT_TRUE(now.at(0).window && now.at(1).window);
+    EXPECT_EQ(now[0].window->windowID, kitty[0]);
+    EXPECT_EQ(now[1].window->windowID, alacritty[0]);
+    EXPECT_LE(desktop->window(kitty[0]).setup.frame.maxX(), desktop->window(alacritty[0]).setup.frame.minX())
+        << "laid out side by side";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/panel/PanelController.hpp"
 
 #include "app/model/tests/ModelTestSupport.hpp"
+#include "app/panel/PanelViewData.hpp"
 #include "app/panel/tests/PanelTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,26 @@ TEST_F(PanelActionsTest, TheSavedLayoutThatWasDeletedOnlyClosesAndAPresetArrange
     EXPECT_FALSE(panel->fade);
 }
 
+TEST_F(PanelActionsTest, CheckForUpdatesClosesThePanelBringsTheApplicationForwardThenChecks) {
+    make();
+    open();
+    std::vector<std::string> requests;
+    world.desktop.onRequest = [&](const std::string& text) {
+        requests.push_back((closing() ? "closing, " : "open, ") + text.substr(0, text.find(' ')));
+    };
+    PanelViewData::chooseMenuEntry(*controller, PanelViewData::MenuEntry::Kind::checkForUpdates);
+    EXPECT_EQ(requests, (std::vector<std::string>{"closing, Activated", "closing, Checked"}));
+    EXPECT_EQ(world.desktop.updateFramework().checks().size(), 1u);
+
+    // While the framework is busy the entry cannot be chosen: nothing happens.
+    open();
+    requests.clear();
+    world.desktop.updateFramework().setCanCheck(false);
+    PanelViewData::chooseMenuEntry(*controller, PanelViewData::MenuEntry::Kind::checkForUpdates);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(closing());
+}
+
 TEST_F(PanelActionsTest, ShortcutTextsAndThePreviewWindowCount) {
     make();
     EXPECT_EQ(controller->shortcut(Badge::undo), "⌃⌥Z");
@@ -290,6 +311,11 @@ TEST_F(PanelActionsTest, TheGridMirrorsThePanel) {
     JSONFile<LayoutLibrary>(world.documents() / "layouts.json").save(layouts);
     world.addTerminal({{"zsh", {40, 60, 700, 500}}, {"make test", {300, 200, 600, 400}}});
     make();
+    const auto& windows = model->windows().get();
+    ASSERT_EQ(windows.size(), 2u);
+    const WindowNumber inProject = windows[0].windowID;
+    const WindowNumber outside = windows[1].windowID;
+    ASSERT_TRUE(model->addWindow(inProject, model->projectLibrary().get().projects[0].id));
     auto sections = controller->navigationSections();
     ASSERT_EQ(sections.size(), 6u);
     EXPECT_EQ(sections[0].items, (std::vector{Item::badge(Badge::newProject), Item::badge(Badge::history),
@@ -311,11 +337,19 @@ TEST_F(PanelActionsTest, TheGridMirrorsThePanel) {
     sections = controller->navigationSections();
     EXPECT_EQ(sections[1].items.size(), 2u);
     EXPECT_EQ(sections[2].items.back(), Item::layout(PanelState::LayoutRef::saved(layouts.layouts[0].id)));
-    const auto& windows = model->windows().get();
-    ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(sections[4].items, (std::vector{Item::disclosure(Disclosure::available), Item::window(windows[0].windowID),
-                                              Item::window(windows[1].windowID)}))
+    EXPECT_EQ(sections[4].items,
+              (std::vector{Item::disclosure(Disclosure::available), Item::window(inProject)}))
         << "an expanded group has no disclosure stop";
+
+    // A window of no project is a stop in its own group only, never twice.
+    state().setExpanded(Disclosure::available, true);
+    EXPECT_EQ(controller->navigationSections()[4].items,
+              (std::vector{Item::availableWindow(outside), Item::window(inProject)}));
+    model->removeFromProject(model->projectLibrary().get().projects[0].members[0].id, inProject,
+                             model->projectLibrary().get().projects[0].id);
+    EXPECT_EQ(controller->navigationSections()[4].items,
+              (std::vector{Item::availableWindow(inProject), Item::availableWindow(outside)}))
+        << "without projects the open group is empty and no stop";
 }
 
 TEST_F(PanelActionsTest, ReturnFocusesFirstThenActsAndAnExpandedStackLosesItsStop) {

@@ -61,9 +61,12 @@ TEST(PanelViewData, TheElementsInOrderForTheMainStates) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(elements(c.trusted, c.offer, c.editor), c.elements) << c.name;
-    EXPECT_EQ(elements(true, true, Editor::saveLayout(), true),
-              (std::vector{E::badgeRow, E::captureBanner, E::offerCard, E::footer}))
-        << "a capture's banner in place of the editor and the sections";
+    EXPECT_EQ(
+        elements(true, true, Editor::saveLayout(), true),
+        (std::vector{E::badgeRow, E::captureBanner, E::offerCard, E::topEditor, E::sectionsArea, E::footer}))
+        << "a capture's banner above the editor, the sections kept";
+    EXPECT_EQ(elements(true, false, Editor::editProject(id), true),
+              (std::vector{E::badgeRow, E::captureBanner, E::sectionsArea, E::footer}));
     EXPECT_EQ(elements(false, false, std::nullopt, true), (std::vector{E::permissionCard, E::footer}));
     EXPECT_TRUE(isTopEditor(Editor::renameLayout(id)));
 

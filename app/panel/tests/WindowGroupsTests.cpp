@@ -116,10 +116,31 @@ TEST_F(GroupsFixture, ChipsFollowTheSectionsDroppingWindowsThatAreGoneAndUnknown
         << "repeats kept";
 }
 
+TEST_F(GroupsFixture, AWindowOfNoProjectIsListedOnlyAsAvailable) {
+    projects = {Project{.id = uuid(1), .name = "api", .color = ProjectColor::red()}};
+    windows = {window(1, "a"), window(2, "b"), window(3, "c")};
+    sections = WindowSections({MatchWindow{.id = 1}, MatchWindow{.id = 2}, MatchWindow{.id = 3}}, {},
+                              ProjectBindings{}, {}, {});
+    ASSERT_EQ(sections.open.size(), 3u) << "the model's open windows are every open window";
+    auto groups = build();
+    EXPECT_EQ(groups[0].count, 3u);
+    EXPECT_TRUE(groups[1].windows.empty()) << "none belongs to a project";
+    EXPECT_EQ(groups[1].summary, "No terminal windows open");
+    EXPECT_TRUE(groups[1].bundleIDs.empty());
+
+    sections.available = {1, 3};
+    sections.open = {{1, {}}, {2, {uuid(1)}}, {3, {}}};
+    groups = build();
+    ASSERT_EQ(groups[1].windows.size(), 1u);
+    EXPECT_EQ(groups[1].windows[0].item, Item::window(2));
+    EXPECT_EQ(groups[1].summary, "1 open window");
+    EXPECT_EQ(groups[0].count, 2u);
+}
+
 TEST_F(GroupsFixture, RefocusingMatchesARebuild) {
     windows = {window(1, "a"), window(2, "b")};
     sections.available = {1};
-    sections.open = {{2, {}}};
+    sections.open = {{1, {}}, {2, {uuid(1)}}};
     sections.closed = {recent(1, "old", "com.apple.Terminal")};
     auto groups = build();
     state.focused.set(Item::window(2));

@@ -1,10 +1,18 @@
 #include "app/support/qt/QSettingsUserDefaults.hpp"
 
+#include "core/base/Files.hpp"
+
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <charconv>
+#include <exception>
+#include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -62,12 +70,32 @@ std::optional<UserDefaults::Value> QSettingsUserDefaults::value(std::string_view
 
 void QSettingsUserDefaults::set(std::string_view key, Value value) {
     settings_->setValue(qt(key), encoded(value));
-    settings_->sync();
+    write();
 }
 
 void QSettingsUserDefaults::remove(std::string_view key) {
     settings_->remove(qt(key));
+    write();
+}
+
+void QSettingsUserDefaults::write() {
+    createPrivately();
     settings_->sync();
+}
+
+void QSettingsUserDefaults::createPrivately() {
+    if (created_) return;
+    created_ = true;
+    const std::filesystem::path file = settings_->fileName().toStdString();
+    try {
+        createFolders(file.parent_path(), 0700);
+    } catch (const std::exception&) {
+        return; // the write fails as it would have, and QSettings keeps the values in memory
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return; // there already, or the write fails as it would have
+    ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 void QSettingsUserDefaults::registerDefaults(const Values& defaults) {

@@ -4,7 +4,9 @@
 // $XDG_CONFIG_HOME/Corvane/Corvane.ini, else ~/.config/...). Each value is
 // stored with its type ("bool:true", "int:90", "double:0.5", "string:...")
 // so it reads back as the type it was stored with; a value in another form
-// (edited by hand) reads as text. Every change is written at once.
+// (edited by hand) reads as text. Every change is written at once. A folder
+// or file the first write creates is private (0700, 0600: the values name
+// folders and hosts); an existing file keeps its mode.
 
 #include "app/support/UserDefaults.hpp"
 
@@ -29,7 +31,13 @@ public:
     void registerDefaults(const Values& defaults) override;
 
 private:
+    // Before the first write: QSettings would create both with the umask's
+    // modes, and it keeps the mode of a file it replaces.
+    void createPrivately();
+    void write();
+
     std::unique_ptr<QSettings> settings_;
+    bool created_ = false;
     Values registered_;
 };
 

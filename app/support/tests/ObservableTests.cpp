@@ -30,6 +30,17 @@ TEST(Observable, AssignAndModifyNotifyEvenWithoutAChange) {
     EXPECT_EQ(list.get(), (std::vector<int>{1, 2}));
 }
 
+TEST(Observable, UpdateNotifiesOnlyWhenTheChangeChangesSomething) {
+    Observable<std::vector<int>> list({1});
+    int calls = 0;
+    Token token = list.observe([&](const std::vector<int>&) { ++calls; });
+    EXPECT_FALSE(list.update([](std::vector<int>&) {}));
+    EXPECT_FALSE(list.update([](std::vector<int>& v) { v = {1}; }));
+    EXPECT_TRUE(list.update([](std::vector<int>& v) { v.push_back(2); }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(list.get(), (std::vector<int>{1, 2}));
+}
+
 TEST(Observable, AnObserverCancelledDuringANotificationIsNotCalledAgain) {
     Observable<int> value(0);
     std::optional<Token> second;

@@ -325,10 +325,11 @@ class Journey:
 
     # -- the application --
 
-    def start(self, *arguments):
+    def start(self, *arguments, scene=None):
+        """Corvane on the journey's scene, or on the scene file given."""
         self.status = None
         self.app = subprocess.Popen(
-            [self.corvane, "--scene", self.scene, "--dump-scene", self.dump, *arguments],
+            [self.corvane, "--scene", scene or self.scene, "--dump-scene", self.dump, *arguments],
             env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, cwd=self.home)
         self.wait_window("^Simulated desktop$", "the Simulated desktop window")
 
@@ -358,6 +359,13 @@ class Journey:
     def forget_scene(self):
         with contextlib.suppress(FileNotFoundError):
             os.remove(self.dump)
+
+    def keep_last_scene(self, name):
+        """A copy of the scene Corvane wrote when it ended, to start on."""
+        path = os.path.join(self.out, name)
+        self.last_scene()
+        shutil.copyfile(self.dump, path)
+        return path
 
     def last_scene(self):
         """The scene Corvane wrote when it ended."""

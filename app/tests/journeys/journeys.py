@@ -57,6 +57,8 @@ def highlight(r, g, b):
 AUTO_GRID_HOTKEY = "super+alt+l"
 UNDO_HOTKEY = "super+alt+z"
 COLUMNS_HOTKEY = "super+alt+v"
+# The title a simulated terminal gives the window of a new shell.
+NEW_SHELL = "zsh — ~"
 PROJECT_HOTKEY = "super+alt+{}"  # ⌃⌥1 to ⌃⌥9 switch to the projects in order
 
 
@@ -98,6 +100,16 @@ def open_panel(j, desktop):
 
 
 # ---- journey 1 ----
+
+def quit_from_panel(j, desktop):
+    """Ctrl+Q in the panel; Corvane ends well and writes the scene."""
+    panel = open_panel(j, desktop)
+    j.focus(panel)
+    j.forget_scene()
+    j.key("ctrl+q")
+    status = j.wait_exit()
+    check(status == 0, f"Corvane ended with status {status} (see corvane.log)")
+
 
 def first_run(j):
     """First run, Accessibility not yet granted. Scene: one display (Main,
@@ -237,7 +249,9 @@ def floating(j, what, accept):
 def projects(j):
     """A project from three windows by dragging chips, a layout captured by
     hand and assigned, one window closed, a switch away and back: the
-    closed member is reopened and the layout applied. Scene: one display
+    closed member is reopened as a new shell's window and the layout
+    applied; after a restart on the desktop as it was left, the new window
+    is still the member's. Scene: one display
     (Main 1440×900), three Terminal windows ("zsh — ~/src/api", "make test",
     "tail -f api.log") and two kitty windows ("vim — notes.md", "htop");
     trusted, Reduce Motion on (frames are read once they settle), no hotkey
@@ -248,7 +262,8 @@ def projects(j):
     panel, notes = assign_and_add_notes(j, desktop, saved)
     closed = close_member(j, panel, original)
     tidied = switch_away(j, desktop, closed, notes, members, frames, scene)
-    switch_back(j, desktop, original, tidied, members, frames, api, saved)
+    members = switch_back(j, desktop, original, tidied, members, frames, api, saved)
+    restart_and_switch_back(j, desktop, members, frames, scene)
 
 
 def make_project(j, members):
@@ -383,15 +398,37 @@ def switch_back(j, desktop, original, tidied, members, frames, api, saved):
                                  lambda w: len(w) == len(original) and
                                  all(close_to(w[t][0], f) for t, f in zip(members, frames) if t in w))
         reopened = [t for t in back if t not in original]
-        check(len(reopened) == 1, f"not one new window for the closed member: {sorted(back)}")
-        check(close_to(back[reopened[0]][0], frames[members.index("make test")]),
-              f"the reopened window stands at {back[reopened[0]][0]}, not in \"make test\"'s place")
+        check(reopened == [NEW_SHELL], f"not one new shell's window for the closed member: {sorted(back)}")
+        check(close_to(back[NEW_SHELL][0], frames[members.index("make test")]),
+              f"the reopened window stands at {back[NEW_SHELL][0]}, not in \"make test\"'s place")
         check(all(back[t] == tidied[t] for t in ("vim — notes.md", "htop")), "windows outside Api moved")
-        document = wait_document(j, "projects.json", "Api active in projects.json",
-                                 lambda d: d.get("activeProjectID") == api["id"])
-        check([m["title"] for m in project_named(document, "Api")["members"]] == members,
-              f"Api's members changed: {project_named(document, 'Api')['members']}")
+        # The member follows its new window's title, two seconds later.
+        followed = [NEW_SHELL if t == "make test" else t for t in members]
+        document = wait_document(j, "projects.json", "Api active, its member renamed in projects.json",
+                                 lambda d: d.get("activeProjectID") == api["id"] and
+                                 [m["title"] for m in project_named(d, "Api")["members"]] == followed)
         check(project_named(document, "Api")["layout"] == {"saved": {"_0": saved["id"]}}, "Api's layout changed")
+    return followed
+
+
+def restart_and_switch_back(j, desktop, members, frames, scene):
+    with j.step("quit with Ctrl+Q and start again on the desktop as it was left"):
+        quit_from_panel(j, desktop)
+        j.start(scene=j.keep_last_scene("scene-left.json"))
+        desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
+        before = j.windows()
+
+    with j.step("put every window in columns, then switch to Api with ⌃⌥1: the reopened window is its member"):
+        j.focus(desktop)
+        j.key(COLUMNS_HOTKEY)
+        area = visible_area_ax(scene)
+        j.settled_windows("the windows in columns", lambda w: w != before and is_grid(w, area))
+        j.key(PROJECT_HOTKEY.format(1))
+        j.settled_windows("Api's windows where its layout puts them",
+                          lambda w: all(t in w and close_to(w[t][0], f) for t, f in zip(members, frames)))
+        terminal = [a for a in j.read_scene()["applications"] if a["app"] == "terminal"][0]
+        check(len(terminal["windows"]) == 3,
+              f"Api's member was reopened again: Terminal has {[w['title'] for w in terminal['windows']]}")
 
 
 # ---- journey 4 ----
@@ -419,12 +456,7 @@ def quit_(j):
         check(documents, "the arrangement and its undo wrote no document")
 
     with j.step("quit with Ctrl+Q in the panel"):
-        panel = open_panel(j, desktop)
-        j.focus(panel)
-        j.forget_scene()
-        j.key("ctrl+q")
-        status = j.wait_exit()
-        check(status == 0, f"Corvane ended with status {status} (see corvane.log)")
+        quit_from_panel(j, desktop)
         check(j.documents() == documents, f"documents were written on the way out: {documents} → {j.documents()}")
         check(j.windows(j.last_scene()) == original, "the windows moved on the way out")
 

@@ -552,10 +552,27 @@ void SimDesktop::requestNewWindow(Pid pid) {
     later(
         [this, pid] {
             if (running(pid)) {
-                openWindow(pid, findApp(pid)->setup.newWindow);
+                const App& app = *findApp(pid);
+                openWindow(pid, cascaded(app.setup, app.windows));
             }
         },
         app->setup.newWindowDelay);
+}
+
+SimWindowSetup SimDesktop::cascaded(const SimAppSetup& setup,
+                                    const std::vector<WindowNumber>& windows) const {
+    SimWindowSetup window = setup.newWindow;
+    auto taken = [&] {
+        return std::any_of(windows.begin(), windows.end(), [&](WindowNumber number) {
+            return windows_.at(number).setup.frame.origin == window.frame.origin;
+        });
+    };
+    // Each step passes at least one window, so this ends.
+    while (taken()) {
+        window.frame.origin.x += cascadeStep;
+        window.frame.origin.y += cascadeStep;
+    }
+    return window;
 }
 
 Size SimDesktop::sizeFor(const Window& window, Size requested) const {
@@ -1096,6 +1113,7 @@ void SimDesktop::activateThisApplication() {
     ++activations_;
     frontmost_.reset();
     request("Activated this application");
+    if (onActivate) onActivate();
 }
 
 void SimDesktop::openApplication(const std::string& url, std::function<void(bool launched)> completion) {
@@ -1109,6 +1127,7 @@ void SimDesktop::openApplication(const std::string& url, std::function<void(bool
         return;
     }
     SimInstalledApp app = *found;
+    if (app.windows.empty() && app.opensWindowAtLaunch) app.windows.push_back(cascaded(app.setup, {}));
     later(
         [this, app, completion] {
             startApplication(app.setup, app.windows);

@@ -86,13 +86,20 @@ struct SimWindowSetup {
     std::map<std::string, SimAnswer> answers{}; // forced answers by attribute
 };
 
+// The title a terminal gives the window of a new shell, which starts in the
+// home folder.
+inline constexpr const char* newShellTitle = "zsh — ~";
+
 struct SimAppSetup {
     std::optional<std::string> bundleID{};
     bool answering = true;
     std::optional<bool> enhancedUserInterface{}; // absent: attribute unsupported
     std::optional<SimMenu> menuBar{};
     bool keystrokeOpensWindow = true;
-    SimWindowSetup newWindow{};                 // what a requested window looks like
+    // A window the application opens of its own accord (asked for one, or
+    // launched with none to restore) looks like this and stands at this
+    // frame, or cascades down and to the right past its windows already there.
+    SimWindowSetup newWindow{.title = newShellTitle};
     double newWindowDelay = 0.1;                // seconds until a requested window appears
     std::map<std::string, SimAnswer> answers{}; // forced answers by attribute
     // The application's icon; absent: the drawing shipped for its terminal
@@ -114,6 +121,9 @@ struct SimInstalledApp {
     std::string url{};
     SimAppSetup setup{};
     std::vector<SimWindowSetup> windows{}; // windows open after launching
+    // With no windows listed, a launch opens one new window (the setup's
+    // `newWindow`), as a terminal application does; false: none.
+    bool opensWindowAtLaunch = true;
     double launchDelay = 0.5;
     bool launchFails = false;
 };
@@ -146,6 +156,10 @@ struct SimCall {
 
 class SimDesktop final : public Accessibility, public WindowServer, public Workspace, public SystemEvents {
 public:
+    // How far down and to the right each window an application opens of its
+    // own accord stands from one of its windows already at that place.
+    static constexpr double cascadeStep = 22;
+
     // Write costs and unanswered calls move the test loop's clock.
     explicit SimDesktop(ManualLoop& loop);
     // On a loop whose clock nothing moves, `elapse` (when given) stands for
@@ -216,6 +230,10 @@ public:
     // Told, at once, whenever windows, applications or the stacking order
     // change (for a view of the desktop to redraw).
     std::function<void()> onChange;
+    // Told when this application is activated, after the request: the
+    // running stand-in brings the application's own most recent window to
+    // the front.
+    std::function<void()> onActivate;
 
     // ---- looking at the scene ----
     struct Window {
@@ -378,6 +396,8 @@ private:
     void request(const std::string& text);
     void changed();
     void requestNewWindow(Pid pid);
+    // The application's new window, cascaded past the given windows of its own.
+    SimWindowSetup cascaded(const SimAppSetup& setup, const std::vector<WindowNumber>& windows) const;
     Size sizeFor(const Window& window, Size requested) const;
     void log(SimCall call);
 

@@ -1,12 +1,14 @@
 #include "app/windows/sim/SimScene.hpp"
 
 #include "app/windows/sim/SimDesktop.hpp"
+#include "core/arrange/Desktop.hpp"
 #include "core/arrange/TerminalApp.hpp"
 #include "core/base/Files.hpp"
 #include "core/base/JsonReader.hpp"
 #include "core/base/JsonWriter.hpp"
 #include "core/base/Unicode.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -142,7 +144,7 @@ SimScene::Window window(const Field& field) {
 }
 
 SimScene::Application application(const Field& field, std::size_t& windowCount) {
-    field.object({"app", "icon", "running", "windows"});
+    field.object({"app", "icon", "running", "windows", "newWindowTitle", "opensWindowAtLaunch"});
     SimScene::Application app;
     const Field id = field.required("app");
     app.app = id.text(SimScene::maxTitleLength);
@@ -155,6 +157,15 @@ SimScene::Application application(const Field& field, std::size_t& windowCount) 
                 item.fail("a scene holds at most " + std::to_string(SimScene::maxWindows) + " windows");
             app.windows.push_back(window(item));
         }
+    }
+    if (field.has("newWindowTitle"))
+        app.newWindowTitle = field.child("newWindowTitle").text(SimScene::maxTitleLength);
+    if (field.has("opensWindowAtLaunch")) {
+        const Field opens = field.child("opensWindowAtLaunch");
+        app.opensWindowAtLaunch = opens.boolean();
+        // Its listed windows are what a launch opens.
+        if (!app.opensWindowAtLaunch && !app.running && !app.windows.empty())
+            opens.fail("false, yet the windows listed are what launching it opens");
     }
     return app;
 }
@@ -170,6 +181,19 @@ const TerminalApp& terminalApp(const std::string& id) {
     for (const auto& app : TerminalApp::all())
         if (app.id == id) return app;
     throw std::logic_error("unknown terminal application " + id);
+}
+
+// Where a terminal puts the first window it opens of its own accord: one
+// cascade step in from the top-left of the primary display's visible area,
+// 800 × 600 at most and within that area when it has room.
+Rect newWindowFrame(const SimScene::Display& primary) {
+    const Desktop desktop{{DisplayInfo{{}, primary.name, primary.frame, primary.visibleFrame}}};
+    const Rect area = desktop.axVisibleFrame(desktop.displays.front());
+    const double step = SimDesktop::cascadeStep;
+    auto fit = [step](double wanted, double room) {
+        return room > step ? std::min(wanted, room - step) : room;
+    };
+    return Rect(area.minX() + step, area.minY() + step, fit(800, area.width()), fit(600, area.height()));
 }
 
 SimWindowSetup windowSetup(const SimScene::Window& window) {
@@ -197,6 +221,8 @@ SimScene::Application capturedApplication(SimDesktop& desktop, const SimInstalle
     app.app = terminal->id;
     if (installed.setup.icon && installed.setup.icon->format == IconImage::Format::file)
         app.icon = installed.setup.icon->data;
+    app.newWindowTitle = installed.setup.newWindow.title;
+    app.opensWindowAtLaunch = installed.opensWindowAtLaunch;
     const auto pid = runningPid(desktop, installed.bundleID);
     app.running = pid.has_value();
     if (!pid) {
@@ -218,7 +244,11 @@ JsonValue applicationJSON(const SimScene::Application& app) {
     for (const auto& w : app.windows)
         windows.push_back(
             JsonValue::Object{{"title", w.title}, {"frame", rectJSON(w.frame)}, {"minimized", w.minimized}});
-    JsonValue::Object object{{"app", app.app}, {"running", app.running}, {"windows", std::move(windows)}};
+    JsonValue::Object object{{"app", app.app},
+                             {"running", app.running},
+                             {"windows", std::move(windows)},
+                             {"newWindowTitle", app.newWindowTitle},
+                             {"opensWindowAtLaunch", app.opensWindowAtLaunch}};
     if (app.icon) object.emplace("icon", *app.icon);
     return object;
 }
@@ -292,7 +322,7 @@ SimScene SimScene::parse(std::string_view text, std::string_view file) {
 SimScene SimScene::load(const std::filesystem::path& file) {
     std::string text;
     try {
-        text = readFile(file);
+        text = readDocument(file);
     } catch (const std::system_error& e) {
         throw SimSceneError(file.string() + ": " + e.code().message());
     }
@@ -337,7 +367,9 @@ void SimScene::applyTo(SimDesktop& desktop) const {
     std::vector<std::pair<WindowNumber, bool>> windows; // with whether it is minimised
     for (const auto& app : applications) {
         const TerminalApp& terminal = terminalApp(app.app);
-        SimAppSetup setup{.bundleID = terminal.bundleIDs.front()};
+        SimAppSetup setup{
+            .bundleID = terminal.bundleIDs.front(),
+            .newWindow = {.title = app.newWindowTitle, .frame = newWindowFrame(displays.front())}};
         if (app.icon) setup.icon = IconImage{IconImage::Format::file, *app.icon};
         // Every application of the scene is installed, a running one too: it
         // can be located, and started again after it quit.
@@ -347,7 +379,8 @@ void SimScene::applyTo(SimDesktop& desktop) const {
         desktop.installApplication(SimInstalledApp{.bundleID = terminal.bundleIDs.front(),
                                                    .url = "/Applications/" + terminal.name + ".app",
                                                    .setup = setup,
-                                                   .windows = std::move(opened)});
+                                                   .windows = std::move(opened),
+                                                   .opensWindowAtLaunch = app.opensWindowAtLaunch});
         if (!app.running) continue;
         const Pid pid = desktop.addApplication(setup);
         for (const auto& w : app.windows) windows.emplace_back(desktop.addWindow(pid, windowSetup(w)), w.minimized);

@@ -13,7 +13,8 @@
 //                     "visibleFrame": [0, 0, 1440, 875] } ],
 //     "applications": [ { "app": "terminal", "icon": "icons/terminal.png", "running": true,
 //                         "windows": [ { "title": "zsh", "frame": [40, 60, 900, 600],
-//                                        "minimized": false } ] } ],
+//                                        "minimized": false } ],
+//                         "newWindowTitle": "zsh — ~", "opensWindowAtLaunch": true } ],
 //     "trusted": true, "reduceMotion": false, "pointer": [720, 450],
 //     "takenHotkeys": [ { "keyCode": 37, "modifiers": 3 } ] }
 //
@@ -21,10 +22,16 @@
 // window frames are Accessibility coordinates (y down from the primary
 // display's top-left). "app" is a terminal application's id; one with
 // "running": false is installed but not started (every application of the
-// scene is installed). Only "displays" is
-// required; a display needs all three keys, an application its "app", a
-// window its "title" and "frame".
+// scene is installed), and its windows are those it opens when launched.
+// Launched with none listed, an application opens one window of its own,
+// as a terminal does, unless "opensWindowAtLaunch" is false (then it lists
+// none). A window it opens of its own accord (that one, or one asked for)
+// is titled "newWindowTitle" (a new shell's, "zsh — ~", when absent) and
+// cascades from the top-left of the primary display's visible area. Only
+// "displays" is required; a display needs all three keys, an application
+// its "app", a window its "title" and "frame".
 
+#include "app/windows/sim/SimDesktop.hpp"
 #include "core/base/Geometry.hpp"
 
 #include <cstdint>
@@ -36,8 +43,6 @@
 #include <vector>
 
 namespace corvane {
-
-class SimDesktop;
 
 // What is wrong with a scene, in one line naming the file and the field.
 class SimSceneError : public std::runtime_error {
@@ -70,6 +75,11 @@ struct SimScene {
         std::optional<std::string> icon;
         bool running = true;
         std::vector<Window> windows;
+        // The title of each window it opens of its own accord.
+        std::string newWindowTitle = newShellTitle;
+        // Launched, it opens the windows listed, else one window of its own;
+        // false: none.
+        bool opensWindowAtLaunch = true;
         friend bool operator==(const Application&, const Application&) = default;
     };
     struct TakenHotkey {
@@ -87,8 +97,9 @@ struct SimScene {
 
     // Throws SimSceneError; `file` is how the messages name the scene.
     static SimScene parse(std::string_view text, std::string_view file);
-    // Reads and parses the file; a file that cannot be read is a
-    // SimSceneError too.
+    // Reads and parses the file; a file that cannot be read, is not a
+    // regular file (a FIFO is never waited on) or is larger than
+    // maxDocumentBytes is a SimSceneError too.
     static SimScene load(const std::filesystem::path& file);
     // Two displays, three terminal applications, six windows.
     static std::string_view defaultText();

@@ -116,6 +116,7 @@ TEST_F(SimDesktopTest, ElementsOfTheSameWindowAreEqualAndOutliveTheDesktopSafely
 TEST_F(SimDesktopTest, ClicksElsewhereBeepsAndActivationAreReportedAndCounted) {
     std::vector<std::string> requests;
     sim.onRequest = [&](const std::string& text) { requests.push_back(text); };
+    sim.onActivate = [&] { requests.push_back("(brought forward)"); };
     int clicks = 0;
     Token monitor = sim.addGlobalMouseDownMonitor([&] { ++clicks; });
     sim.userMouseDown();
@@ -134,7 +135,49 @@ TEST_F(SimDesktopTest, ClicksElsewhereBeepsAndActivationAreReportedAndCounted) {
     sim.openURL("x-test:pane");
     EXPECT_EQ(sim.beepCount(), 1u);
     EXPECT_FALSE(sim.frontmostApplication()) << "this application is in front of every terminal";
-    EXPECT_EQ(requests, (std::vector<std::string>{"Beep", "Activated this application", "Opened x-test:pane"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"Beep", "Activated this application", "(brought forward)",
+                                                  "Opened x-test:pane"}));
+}
+
+TEST_F(SimDesktopTest, TerminalsOpenANewShellsWindowWhenLaunchedOrAskedAndCascadeThem) {
+    auto launch = [&](SimInstalledApp app) {
+        const std::string url = app.url;
+        sim.installApplication(std::move(app));
+        sim.openApplication(url, [](bool) {});
+        loop.advance(1);
+        return sim.runningApplications().back().pid;
+    };
+    const Rect first{100, 100, 800, 600}; // the default new window
+    const Pid kitty = launch({.bundleID = "net.kovidgoyal.kitty", .url = "/Applications/kitty.app"});
+    ASSERT_EQ(sim.windowsOf(kitty).size(), 1u) << "launched, it opens a window of its own";
+    EXPECT_EQ(sim.window(sim.windowsOf(kitty)[0]).setup.title, "zsh — ~");
+    EXPECT_EQ(sim.window(sim.windowsOf(kitty)[0]).setup.frame, first);
+
+    const Pid listed = launch({.bundleID = "org.alacritty",
+                               .url = "/Applications/Alacritty.app",
+                               .windows = {{.title = "restored"}, {.title = "also restored"}}});
+    EXPECT_EQ(sim.windowsOf(listed).size(), 2u) << "the windows it lists, and no more";
+    const Pid none = launch({.bundleID = "com.github.wez.wezterm",
+                             .url = "/Applications/WezTerm.app",
+                             .opensWindowAtLaunch = false});
+    EXPECT_TRUE(sim.windowsOf(none).empty());
+
+    // Asked for more (command-N), each new window a step further down and to
+    // the right of the one already there; a window elsewhere is no obstacle.
+    sim.addWindow(kitty, {.title = "elsewhere", .frame = {500, 500, 400, 300}});
+    for (int i = 0; i < 2; ++i) {
+        sim.postKeyEvent(kitty, {45, true, 0x100000});
+        loop.advance(1);
+    }
+    const auto windows = sim.windowsOf(kitty);
+    ASSERT_EQ(windows.size(), 4u);
+    EXPECT_EQ(sim.window(windows[2]).setup.frame, Rect(122, 122, 800, 600));
+    EXPECT_EQ(sim.window(windows[3]).setup.frame, Rect(144, 144, 800, 600));
+    EXPECT_EQ(sim.window(windows[3]).setup.title, "zsh — ~");
+    sim.userClose(windows[0]);
+    sim.postKeyEvent(kitty, {45, true, 0x100000});
+    loop.advance(1);
+    EXPECT_EQ(sim.window(sim.windowsOf(kitty).back()).setup.frame, first) << "the place is free again";
 }
 
 TEST(SimDesktopOnAnyLoop, RunsWithoutMovingTheClockAndCanStopLoggingCalls) {

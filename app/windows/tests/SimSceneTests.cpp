@@ -1,12 +1,20 @@
 #include "app/windows/sim/SimScene.hpp"
 
+#include "app/windows/TerminalLauncher.hpp"
 #include "app/windows/WindowDiscovery.hpp"
 #include "app/windows/sim/SimDesktop.hpp"
+#include "core/base/Files.hpp"
+#include "core/base/tests/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -43,7 +51,9 @@ TEST(SimScene, OptionalKeysTakeEffect) {
         "displays": [ { "name": "Only", "frame": [0, 0, 800, 600], "visibleFrame": [0, 0, 800, 580] } ],
         "applications": [ { "app": "kitty", "running": false, "icon": "icons/kitty.png",
                             "windows": [ { "title": "later", "frame": [10, 10, 300, 200] } ] },
-                          { "app": "wezterm", "windows": [] } ],
+                          { "app": "wezterm", "windows": [], "newWindowTitle": "fish — ~" },
+                          { "app": "ghostty", "running": false },
+                          { "app": "alacritty", "running": false, "opensWindowAtLaunch": false } ],
         "trusted": false, "reduceMotion": true,
         "takenHotkeys": [ { "keyCode": 37, "modifiers": 3 } ] })",
                                            "scene.json");
@@ -62,14 +72,28 @@ TEST(SimScene, OptionalKeysTakeEffect) {
               HotKeys::eventHotKeyExistsErr)
         << "a taken hotkey is refused";
     ASSERT_EQ(desktop.runningApplications().size(), 1u) << "kitty is installed, not running";
+    const Pid wezterm = desktop.runningApplications()[0].pid;
     EXPECT_EQ(desktop.runningApplications()[0].bundleID, "com.github.wez.wezterm");
     EXPECT_TRUE(desktop.urlForApplication("com.github.wez.wezterm")) << "a running application is installed too";
-    ASSERT_TRUE(desktop.urlForApplication("net.kovidgoyal.kitty"));
-    bool launched = false;
-    desktop.openApplication(*desktop.urlForApplication("net.kovidgoyal.kitty"), [&](bool ok) { launched = ok; });
+    int launched = 0;
+    for (const char* bundleID : {"net.kovidgoyal.kitty", "com.mitchellh.ghostty", "org.alacritty"}) {
+        ASSERT_TRUE(desktop.urlForApplication(bundleID));
+        desktop.openApplication(*desktop.urlForApplication(bundleID), [&](bool ok) { launched += ok; });
+    }
+    ASSERT_TRUE(TerminalLauncher::press(desktop.platform(), wezterm));
     loop.advance(5);
-    EXPECT_TRUE(launched);
-    EXPECT_EQ(WindowDiscovery::discover(desktop.platform(), {"kitty"}, {}).at(0).title, "later");
+    EXPECT_EQ(launched, 3);
+    const auto windows =
+        WindowDiscovery::discover(desktop.platform(), {"kitty", "ghostty", "alacritty", "wezterm"}, {});
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& w : windows)
+        seen.emplace_back(w.app.id, w.title);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"wezterm", "fish — ~"}, {"kitty", "later"}, {"ghostty", "zsh — ~"}}))
+        << "kitty opens what it lists, ghostty a new shell's window, alacritty nothing";
+    // One cascade step in from the top-left of the visible area (20 below
+    // the display's top), within that area.
+    EXPECT_EQ(windows.back().frame, Rect(22, 42, 778, 558));
 }
 
 std::string withDisplay(const std::string& rest) {
@@ -111,16 +135,26 @@ TEST(SimScene, BadScenesAreRefusedNamingTheFileAndTheField) {
          "scene.json: displays[0].frame: numbers must lie between -100000 and 100000"},
         {withDisplay(R"(, "applications": [ { "app": "xterm" } ])"),
          "scene.json: applications[0].app: unknown terminal application \"xterm\""},
-        {withDisplay(R"(, "applications": [ { "windows": [] } ])"), "scene.json: applications[0].app: missing"},
+        {withDisplay(R"(, "applications": [ { "windows": [] } ])"),
+         "scene.json: applications[0].app: missing"},
         {withDisplay(R"(, "applications": [ { "app": "terminal", "running": "yes" } ])"),
          "scene.json: applications[0].running: expected true or false"},
-        {withDisplay(R"(, "applications": [ { "app": "terminal", "windows": [ { "title": "a", "frame": [1, 2, 3, 4] },
+        {withDisplay(
+             R"(, "applications": [ { "app": "terminal", "windows": [ { "title": "a", "frame": [1, 2, 3, 4] },
                                                                              { "title": "b", "frame": [1, 2] } ] } ])"),
          "scene.json: applications[0].windows[1].frame: expected four numbers"},
-        {withDisplay(R"(, "applications": [ { "app": "terminal", "windows": [ { "title": ")" + std::string(1001, 'x') +
-                     R"(", "frame": [1, 2, 3, 4] } ] } ])"),
+        {withDisplay(R"(, "applications": [ { "app": "terminal", "windows": [ { "title": ")" +
+                     std::string(1001, 'x') + R"(", "frame": [1, 2, 3, 4] } ] } ])"),
          "scene.json: applications[0].windows[0].title: at most 1000 characters"},
-        {withDisplay(manyWindows(200)), "scene.json: applications[1].windows[0]: a scene holds at most 200 windows"},
+        {withDisplay(manyWindows(200)),
+         "scene.json: applications[1].windows[0]: a scene holds at most 200 windows"},
+        {withDisplay(R"(, "applications": [ { "app": "kitty", "opensWindowAtLaunch": "no" } ])"),
+         "scene.json: applications[0].opensWindowAtLaunch: expected true or false"},
+        {withDisplay(R"(, "applications": [ { "app": "kitty", "running": false, "opensWindowAtLaunch": false,
+                                              "windows": [ { "title": "a", "frame": [1, 2, 3, 4] } ] } ])"),
+         "scene.json: applications[0].opensWindowAtLaunch: false, yet"},
+        {withDisplay(R"(, "applications": [ { "app": "kitty", "newWindowTitle": null } ])"),
+         "scene.json: applications[0].newWindowTitle: expected text"},
         {withDisplay(R"(, "trusted": 1)"), "scene.json: trusted: expected true or false"},
         {withDisplay(R"(, "pointer": [1, 2, 3])"), "scene.json: pointer: expected two numbers"},
         {withDisplay(R"(, "takenHotkeys": [ { "keyCode": 70000, "modifiers": 3 } ])"),
@@ -144,11 +178,29 @@ TEST(SimScene, BadScenesAreRefusedNamingTheFileAndTheField) {
 }
 
 TEST(SimScene, AFileThatCannotBeReadIsAnErrorNamingIt) {
-    try {
-        (void)SimScene::load("/nonexistent/scene.json");
-        ADD_FAILURE();
-    } catch (const SimSceneError& e) {
-        EXPECT_EQ(std::string(e.what()), "/nonexistent/scene.json: No such file or directory");
+    testing::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.json");
+    std::ofstream(dir / "huge.json") << "{}";
+    std::filesystem::resize_file(dir / "huge.json", maxDocumentBytes + 1);
+    struct Case {
+        std::filesystem::path file;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"/nonexistent/scene.json", "No such file or directory"},
+        // Each returns at once: nothing waits for a writer or reads on.
+        {dir / "fifo.json", "not a regular file"},
+        {dir / "zero.json", "not a regular file"},
+        {dir / "huge.json", "larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)SimScene::load(c.file);
+            ADD_FAILURE() << c.file;
+        } catch (const SimSceneError& e) {
+            EXPECT_EQ(std::string(e.what()), c.file.string() + ": " + c.message);
+        }
     }
 }
 
@@ -160,7 +212,8 @@ TEST(SimScene, ACapturedSceneReadsBackAsTheSceneItWasBuiltFrom) {
                               { "title": "zsh — ~/src/api", "frame": [40, 60, 900.5, 600] },
                               { "title": "make test", "frame": [960, 60, 460, 800], "minimized": true } ] },
                           { "app": "kitty", "running": false, "windows": [ { "title": "later", "frame": [1, 2, 3, 4] } ] },
-                          { "app": "wezterm" } ],
+                          { "app": "wezterm", "newWindowTitle": "", "opensWindowAtLaunch": false },
+                          { "app": "alacritty", "running": false, "newWindowTitle": "fish — ~/src" } ],
         "trusted": false, "reduceMotion": true, "pointer": [10, 20.25],
         "takenHotkeys": [ { "keyCode": 6, "modifiers": 12 }, { "keyCode": 37, "modifiers": 3 } ] })",
                                      "scene.json");

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <system_error>
 
 namespace corvane {
@@ -68,6 +69,76 @@ TEST(Files, FailuresNameTheErrorAndLeaveNothingBehind) {
     EXPECT_NE(errorOf([&] { writeFileAtomically(dir / "taken", "x"); }), 0);
     EXPECT_EQ(readFile(dir / "taken" / "inside"), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Files, ADocumentIsARegularFileOfAtMostTheLimit) {
+    TempDir dir;
+    writeFileAtomically(dir / "doc.json", "{}");
+    std::filesystem::create_symlink("doc.json", dir / "link.json");
+    EXPECT_EQ(readDocument(dir / "doc.json"), "{}");
+    EXPECT_EQ(readDocument(dir / "link.json"), "{}");
+    writeFileAtomically(dir / "full.json", std::string(maxDocumentBytes, ' '));
+    EXPECT_EQ(readDocument(dir / "full.json").size(), maxDocumentBytes);
+
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.json");
+    writeFileAtomically(dir / "huge.json", "");
+    std::filesystem::resize_file(dir / "huge.json", maxDocumentBytes + 1);
+    std::filesystem::create_symlink("huge.json", dir / "huge-link.json");
+    std::filesystem::create_symlink("nothing.json", dir / "dangling.json");
+    struct Case {
+        const char* name;
+        std::error_code error;
+    };
+    // Each returns at once: a FIFO is not waited on, a device is not read.
+    const Case cases[] = {
+        {"missing.json", std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"dangling.json", std::make_error_code(std::errc::no_such_file_or_directory)},
+        {".", std::make_error_code(std::errc::is_a_directory)},
+        {"fifo.json", DocumentError::notRegularFile},
+        {"zero.json", DocumentError::notRegularFile},
+        {"huge.json", DocumentError::tooLarge},
+        {"huge-link.json", DocumentError::tooLarge},
+    };
+    for (const auto& c : cases) {
+        try {
+            readDocument(dir / c.name);
+            ADD_FAILURE() << c.name;
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), c.error) << c.name;
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(make_error_code(DocumentError::tooLarge).message(), "larger than 16 MiB");
+}
+
+TEST(Files, NewFoldersGetTheModeAndExistingOnesKeepTheirs) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "old");
+    ::chmod((dir / "old").c_str(), 0755);
+    const mode_t old = ::umask(077);
+    createFolders(dir / "old" / "a" / "b", 0711);
+    ::umask(old);
+    EXPECT_EQ(modeOf(dir / "old"), 0755u);
+    EXPECT_EQ(modeOf(dir / "old" / "a"), 0711u);
+    EXPECT_EQ(modeOf(dir / "old" / "a" / "b"), 0711u);
+    createFolders(dir / "old" / "a", 0700);
+    EXPECT_EQ(modeOf(dir / "old" / "a"), 0711u);
+
+    writeFileAtomically(dir / "file", "");
+    EXPECT_EQ(errorOf([&] { createFolders(dir / "file" / "a", 0700); }), ENOTDIR);
+}
+
+TEST(Files, FollowingLinksEndsWhereTheChainEnds) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::create_symlink("real/doc.json", dir / "first");
+    std::filesystem::create_symlink(dir / "first", dir / "second");
+    EXPECT_EQ(followingLinks(dir / "plain"), dir / "plain");
+    EXPECT_EQ(followingLinks(dir / "first"), dir / "real" / "doc.json") << "the end need not exist";
+    EXPECT_EQ(followingLinks(dir / "second"), dir / "real" / "doc.json");
+    std::filesystem::create_symlink("loop", dir / "loop");
+    EXPECT_EQ(errorOf([&] { followingLinks(dir / "loop"); }), ELOOP);
 }
 
 TEST(DataFolder, FollowsXdgDataHomeThenHome) {

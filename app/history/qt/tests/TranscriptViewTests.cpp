@@ -3,6 +3,8 @@
 // focus and the find bar.
 #include "app/history/qt/TranscriptView.hpp"
 
+#include "app/panel/qt/tests/WidgetTestSupport.hpp"
+
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -110,6 +112,19 @@ TEST_F(TranscriptViewTest, AFocusedLineIsShownAndMarked) {
     EXPECT_EQ(view.text().textCursor().position(), view.text().document()->findBlockByNumber(20).position());
     EXPECT_LT(bar().value(), 20);
     EXPECT_EQ(text(), before) << "a new focus only scrolls";
+
+    // The reader scrolls away; a new query brings the focused line back,
+    // marked, with the new words highlighted.
+    bar().setValue(bar().maximum());
+    auto* indicator = view.text().viewport()->findChild<FindIndicator*>();
+    ASSERT_NE(indicator, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 10000); // the first mark faded
+    show(lines, std::nullopt, "line 20", 20);
+    EXPECT_LT(bar().value(), 20);
+    EXPECT_EQ(view.text().textCursor().position(), view.text().document()->findBlockByNumber(20).position());
+    EXPECT_TRUE(indicator->isVisible()) << "marked again";
+    EXPECT_EQ(highlighted(20), (QStringList{"line", "20"}));
+    EXPECT_TRUE(view.grab().save(testing::screenshot("history-transcript-refocused.png")));
 }
 
 TEST_F(TranscriptViewTest, TheFindBarFindsAndWrapsAround) {

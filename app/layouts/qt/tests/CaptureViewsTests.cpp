@@ -1,9 +1,10 @@
 // Layout capture's widgets offscreen: the HUD's name field and buttons
-// reach the capture, the panel shows the banner in place of its editor and
+// reach the capture, the panel shows the banner above its editor and
 // sections while a capture runs; grabs of the HUD and of the panel with the
 // banner go to the build folder (screenshots/) for a person to look at.
 #include "app/layouts/LayoutCaptureController.hpp"
 #include "app/layouts/qt/CaptureViews.hpp"
+#include "app/layouts/qt/EditorCards.hpp"
 #include "app/model/tests/ProjectWorld.hpp"
 #include "app/panel/PanelController.hpp"
 #include "app/panel/qt/FieldWidgets.hpp"
@@ -99,7 +100,7 @@ TEST_F(CaptureViewsTest, TheHUDNamesTheCaptureAndSavesWhatIsTyped) {
     EXPECT_EQ(world.model->projectLibrary().get().project(api)->layout, ProjectLayout::saved(saved.id));
 }
 
-TEST_F(CaptureViewsTest, ThePanelShowsTheBannerInsteadOfItsSectionsAndCancelPutsTheWindowsBack) {
+TEST_F(CaptureViewsTest, ThePanelShowsTheBannerAboveItsEditorAndSectionsAndCancelPutsTheWindowsBack) {
     const auto before = world.frames(ids);
     controller->beginCapture(api);
     world.loop.advance(1);
@@ -107,11 +108,24 @@ TEST_F(CaptureViewsTest, ThePanelShowsTheBannerInsteadOfItsSectionsAndCancelPuts
     settle();
     ASSERT_TRUE(view->captureBanner());
     EXPECT_TRUE(view->captureBanner()->isVisible());
-    EXPECT_FALSE(view->sectionsArea().isVisible());
+    EXPECT_TRUE(view->sectionsArea().isVisible()) << "the sections stay";
+    EXPECT_GT(view->sectionsArea().height(), 0);
     CaptureBanner& banner = *view->captureBanner();
     EXPECT_EQ(labelText(banner, "title"), "Arranging \u201CApi\u201D");
     EXPECT_EQ(labelText(banner, "detail"), "Save here or press \u2303\u2325S");
     EXPECT_TRUE(window->grab().save(screenshot("layouts-capture-banner.png")));
+
+    // An editor opened meanwhile shows under the banner, above the sections.
+    world.desktop.setReduceMotion(true); // the editor at once, without the spring
+    controller->state().editor.set(PanelState::Editor::addLayout());
+    settle();
+    ASSERT_TRUE(view->topEditor().isVisible());
+    const auto top = [&](const QWidget& w) { return w.mapTo(window.get(), QPoint(0, 0)).y(); };
+    EXPECT_LT(top(banner), top(view->topEditor()));
+    EXPECT_LT(top(view->topEditor()), top(view->sectionsArea()));
+    EXPECT_TRUE(window->grab().save(screenshot("layouts-capture-banner-with-editor.png")));
+    controller->state().editor.set(std::nullopt);
+    settle();
 
     // Both fields show the one name.
     capture().name.set("Desk");

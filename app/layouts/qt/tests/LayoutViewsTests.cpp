@@ -13,6 +13,7 @@
 #include "app/panel/qt/SectionControls.hpp"
 #include "app/panel/qt/Theme.hpp"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,24 @@ TEST(LayoutsSectionView, TilesClickThroughTheDispatcherAndSavedTilesShowWhenExpa
     EXPECT_TRUE(view.tiles()[4]->fields().focused);
     ASSERT_NE(view.tiles()[4]->editButton(), nullptr);
     EXPECT_EQ(view.tiles()[0]->editButton(), nullptr) << "presets have no pencil";
+
+    // Assistive technology presses a tile and edits a saved one.
+    QAccessibleInterface* saved = QAccessible::queryAccessibleInterface(view.tiles()[4]);
+    ASSERT_TRUE(saved && saved->actionInterface());
+    EXPECT_EQ(saved->role(), QAccessible::Button);
+    EXPECT_EQ(saved->text(QAccessible::Name), "Desk, ⌃⌥⌘1");
+    EXPECT_EQ(saved->actionInterface()->actionNames(),
+              (QStringList{QAccessibleActionInterface::pressAction(), "Edit"}));
+    saved->actionInterface()->doAction("Edit");
+    EXPECT_EQ(world.edits, std::vector<Uuid>{world.desk});
+    QAccessibleInterface* preset = QAccessible::queryAccessibleInterface(view.tiles()[0]);
+    ASSERT_TRUE(preset && preset->actionInterface());
+    preset->actionInterface()->doAction("Edit");
+    EXPECT_EQ(world.edits.size(), 1u) << "a preset cannot be edited";
+    world.activated.clear();
+    preset->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(world.activated,
+              std::vector<Item>{Item::layout(PanelState::LayoutRef::preset(LayoutPreset::autoGrid))});
 
     const std::unique_ptr<QMimeData> drag(view.tiles()[4]->dragData());
     EXPECT_EQ(drag->text().toStdString(), "corvane-layout:saved:" + world.desk.uuidString());

@@ -6,15 +6,17 @@
 #include "app/model/qt/BrandPainter.hpp"
 #include "app/model/qt/QtAppShell.hpp"
 #include "app/model/qt/QtPresenterWindows.hpp"
+#include "app/panel/qt/PanelParts.hpp"
+#include "app/panel/qt/PanelView.hpp"
 #include "app/panel/qt/PanelWindow.hpp"
 #include "app/panel/qt/StatusItemButton.hpp"
 #include "app/support/qt/QtMainLoop.hpp"
 #include "app/support/tests/AnsweringAlerts.hpp"
-#include "app/windows/sim/SimDesktop.hpp"
+#include "app/windows/platform/HotKeys.hpp"
 #include "app/windows/sim/ScreenMap.hpp"
+#include "app/windows/sim/SimDesktop.hpp"
 #include "app/windows/sim/SimScene.hpp"
 #include "app/windows/sim/qt/SimDesktopWindow.hpp"
-#include "app/windows/platform/HotKeys.hpp"
 #include "core/base/tests/TempDir.hpp"
 #include "core/model/Hotkey.hpp"
 
@@ -22,8 +24,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
+#include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -132,6 +135,16 @@ int execUntilQuit() {
     return QCoreApplication::exec();
 }
 
+// Runs the way to quit from the event loop: the application quits once.
+void expectQuitBy(const std::function<void()>& way) {
+    int quits = 0;
+    const auto counting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&quits] { ++quits; });
+    QTimer::singleShot(0, way);
+    EXPECT_EQ(execUntilQuit(), 0) << "the quit was refused";
+    EXPECT_EQ(quits, 1);
+    QObject::disconnect(counting);
+}
+
 // Closing a titled window only hides it; that must not stop Quit, whether
 // it comes from a window's menu or from the panel.
 TEST(AppShellWidgets, QuitEndsTheEventLoopWhileATitledWindowIsOpen) {
@@ -142,16 +155,8 @@ TEST(AppShellWidgets, QuitEndsTheEventLoopWhileATitledWindowIsOpen) {
     QAction* quit = quitAction(*settings);
     ASSERT_NE(quit, nullptr);
 
-    const std::vector<std::function<void()>> ways{[quit] { quit->trigger(); },
-                                                  [&app] { app.shell.panelPlatform().terminate(); }};
-    for (const auto& way : ways) {
-        int quits = 0;
-        const auto counting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&quits] { ++quits; });
-        QTimer::singleShot(0, way);
-        EXPECT_EQ(execUntilQuit(), 0) << "the quit was refused";
-        EXPECT_EQ(quits, 1);
-        QObject::disconnect(counting);
-    }
+    expectQuitBy([quit] { quit->trigger(); });
+    expectQuitBy([&app] { app.shell.panelPlatform().terminate(); });
     app.delegate->applicationWillTerminate();
 }
 
@@ -177,6 +182,54 @@ TEST(AppShellWidgets, AHotKeyPressedRightBeforeQuitIsStillActedOn) {
     EXPECT_EQ(execUntilQuit(), 0);
     EXPECT_EQ(stepsAtQuit, 1u) << "the arrangement was made before quitting";
     QObject::disconnect(counting);
+    app.delegate->applicationWillTerminate();
+}
+
+// The simulated desktop is the one window always on screen.
+TEST(AppShellWidgets, CtrlQInTheSimulatedDesktopQuits) {
+    Application app;
+    app.desktopWindow.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(app.desktopWindow.isActiveWindow(), waitMs);
+    expectQuitBy([&app] { QTest::keyClick(&app.desktopWindow, Qt::Key_Q, Qt::ControlModifier); });
+    app.delegate->applicationWillTerminate();
+}
+
+// Checking for updates from the panel brings Corvane forward: its window the
+// user was in last comes back in front of the other applications.
+TEST(AppShellWidgets, CheckForUpdatesBringsTheApplicationsLastWindowForward) {
+    Application app;
+    QWidget* settings = showSettings(app);
+    ASSERT_NE(settings, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isActiveWindow(), waitMs);
+    app.desktopWindow.activateWindow(); // a click into another application
+    QTRY_VERIFY_WITH_TIMEOUT(app.desktopWindow.isActiveWindow(), waitMs);
+
+    QTest::mousePress(&app.desktopWindow.statusButton(), Qt::LeftButton);
+    PanelWindow& panel = app.panel();
+    panel.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isActiveWindow(), waitMs);
+    PanelView* view = nullptr;
+    for (QWidget* child : panel.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<PanelView*>(child)) view = found;
+    ASSERT_NE(view, nullptr);
+    QMenu& more = view->footer().moreMenu();
+    ASSERT_EQ(more.actions().size(), 4);
+    ASSERT_TRUE(more.actions()[2]->isEnabled());
+    const std::size_t activations = app.desktop.activationCount();
+    more.actions()[2]->trigger();
+    QCoreApplication::processEvents();
+    // Brought forward by the activation itself, not only by the panel going
+    // away (which takes its fade; a machine too slow to see it sees nothing).
+    if (panel.isVisible()) {
+        EXPECT_TRUE(settings->isActiveWindow());
+    }
+
+    EXPECT_EQ(app.desktop.activationCount(), activations + 1);
+    EXPECT_EQ(app.desktop.updateFramework().checks().size(), 1u);
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isActiveWindow(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isVisible(), waitMs);
+    ASSERT_TRUE(
+        QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot("check-for-updates-forward.png")));
     app.delegate->applicationWillTerminate();
 }
 

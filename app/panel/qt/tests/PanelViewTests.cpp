@@ -425,11 +425,29 @@ TEST_F(PanelViewTest, TheWindowGroupsFollowTheModel) {
     settle();
     const auto& groups = view->windowGroups().groups();
     EXPECT_EQ(groups[0].summary, "3 not in a project");
-    EXPECT_EQ(groups[1].summary, "3 open windows") << "the open windows, not minimised";
+    EXPECT_EQ(groups[1].summary, "No terminal windows open") << "none of them is in a project";
     EXPECT_EQ(groups[2].summary, "1 closed or minimized") << "the minimised window";
     EXPECT_TRUE(view->windowGroups().section(PanelState::Disclosure::available).isShowingChips());
     testing::waitForMotion();
     grab("panel-window-groups.png");
+
+    // One window joins a project: it moves from one group to the other.
+    const auto& windows = model->windows().get();
+    const auto api = std::find_if(windows.begin(), windows.end(),
+                                  [](const TerminalWindow& w) { return w.title == "zsh — ~/src/api"; });
+    ASSERT_NE(api, windows.end());
+    const WindowNumber apiWindow = api->windowID;
+    ASSERT_TRUE(model->createProject("Api", ProjectColor::blue(), apiWindow));
+    state().setExpanded(PanelState::Disclosure::windows, true);
+    settle();
+    EXPECT_EQ(groups[0].summary, "2 not in a project");
+    EXPECT_EQ(groups[1].summary, "1 open window");
+    ASSERT_EQ(groups[1].windows.size(), 1u);
+    EXPECT_EQ(groups[1].windows[0].window.title, "zsh — ~/src/api");
+    for (const auto& chip : groups[0].windows)
+        EXPECT_NE(chip.window.windowID, apiWindow);
+    testing::waitForMotion();
+    grab("panel-window-groups-with-project.png");
 }
 
 } // namespace

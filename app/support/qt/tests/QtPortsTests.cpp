@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -84,6 +87,31 @@ TEST(QSettingsUserDefaults, ValuesKeepTheirTypeInTheFileAndDefaultsAreNeverStore
     EXPECT_FALSE(reread.integer("Text"));
     EXPECT_FALSE(reread.value("Gone"));
     EXPECT_FALSE(reread.value("SessionHistoryRetention")) << "a registered default is not stored";
+}
+
+mode_t modeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(QSettingsUserDefaults, ANewFileAndFolderArePrivateAndAnExistingFileKeepsItsMode) {
+    testing::TempDir folder;
+    const auto file = folder.path() / "Corvane" / "Corvane.ini";
+    const mode_t old = ::umask(022);
+    {
+        QSettingsUserDefaults defaults(QString::fromStdString(file.string()));
+        EXPECT_FALSE(std::filesystem::exists(file.parent_path())) << "nothing is made before a write";
+        defaults.set("Shown", true);
+    }
+    EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    ::chmod(file.c_str(), 0644);
+    QSettingsUserDefaults(QString::fromStdString(file.string())).set("Shown", false);
+    ::umask(old);
+    EXPECT_EQ(modeOf(file), 0644u);
+    EXPECT_EQ(QSettingsUserDefaults(QString::fromStdString(file.string())).boolean("Shown"), false);
 }
 
 QAbstractButton* button(QMessageBox* box, const QString& title) {

@@ -204,12 +204,32 @@ SimDesktopWindow::SimDesktopWindow(SimDesktop& desktop, QWidget* parent)
 
     desktop_.onChange = [this] { desktopChanged(); };
     desktop_.onRequest = [this](const std::string& request) { log_->setText(QString::fromStdString(request)); };
+    desktop_.onActivate = [this] { bringApplicationForward(); };
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!window) return;
+        activationOrder_.forget(nullptr); // the windows that were destroyed
+        activationOrder_.activated(window);
+    });
     desktopChanged();
 }
 
 SimDesktopWindow::~SimDesktopWindow() {
     desktop_.onChange = nullptr;
     desktop_.onRequest = nullptr;
+    desktop_.onActivate = nullptr;
+}
+
+void SimDesktopWindow::bringApplicationForward() {
+    // Floating panels and popups never come back by themselves; they are
+    // opened for a purpose.
+    const auto counts = [this](const QPointer<QWindow>& window) {
+        return window && window->isVisible() && window != windowHandle() &&
+               (window->type() == Qt::Window || window->type() == Qt::Dialog);
+    };
+    if (const auto window = activationOrder_.mostRecent(counts)) {
+        (*window)->raise();
+        (*window)->requestActivate();
+    }
 }
 
 void SimDesktopWindow::desktopChanged() {

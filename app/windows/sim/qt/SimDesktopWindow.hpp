@@ -11,11 +11,16 @@
 // also a click into "another application" and moves the pointer there. The
 // control row holds the status item's "Menu-bar icon" button, the Trusted
 // and Reduce Motion switches, and one line telling what the simulated
-// system was last asked for.
+// system was last asked for. When the application is activated, its own
+// titled window that was active last (not this one, which stands for the
+// other applications) comes to the front.
 
+#include "app/windows/sim/ActivationOrder.hpp"
 #include "app/windows/sim/ScreenMap.hpp"
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 class QCheckBox;
 class QLabel;
@@ -46,6 +51,7 @@ protected:
 
 private:
     void desktopChanged();
+    void bringApplicationForward();
 
     SimDesktop& desktop_;
     QWidget* drawing_;
@@ -54,6 +60,7 @@ private:
     QCheckBox* trusted_;
     QCheckBox* reduceMotion_;
     StatusItemButton* statusButton_;
+    ActivationOrder<QPointer<QWindow>> activationOrder_;
 };
 
 } // namespace corvane
