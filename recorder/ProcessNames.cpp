@@ -42,7 +42,7 @@ std::optional<std::string> readProcFile(const std::string& path) {
 
 // A number field of /proc/PID/stat, counted after the command name in
 // parentheses (which may itself hold spaces and parentheses): 0 is the
-// state, 1 the parent, 2 the process group.
+// state, 1 the parent, 2 the process group, 3 the session.
 std::optional<std::int32_t> statField(const std::optional<std::string>& stat, int index) {
     if (!stat) return std::nullopt;
     const std::size_t close = stat->rfind(')');
@@ -68,8 +68,7 @@ std::optional<std::string> statOf(std::int32_t pid) {
 std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(statOf(pid), 2); }
 
 // The group's leader is still running (not ended and waiting to be reaped).
-bool leaderRuns(std::int32_t group) {
-    const std::optional<std::string> stat = statOf(group);
+bool leaderRuns(std::int32_t group, const std::optional<std::string>& stat) {
     const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
     return close != std::string::npos && stat->compare(close, 3, ") Z") != 0 && statField(stat, 2) == group;
 }
@@ -97,26 +96,33 @@ std::optional<std::vector<std::int32_t>> children(std::int32_t pid) {
     return found;
 }
 
-// The group's processes found from its leader: the leader and those of its
-// descendants that are in the group. None when the leader is gone (it may
-// have ended before the rest of the group) or its children cannot be read.
-std::optional<std::vector<std::int32_t>> membersFromLeader(std::int32_t group) {
-    if (!leaderRuns(group)) return std::nullopt;
-    std::vector<std::int32_t> members{group};
-    std::vector<std::int32_t> pending{group};
+// The group's processes found from its session's leader (the shell, which
+// starts every member of a pipeline, not only the group's leader): those of
+// its descendants that are in the group. None when the group's leader is
+// gone (the rest may have been handed to another parent), is not among them,
+// or the children of the session's leader cannot be read.
+std::optional<std::vector<std::int32_t>> membersFromSession(std::int32_t group) {
+    const std::optional<std::string> stat = statOf(group);
+    if (!leaderRuns(group, stat)) return std::nullopt;
+    const std::int32_t session = statField(stat, 3).value_or(0);
+    const std::int32_t root = session > 0 ? session : group;
+    std::vector<std::int32_t> members;
+    if (root == group) members.push_back(group);
+    std::vector<std::int32_t> pending{root};
     // Ids are read at different moments: one reused meanwhile is looked at once.
-    std::set<std::int32_t> seen{group};
+    std::set<std::int32_t> seen{root};
     while (!pending.empty()) {
         const std::int32_t pid = pending.back();
         pending.pop_back();
         const auto found = children(pid);
-        if (!found && pid == group) return std::nullopt;
+        if (!found && pid == root) return std::nullopt;
         for (const std::int32_t child : found.value_or(std::vector<std::int32_t>{})) {
             if (!seen.insert(child).second) continue;
             pending.push_back(child);
             if (processGroup(child) == group) members.push_back(child);
         }
     }
+    if (std::find(members.begin(), members.end(), group) == members.end()) return std::nullopt;
     std::sort(members.begin(), members.end());
     if (members.size() > maxProcesses) members.resize(maxProcesses);
     return members;
@@ -164,9 +170,10 @@ std::optional<std::string> name(const std::optional<std::string>& executable, co
 
 std::optional<std::string> program(std::int32_t inProcessGroup) {
     if (inProcessGroup <= 0) return std::nullopt;
-    // Asked once a second for as long as the terminal is open: the leader
-    // knows its own descendants, so all of /proc is read only when it is gone.
-    std::optional<std::vector<std::int32_t>> members = membersFromLeader(inProcessGroup);
+    // Asked once a second for as long as the terminal is open: the session's
+    // leader knows its descendants, so all of /proc is read only when the
+    // group's leader is gone.
+    std::optional<std::vector<std::int32_t>> members = membersFromSession(inProcessGroup);
     if (!members) members = processes(inProcessGroup);
     std::vector<std::string> names;
     for (const std::int32_t pid : *members) {

@@ -10,10 +10,11 @@ namespace corvane {
 
 // The program in the foreground of the recorded terminal, read from /proc:
 // the processes of the terminal's foreground process group, each one's
-// executable path and arguments. The group's processes are found from its
-// leader (the leader and its descendants in the group); only when the
-// leader is gone is all of /proc scanned. A process that joined the group
-// without descending from a live leader is not seen then.
+// executable path and arguments. The group's processes are found among the
+// descendants of its session's leader (the shell), which starts every member
+// of a pipeline; only when the group's leader is gone or is not among them is
+// all of /proc scanned. A process that joined the group from outside the
+// session's tree while the leader runs is not seen.
 namespace ProcessNames {
 
 // Most processes of one group that are looked at, and arguments of one process.
