@@ -34,34 +34,6 @@ Cell cellOf(EmulatorScreen::Line& line, const char32_t* chars, std::size_t count
     return {chars[0], static_cast<std::uint32_t>(line.clusters.size())};
 }
 
-// Bytes of the UTF-8 form of a code point (U+FFFD for one that has none).
-std::size_t utf8Length(char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 3;
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
-// Writes the UTF-8 form of a code point (U+FFFD for one that has none) and
-// returns the position after it.
-inline char* encodeUtf8(char* p, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        *p++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *p++ = static_cast<char>(0xC0 | c >> 6);
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *p++ = static_cast<char>(0xE0 | c >> 12);
-        *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *p++ = static_cast<char>(0xF0 | c >> 18);
-        *p++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return p;
-}
-
 } // namespace
 
 // The engine calls back with the screen as `user`. Every state callback is
@@ -71,48 +43,81 @@ struct EmulatorScreen::Callbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         EmulatorScreen& s = self(user);
-        s.repeatChar_ = static_cast<char32_t>(info->chars[0]);
-        s.repeatWidth_ = info->width;
+        // Nearly every glyph is one code point of one cell past the first
+        // column: no wrap to infer and no cluster to keep.
+        const char32_t ch = static_cast<char32_t>(info->chars[0]);
+        if (pos.col != 0 && info->width == 1 && ch != 0 && info->chars[1] == 0 &&
+            static_cast<unsigned>(pos.row) < static_cast<unsigned>(s.rows_) &&
+            static_cast<unsigned>(pos.col) < static_cast<unsigned>(s.cols_)) {
+            const GlyphOrigins::Origin origin = s.origins_.take(1);
+            s.repeatChar_ = ch;
+            s.repeatWidth_ = 1;
+            s.repeatHasMarks_ = false;
+            Line& line = s.visibleLine(pos.row);
+            Cell* cells = line.cells.data();
+            const auto col = static_cast<std::size_t>(pos.col);
+            // Overwriting half of a wide character blanks its other half.
+            if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
+            if (col + 1 < static_cast<std::size_t>(s.cols_) && cells[col + 1].ch == Cell::continuation)
+                cells[col + 1] = Cell{};
+            line.redraw(col, ch);
+            cells[col] = Cell{ch, 0, origin};
+            s.touch(line);
+            s.expect_.row = pos.row;
+            s.expect_.col = pos.col + 1;
+            s.lastGlyph_.row = pos.row;
+            s.lastGlyph_.col = pos.col;
+            return 1;
+        }
+        return placeOther(s, *info, pos);
+    }
+
+    // Every other glyph.
+    [[gnu::noinline]] static int placeOther(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
+        // Taken for every glyph the engine places, so the next one gets the next bytes.
+        const bool plain = info.chars[0] != 0 && info.chars[1] == 0;
+        const GlyphOrigins::Origin origin = plain ? s.origins_.take(1) : takeOrigin(s, info, pos);
+        s.repeatChar_ = static_cast<char32_t>(info.chars[0]);
+        s.repeatWidth_ = info.width;
         s.repeatHasMarks_ = false;
         // C1 controls arrive with a negative width and walk the cursor off the row.
         if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
             static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_))
             return 1;
-        // Nearly every glyph is one code point past the first column: no wrap
-        // to infer and no cluster to keep.
-        if (pos.col != 0 && info->chars[0] != 0 && info->chars[1] == 0) {
-            if (info->width == 1) {
-                Line& line = s.visibleLine(pos.row);
-                Cell* cells = line.cells.data();
-                const auto col = static_cast<std::size_t>(pos.col);
-                // Overwriting half of a wide character blanks its other half.
-                if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
-                if (col + 1 < line.cells.size() && cells[col + 1].ch == Cell::continuation) cells[col + 1] = Cell{};
-                cells[col] = Cell{static_cast<char32_t>(info->chars[0]), 0};
-                s.touch(line);
-                s.expect_.row = pos.row;
-                s.expect_.col = pos.col + 1;
-                s.lastGlyph_.row = pos.row;
-                s.lastGlyph_.col = pos.col;
-                return 1;
-            }
-            if (info->width == 2) {
-                placeWide(s, static_cast<char32_t>(info->chars[0]), pos);
-                return 1;
-            }
-        }
-        placeGlyph(s, *info, pos);
+        if (pos.col != 0 && plain && info.width == 2)
+            placeWide(s, static_cast<char32_t>(info.chars[0]), pos, origin);
+        else
+            placeGlyph(s, info, pos, origin);
         return 1;
     }
 
+    // The origin of a glyph of several code points (or none). Marks that join
+    // the last glyph where it stands take only their own code points.
+    [[gnu::noinline]] static GlyphOrigins::Origin takeOrigin(EmulatorScreen& s, const VTermGlyphInfo& info,
+                                                             VTermPos pos) {
+        int count = 0;
+        while (count < VTERM_MAX_CHARS_PER_CELL && info.chars[count] != 0) ++count;
+        int before = 0; // code points of the glyph the marks join
+        if (pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col && pos.row >= 0 && pos.row < s.rows_ &&
+            pos.col >= 0 && pos.col < s.cols_) {
+            const Line& line = s.visibleLine(pos.row);
+            const Cell& cell = line.cells[static_cast<std::size_t>(pos.col)];
+            if (cell.ch == static_cast<char32_t>(info.chars[0]))
+                before = cell.cluster != 0 && cell.cluster <= line.clusters.size()
+                             ? static_cast<int>(line.clusters[cell.cluster - 1].size())
+                             : 1;
+        }
+        return s.origins_.take(count > before ? count - before : count);
+    }
+
     // One code point of width 2 past the first column.
-    [[gnu::noinline]] static void placeWide(EmulatorScreen& s, char32_t ch, VTermPos pos) {
+    [[gnu::noinline]] static void placeWide(EmulatorScreen& s, char32_t ch, VTermPos pos, GlyphOrigins::Origin origin) {
         Line& line = s.visibleLine(pos.row);
         Cell* cells = line.cells.data();
         const std::size_t n = line.cells.size();
         const auto col = static_cast<std::size_t>(pos.col);
         if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
-        cells[col] = Cell{ch, 0};
+        cells[col] = Cell{ch, 0, origin};
         if (col + 1 < n) {
             cells[col + 1] = Cell{Cell::continuation, 0};
             if (col + 2 < n && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};
@@ -122,7 +127,8 @@ struct EmulatorScreen::Callbacks {
         s.lastGlyph_ = {pos.row, pos.col};
     }
 
-    [[gnu::noinline]] static void placeGlyph(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
+    [[gnu::noinline]] static void placeGlyph(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos,
+                                             GlyphOrigins::Origin origin) {
         const int width = std::clamp(info.width, 1, 2);
         Line& line = s.visibleLine(pos.row);
         const auto col = static_cast<std::size_t>(pos.col);
@@ -138,12 +144,18 @@ struct EmulatorScreen::Callbacks {
         if (cells[col].ch == Cell::continuation && col > 0) cells[col - 1] = Cell{};
         if (col + 1 < cells.size() && cells[col + 1].ch == Cell::continuation && (width == 1 || col + 2 >= cells.size()))
             cells[col + 1] = Cell{};
+        // A glyph that marks join keeps the bytes that drew its base.
+        if (again && cells[col].ch == static_cast<char32_t>(info.chars[0]))
+            origin = cells[col].origin;
+        else
+            line.redraw(col, static_cast<char32_t>(info.chars[0]));
         if (info.chars[0] != 0 && info.chars[1] == 0) {
-            cells[col] = Cell{static_cast<char32_t>(info.chars[0]), 0};
+            cells[col] = Cell{static_cast<char32_t>(info.chars[0]), 0, origin};
         } else {
             std::size_t count = 0;
             while (info.chars[count] != 0 && count < maxCellChars) ++count;
             cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info.chars), count);
+            cells[col].origin = origin;
             if (count > 1) {
                 s.repeatCluster_.assign(reinterpret_cast<const char32_t*>(info.chars), count);
                 s.repeatHasMarks_ = true;
@@ -191,7 +203,10 @@ struct EmulatorScreen::Callbacks {
                 else
                     s.primary_.insert(s.primary_.begin() + static_cast<std::ptrdiff_t>(base) + bottom + k, s.freshLine());
             }
-            for (int k = 0; k < n; ++k) s.freeze(*s.primary_[base + static_cast<std::size_t>(k)]);
+            for (int k = 0; k < n; ++k) {
+                const std::size_t at = base + static_cast<std::size_t>(k);
+                s.freeze(s.primary_[at], s.trimmed_ + static_cast<std::int64_t>(at));
+            }
             s.trimScrollback();
             return 1;
         }
@@ -250,8 +265,9 @@ struct EmulatorScreen::Callbacks {
                 const int col = dest.start_col + c;
                 if (col < 0 || col >= s.cols_) continue;
                 const Copied& one = copied[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-                line.cells[static_cast<std::size_t>(col)] =
-                    one.cell.cluster == 0 ? one.cell : cellOf(line, one.cluster.data(), one.cluster.size());
+                Cell& cell = line.cells[static_cast<std::size_t>(col)];
+                cell = one.cell.cluster == 0 ? one.cell : cellOf(line, one.cluster.data(), one.cluster.size());
+                cell.origin = one.cell.origin;
             }
             s.touch(line);
         }
@@ -266,6 +282,7 @@ struct EmulatorScreen::Callbacks {
         const int right = std::min(rect.end_col, s.cols_);
         for (int row = top; row < bottom; ++row) {
             Line& line = s.visibleLine(row);
+            for (int col = left; col < right; ++col) line.erase(static_cast<std::size_t>(col));
             std::fill(line.cells.begin() + left, line.cells.begin() + std::max(left, right), Cell{});
             // A row blanked in full no longer continues the one above.
             if (left == 0 && right == s.cols_) {
@@ -303,8 +320,9 @@ struct EmulatorScreen::Callbacks {
     static void dropOutput(const char*, size_t, void*) {}
 };
 
-EmulatorScreen::EmulatorScreen(int cols, int rows, std::size_t scrollback, Guard guard)
+EmulatorScreen::EmulatorScreen(int cols, int rows, std::size_t scrollback, Guard guard, Secrets secrets)
     : guarded_(guard == Guard::on),
+      masksSecrets_(secrets == Secrets::masked),
       cols_(std::clamp(cols, minCols, maxCols)),
       rows_(std::clamp(rows, minRows, maxRows)),
       scrollback_(scrollback) {
@@ -324,10 +342,21 @@ EmulatorScreen::EmulatorScreen(int cols, int rows, std::size_t scrollback, Guard
 
 EmulatorScreen::~EmulatorScreen() { vterm_free(vt_); }
 
-// Hands the guard's output to the engine.
+// Hands the guard's output to the engine: runs of the output with where
+// they stand in it, and the guard's own bytes.
 struct EmulatorScreen::GuardSink {
     EmulatorScreen& screen;
-    void pass(std::span<const std::uint8_t> run) { screen.write(run); }
+    std::span<const std::uint8_t> input;
+    void pass(std::span<const std::uint8_t> run) {
+        if (run.data() >= input.data() && run.data() < input.data() + input.size()) {
+            screen.origins_.beginRun(run, screen.fed_ + static_cast<std::uint64_t>(run.data() - input.data()));
+            screen.write(run);
+            screen.origins_.endRun();
+        } else {
+            screen.write(run);
+            for (const std::uint8_t byte : run) screen.origins_.ownByte(byte);
+        }
+    }
     void repeat(std::int64_t count) { screen.repeatLastGlyph(count); }
 };
 
@@ -339,14 +368,72 @@ void EmulatorScreen::write(std::string_view text) {
     vterm_input_write(vt_, text.data(), text.size());
 }
 
+void EmulatorScreen::writeOwn(std::string_view text) {
+    origins_.beginOwn();
+    write(text);
+    origins_.endOwn();
+}
+
 void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
-    if (!guarded_) {
+    if (guarded_) {
+        GuardSink sink{*this, bytes};
+        guard_.filter(bytes, sink);
+    } else {
+        origins_.beginRun(bytes, fed_);
         write(bytes);
-        return;
+        origins_.endRun();
     }
-    GuardSink sink{*this};
-    guard_.filter(bytes, sink);
+    fed_ += bytes.size();
+    readLeftRows();
+}
+
+void EmulatorScreen::readLeftRows() {
+    if (!masksSecrets_) return;
+    secrets_.readLeftRows();
+    for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
+}
+
+void EmulatorScreen::maskSecrets() {
+    if (!masksSecrets_) return;
+    readLeftRows();
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state_, &cursor);
+    // After a glyph in the last column the cursor stands after it.
+    const int col = expect_.row == cursor.row && expect_.col >= cols_ ? cols_ : cursor.col;
+    const Position at{cursor.row, col};
+    // Nothing changed, and the cursor is where it was: nothing new to find.
+    if (readAt_ == nextGeneration_ && !moved_ && at.row == readCursor_.row && at.col == readCursor_.col) return;
+    moved_ = false;
+    readCursor_ = at;
+    visible_.clear();
+    if (onAlternate_) {
+        visible_.assign(alternate_.begin(), alternate_.end());
+    } else {
+        visible_.assign(primary_.end() - rows_, primary_.end());
+    }
+    secrets_.scanVisible(visible_, onAlternate_, cursor.row, static_cast<std::size_t>(std::max(col, 0)));
+    for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
+    visible_.clear();
+    readAt_ = nextGeneration_;
+}
+
+std::vector<EmulatorScreen::MaskedByte> EmulatorScreen::takeMaskedBytes() {
+    std::vector<MaskedByte> bytes;
+    for (const ScreenSecrets::Mask& mask : secrets_.takeMasks()) {
+        std::uint64_t offset = 0;
+        if (GlyphOrigins::offsetOf(mask.origin, fed_, offset)) bytes.push_back({offset, mask.byte});
+    }
+    return bytes;
+}
+
+std::optional<std::uint64_t> EmulatorScreen::possibleSecretFrom() const {
+    std::optional<std::uint64_t> earliest;
+    for (const GlyphOrigins::Origin origin : secrets_.possibleSecret()) {
+        std::uint64_t offset = 0;
+        if (GlyphOrigins::offsetOf(origin, fed_, offset) && (!earliest || offset < *earliest)) earliest = offset;
+    }
+    return earliest;
 }
 
 void EmulatorScreen::repeatLastGlyph(std::int64_t count) {
@@ -363,15 +450,15 @@ void EmulatorScreen::repeatLastGlyph(std::int64_t count) {
     char one[4 * maxCellChars];
     char* end = one;
     if (repeatHasMarks_) {
-        for (const char32_t c : repeatCluster_) end = encodeUtf8(end, c);
+        for (const char32_t c : repeatCluster_) end = ScreenText::encodeUtf8(end, c);
     } else {
-        end = encodeUtf8(end, repeatChar_);
+        end = ScreenText::encodeUtf8(end, repeatChar_);
     }
     const auto size = static_cast<std::size_t>(end - one);
     std::string text;
     text.reserve(size * static_cast<std::size_t>(times));
     for (std::int64_t k = 0; k < times; ++k) text.append(one, size);
-    write(text);
+    writeOwn(text);
 }
 
 void EmulatorScreen::resize(int cols, int rows) {
@@ -380,6 +467,7 @@ void EmulatorScreen::resize(int cols, int rows) {
     if (cols == cols_ && rows == rows_) return;
     vterm_set_size(vt_, rows, cols);
     if (guarded_) dropMargins();
+    maskSecrets();
 }
 
 void EmulatorScreen::dropMargins() {
@@ -393,12 +481,15 @@ void EmulatorScreen::dropMargins() {
     std::string text;
     if (interrupted) text += static_cast<char>(EngineInputGuard::cancel);
     text += "\x1b[r\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H";
-    write(text);
+    writeOwn(text);
     if (!interrupted) return;
-    if (guard_.keptSequence())
-        write(guard_.sequence());
-    else
+    if (guard_.keptSequence()) {
+        const std::span<const std::uint8_t> sequence = guard_.sequence();
+        writeOwn(std::string_view(reinterpret_cast<const char*>(sequence.data()), sequence.size()));
+    } else {
         guard_.abandonSequence();
+        origins_.ownByte(EngineInputGuard::cancel);
+    }
 }
 
 void EmulatorScreen::afterSequence(ControlSequenceScanner::Kind kind) {
@@ -456,23 +547,48 @@ void EmulatorScreen::leaveAlternate() {
     onAlternate_ = false;
     alternate_.clear();
     cachedRow_ = -1;
+    moved_ = true;
 }
 
-void EmulatorScreen::freeze(Line& line) {
+void EmulatorScreen::freeze(const std::shared_ptr<Line>& row, std::int64_t index) {
+    Line& line = *row;
     if (line.isFrozen) return;
     // The storage of a trimmed row's text serves again, unless it is far
     // larger than a row of this width needs.
     std::string frozen;
-    while (!spareTexts_.empty() && frozen.capacity() == 0) {
-        if (spareTexts_.back().capacity() <= 4 * static_cast<std::size_t>(cols_) + 64) frozen = std::move(spareTexts_.back());
-        spareTexts_.pop_back();
+    if (line.readGeneration == line.generation && line.readText.size() >= line.cells.size()) {
+        // Read for secrets as it is: that text serves.
+        frozen = std::move(line.readText);
+    } else {
+        while (!spareTexts_.empty() && frozen.capacity() == 0) {
+            if (spareTexts_.back().capacity() <= 4 * static_cast<std::size_t>(cols_) + 64)
+                frozen = std::move(spareTexts_.back());
+            spareTexts_.pop_back();
+        }
+        ScreenText::write(line, frozen);
     }
-    writeText(line, frozen);
+    line.readText = {};
     line.frozenText = std::move(frozen);
-    if (spareCells_.size() < static_cast<std::size_t>(rows_)) spareCells_.push_back(std::move(line.cells));
+    line.isFrozen = true;
+    // Its final text is read for secrets; a secret that may go on into the
+    // next row may still mask it, through its cells.
+    const bool keep = masksSecrets_ && secrets_.rowLeft(row, index);
+    if (masksSecrets_)
+        for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
+    if (!keep) takeBackCells(line);
+}
+
+void EmulatorScreen::takeBackCells(Line& line) {
+    if (!line.isFrozen || line.cells.empty()) return;
+    // Rows that left wait to be read for secrets with their cells, as many
+    // as `ScreenSecrets::mostLeftRows`: as many spares serve the rows that
+    // come in meanwhile.
+    if (spareCells_.size() < static_cast<std::size_t>(rows_) + ScreenSecrets::mostLeftRows)
+        spareCells_.push_back(std::move(line.cells));
     line.cells = {};
     line.clusters = {};
-    line.isFrozen = true;
+    line.overdrawn = {};
+    line.nextOverdrawn = 0;
 }
 
 void EmulatorScreen::trimScrollback() {
@@ -498,6 +614,9 @@ void EmulatorScreen::clearScrollback() {
     const std::size_t held = primary_.size() - static_cast<std::size_t>(rows_);
     primary_.erase(primary_.begin(), primary_.begin() + static_cast<std::ptrdiff_t>(held));
     trimmed_ += static_cast<std::int64_t>(held);
+    secrets_.scrollbackCleared();
+    for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
+    moved_ = true;
 }
 
 void EmulatorScreen::switchToAlternate() {
@@ -506,6 +625,7 @@ void EmulatorScreen::switchToAlternate() {
     onAlternate_ = true;
     lastGlyph_ = {-1, -1};
     cachedRow_ = -1;
+    moved_ = true;
 }
 
 void EmulatorScreen::resizeColumns(Line& line, int cols) {
@@ -547,7 +667,10 @@ void EmulatorScreen::resizeGrid(int rows, int cols, int& cursorDelta) {
             --excess;
             --bottom;
         }
-        for (int k = 0; k < excess; ++k) freeze(*primary_[base + static_cast<std::size_t>(k)]);
+        for (int k = 0; k < excess; ++k) {
+            const std::size_t at = base + static_cast<std::size_t>(k);
+            freeze(primary_[at], trimmed_ + static_cast<std::int64_t>(at));
+        }
         if (!onAlternate_) cursorDelta = -excess;
         if (onAlternate_) {
             // The full-screen program redraws: keep its top rows.
@@ -567,6 +690,12 @@ void EmulatorScreen::resizeGrid(int rows, int cols, int& cursorDelta) {
 
 std::int64_t EmulatorScreen::firstVisibleRow() const {
     return trimmed_ + static_cast<std::int64_t>(primary_.size()) - rows_;
+}
+
+std::int64_t EmulatorScreen::firstUnsettledRow() const {
+    const std::int64_t top = firstVisibleRow();
+    const std::int64_t unsettled = secrets_.firstUnsettledRow();
+    return unsettled < 0 ? top : std::min(unsettled, top);
 }
 
 std::int64_t EmulatorScreen::cursorRow() const {
@@ -593,69 +722,9 @@ std::optional<TranscriptRow> EmulatorScreen::row(std::int64_t at) const {
 std::string EmulatorScreen::text(const Line& line) {
     if (line.isFrozen) return line.frozenText;
     std::string out;
-    writeText(line, out);
+    ScreenText::write(line, out);
     return out;
 }
 
-void EmulatorScreen::writeText(const Line& line, std::string& out) {
-    const std::span<const Cell> cells(line.cells);
-    const std::size_t n = cells.size();
-    // Rows are mostly ASCII: one byte per cell, written straight in.
-    out.resize(n);
-    char* const ascii = out.data();
-    std::size_t k = 0;
-    // Eight cells at a time while every one holds ASCII without marks (or
-    // is blank): one test a block instead of two a cell.
-    for (; k + 8 <= n; k += 8) {
-        char32_t chars = 0;
-        std::uint32_t clusters = 0;
-        for (std::size_t j = k; j < k + 8; ++j) {
-            const char32_t ch = cells[j].ch;
-            chars |= ch;
-            clusters |= cells[j].cluster;
-            ascii[j] = ch == Cell::blank ? ' ' : static_cast<char>(ch);
-        }
-        if (chars >= 0x80 || clusters != 0) break;
-    }
-    for (; k < n; ++k) {
-        const Cell cell = cells[k];
-        if (cell.ch != Cell::blank && (cell.ch >= 0x80 || cell.cluster != 0)) break;
-        ascii[k] = cell.ch == Cell::blank ? ' ' : static_cast<char>(cell.ch);
-    }
-    if (k == n) return;
-    // Otherwise measure the rest first, so the text grows once.
-    const auto hasCluster = [&](const Cell& cell) { return cell.cluster != 0 && cell.cluster <= line.clusters.size(); };
-    std::size_t size = k;
-    for (const Cell& cell : cells.subspan(k)) {
-        const char32_t c = cell.ch;
-        if (c < 0x80 && c != Cell::blank && cell.cluster == 0) {
-            ++size;
-        } else if (c == Cell::continuation) {
-            continue;
-        } else if (hasCluster(cell)) {
-            for (const char32_t m : line.clusters[cell.cluster - 1]) size += utf8Length(m);
-        } else if (c == Cell::blank || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            ++size;
-        } else {
-            size += utf8Length(c);
-        }
-    }
-    out.resize(size);
-    char* p = out.data() + k;
-    for (const Cell& cell : cells.subspan(k)) {
-        const char32_t c = cell.ch;
-        if (c < 0x80 && c != Cell::blank && cell.cluster == 0) {
-            *p++ = static_cast<char>(c);
-        } else if (c == Cell::continuation) {
-            continue;
-        } else if (hasCluster(cell)) {
-            for (const char32_t m : line.clusters[cell.cluster - 1]) p = encodeUtf8(p, m);
-        } else if (c == Cell::blank || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            *p++ = ' ';
-        } else {
-            p = encodeUtf8(p, c);
-        }
-    }
-}
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "core/history/ControlSequenceScanner.hpp"
 #include "core/history/TranscriptScreen.hpp"
 #include "recorder/EngineInputGuard.hpp"
+#include "recorder/GlyphOrigins.hpp"
+#include "recorder/ScreenLine.hpp"
+#include "recorder/ScreenSecrets.hpp"
 
 struct VTerm;
 struct VTermState;
@@ -26,28 +30,15 @@ namespace corvane {
 // wrapped flag inferred from where glyphs land. The engine is a passive
 // renderer: replies to queries are dropped and titles, bells, cursor and
 // mouse modes are ignored.
+//
+// Secrets are masked on the screen as it shows them (`ScreenSecrets`): each
+// glyph keeps the offset of the output byte that drew it, and the bytes
+// that drew a secret are handed out to be masked in the raw output. Rows
+// that left the screen but may still be masked count as unsettled.
 class EmulatorScreen final : public TranscriptScreen {
 public:
-    // One cell: a code point, blank (0) or the second half of a wide
-    // character. A base with marks keeps them in its line's clusters.
-    struct Cell {
-        static constexpr char32_t blank = 0;
-        static constexpr char32_t continuation = 0xFFFFFFFF;
-
-        char32_t ch = blank;
-        std::uint32_t cluster = 0; // 1 + index into Line::clusters, or 0
-
-        bool operator==(const Cell&) const = default;
-    };
-
-    struct Line {
-        std::vector<Cell> cells;                // empty once frozen
-        std::vector<std::u32string> clusters;   // code points of cells with marks
-        std::string frozenText;                 // the text of a row in the scrollback
-        bool isFrozen = false;
-        bool wrapped = false;
-        std::uint64_t generation = 0;
-    };
+    using Cell = ScreenCell;
+    using Line = ScreenLine;
 
     static constexpr std::size_t defaultScrollback = 20000;
     // Sizes outside these bounds are raised or lowered to them: the engine
@@ -63,13 +54,37 @@ public:
     // Output reaches the engine through its guard; only a comparison of
     // what the guard changes feeds it unguarded.
     enum class Guard { on, off };
+    // Secrets in what the screen shows are masked; only a comparison of
+    // what that changes turns it off.
+    enum class Secrets { masked, shown };
 
-    EmulatorScreen(int cols, int rows, std::size_t scrollback = defaultScrollback, Guard guard = Guard::on);
+    EmulatorScreen(int cols, int rows, std::size_t scrollback = defaultScrollback, Guard guard = Guard::on,
+                   Secrets secrets = Secrets::masked);
     ~EmulatorScreen() override;
     EmulatorScreen(const EmulatorScreen&) = delete;
     EmulatorScreen& operator=(const EmulatorScreen&) = delete;
 
+    // The next bytes of the output. Rows that leave the screen are read for
+    // secrets together once the bytes are in, so they are final when the
+    // transcript reads them.
     void feed(std::span<const std::uint8_t> bytes);
+    // Masks what the visible rows show of secrets, if they changed since
+    // they were last read; before they are read, and before the output fed
+    // so far is kept.
+    void maskSecrets();
+    // Bytes fed so far: the offset of the next byte of the output.
+    std::uint64_t fed() const { return fed_; }
+    // The offsets of the output bytes that drew characters of secrets since
+    // the last call (each with the byte it must be, to mask only that).
+    struct MaskedByte {
+        std::uint64_t offset = 0;
+        std::uint8_t byte = 0;
+        bool operator==(const MaskedByte&) const = default;
+    };
+    std::vector<MaskedByte> takeMaskedBytes();
+    // The offset of the earliest byte that drew the possible secret at the
+    // cursor (a prefix with a body still too short), if there is one.
+    std::optional<std::uint64_t> possibleSecretFrom() const;
     int cols() const { return cols_; }
     int rows() const { return rows_; }
     void resize(int cols, int rows);
@@ -82,6 +97,7 @@ public:
 
     std::int64_t firstAvailableRow() const override { return trimmed_; }
     std::int64_t firstVisibleRow() const override;
+    std::int64_t firstUnsettledRow() const override;
     std::int64_t visibleRowCount() const override { return rows_; }
     bool isAlternateScreen() const override { return onAlternate_; }
     std::int64_t cursorRow() const override;
@@ -112,9 +128,13 @@ private:
     Line& visibleLine(int row) { return row == cachedRow_ ? *cachedLine_ : lookUpLine(row); }
     Line& lookUpLine(int row);
     void touch(Line& line) { line.generation = nextGeneration_++; }
-    void freeze(Line& line);
-    // The text of an unfrozen line, written over `out` (its storage reused).
-    static void writeText(const Line& line, std::string& out);
+    // The row at `index` leaves the screen for the scrollback.
+    void freeze(const std::shared_ptr<Line>& line, std::int64_t index);
+    void takeBackCells(Line& line);
+    // Reads the rows that left the screen since for secrets.
+    void readLeftRows();
+    // Bytes of the screen's own to the engine: they draw nothing of the output.
+    void writeOwn(std::string_view text);
     void trimScrollback();
     void clearScrollback();
     void switchToAlternate();
@@ -124,6 +144,7 @@ private:
 
     EngineInputGuard guard_;
     bool guarded_;
+    bool masksSecrets_;
     VTerm* vt_ = nullptr;
     VTermState* state_ = nullptr;
     int cols_;
@@ -134,6 +155,15 @@ private:
     bool onAlternate_ = false;
     std::int64_t trimmed_ = 0;
     std::uint64_t nextGeneration_ = 1;
+    std::uint64_t fed_ = 0;
+    GlyphOrigins origins_;
+    ScreenSecrets secrets_{nextGeneration_};
+    // The screen as it was last read for secrets: every change to a row, and
+    // every new row, takes a new generation; other changes set `moved_`.
+    std::uint64_t readAt_ = 0;
+    bool moved_ = false;
+    Position readCursor_{-1, -1};
+    std::vector<std::shared_ptr<Line>> visible_; // reused by the reading
     // Cell storage of frozen rows, reused by new rows, and text storage of
     // trimmed rows, reused by rows to freeze.
     std::vector<std::vector<Cell>> spareCells_;

@@ -273,22 +273,16 @@ void HistoryWriter::step() {
     if (since(lastFlagCheck) >= flagInterval) checkFlags();
 
     OutputBuffer::Batch& batch = buffer.take();
-    if (batch.dropped && keeping()) addMarker(tooFastMarker);
-
     consumeBatch(batch);
     takenSinceRelease_ += static_cast<std::int64_t>(batch.bytes.size());
 
     if (batch.events.empty()) {
         processor.assembler.clock = offsetNow();
-        TranscriptAssembler::Collected collected = processor.assembler.collect(processor.screen);
-        if (collected.droppedRows) processor.droppedRows = true;
-        if (keeping()) append(std::move(collected.lines), offsetNow());
+        std::vector<TranscriptAssembler::Line> lines;
+        processor.collect(lines);
+        if (keeping()) append(std::move(lines), offsetNow());
     }
-
-    if (processor.droppedRows) {
-        processor.droppedRows = false;
-        if (keeping()) addMarker(tooFastMarker);
-    }
+    processor.droppedRows = false;
 
     if (processor.screen.isAlternateScreen() && !alternateSampledSinceData &&
         since(lastDataAt) >= alternateQuiet) {
@@ -316,7 +310,7 @@ std::optional<Date> HistoryWriter::saveDue() const {
     if (raw.empty() && lines.empty() && !tailMayHaveChanged()) return after(lastSave, keepAliveInterval);
     const Date due = after(lastSave, saveInterval);
     // Held back: the end of a possible secret may still come.
-    if (heldSince && raw.size() < saveSoonerBytes && processor.redactor.mightBeInsideSecret())
+    if (heldSince && raw.size() < saveSoonerBytes && processor.mightBeInsideSecret())
         return std::max(due, after(*heldSince, secretHold));
     return due;
 }
@@ -349,6 +343,8 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
         } else if (const OutputBuffer::ChunkEvent::TerminalPause* pause = event.asTerminalPause()) {
             terminalPaused = pause->paused;
             updatePause(pause->time);
+        } else if (const OutputBuffer::ChunkEvent::Refused* refused = event.asRefused()) {
+            addMarkerAfterShownLines(tooFastMarker, refused->time);
         } else if (const OutputBuffer::ChunkEvent::Output* output = event.asOutput()) {
             std::size_t length = std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
             // A large output event is taken in pieces, each saved once 512 KiB
@@ -361,11 +357,16 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
                 consumeOutput(std::span(batch.bytes.data() + position, piece), output->time);
                 position += piece;
                 length -= piece;
-                if (raw.size() >= saveSoonerBytes && !busySince && !processor.redactor.mightBeInsideSecret())
+                if (raw.size() >= saveSoonerBytes && !busySince && !processor.mightBeInsideSecret())
                     save(false);
             }
         }
     }
+
+    // A refusal that found the event list full is told at the end.
+    const bool told = std::any_of(batch.events.begin(), batch.events.end(),
+                                  [](const OutputBuffer::ChunkEvent& event) { return event.asRefused() != nullptr; });
+    if (batch.dropped && !told) addMarkerAfterShownLines(tooFastMarker, std::nullopt);
 
     if (batch.terminalPausedAtEnd) {
         terminalPaused = *batch.terminalPausedAtEnd;
@@ -379,6 +380,8 @@ void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
     lastDataAt = now();
     alternateSampledSinceData = false;
     if (!keeping()) {
+        // What drew a secret before the pause is masked all the same.
+        maskKept(processor.earlierMasks);
         settle(chunk.size());
         return;
     }
@@ -386,10 +389,65 @@ void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
         const std::size_t masked = std::min(static_cast<std::size_t>(processor.lastRetroactiveMask), raw.size());
         std::fill(raw.end() - static_cast<std::ptrdiff_t>(masked), raw.end(), SecretRedactor::mask);
     }
+    maskKept(processor.earlierMasks);
     if (!rawStart) rawStart = time;
-    raw.insert(raw.end(), chunk.begin(), chunk.end());
+    keepRaw(chunk, processor.screen.fed() - chunk.size());
     timing.push_back(ChunkCodec::Event::output(time, static_cast<std::int64_t>(chunk.size())));
     append(std::move(assembled), time);
+}
+
+void HistoryWriter::keepRaw(std::span<const std::uint8_t> chunk, std::uint64_t offset) {
+    if (rawRuns.empty() || rawRuns.back().offset + (raw.size() - rawRuns.back().at) != offset)
+        rawRuns.push_back({offset, raw.size()});
+    raw.insert(raw.end(), chunk.begin(), chunk.end());
+}
+
+void HistoryWriter::dropRaw(std::size_t bytes) {
+    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(bytes));
+    std::size_t gone = 0;
+    for (std::size_t k = 0; k < rawRuns.size(); ++k) {
+        RawRun& run = rawRuns[k];
+        const std::size_t end = k + 1 < rawRuns.size() ? rawRuns[k + 1].at : raw.size() + bytes;
+        if (end <= bytes) {
+            ++gone;
+            continue;
+        }
+        if (run.at < bytes) {
+            run.offset += bytes - run.at;
+            run.at = bytes;
+        }
+        run.at -= bytes;
+    }
+    rawRuns.erase(rawRuns.begin(), rawRuns.begin() + static_cast<std::ptrdiff_t>(gone));
+}
+
+std::optional<std::size_t> HistoryWriter::rawIndex(std::uint64_t offset) const {
+    for (std::size_t k = 0; k < rawRuns.size(); ++k) {
+        const std::size_t end = k + 1 < rawRuns.size() ? rawRuns[k + 1].at : raw.size();
+        const RawRun& run = rawRuns[k];
+        if (offset >= run.offset && offset - run.offset < end - run.at) return run.at + (offset - run.offset);
+    }
+    return std::nullopt;
+}
+
+void HistoryWriter::maskKept(const std::vector<EmulatorScreen::MaskedByte>& masks) {
+    for (const EmulatorScreen::MaskedByte& mask : masks)
+        if (const std::optional<std::size_t> at = rawIndex(mask.offset); at && raw[*at] == mask.byte)
+            raw[*at] = SecretRedactor::mask;
+}
+
+std::size_t HistoryWriter::heldBytes() const {
+    std::size_t held = 0;
+    // Bytes that may still begin a secret stay where a later mask reaches them.
+    if (processor.redactor.mightBeInsideSecret()) held = std::min(processor.redactor.carriedBytes(), raw.size());
+    if (const std::optional<std::uint64_t> from = processor.screen.possibleSecretFrom()) {
+        // The first kept byte at or after the earliest that drew it.
+        std::optional<std::size_t> at = rawIndex(*from);
+        for (const RawRun& run : rawRuns)
+            if (!at && run.offset > *from) at = run.at;
+        if (at) held = std::max(held, raw.size() - *at);
+    }
+    return held;
 }
 
 void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at) {
@@ -418,8 +476,15 @@ void HistoryWriter::addMarker(std::string_view text, std::optional<double> at) {
     lines.push_back({at ? *at : offsetNow(), HistoryLine::Kind::marker, std::string(text)});
 }
 
+void HistoryWriter::addMarkerAfterShownLines(std::string_view text, std::optional<double> at) {
+    if (!keeping()) return;
+    append(processor.assembler.linesBeforeMarker(processor.screen), at);
+    addMarker(text, at);
+}
+
 void HistoryWriter::clearBatch() {
     raw.clear();
+    rawRuns.clear();
     timing.clear();
     lines.clear();
     linesToMask.clear();
@@ -435,17 +500,18 @@ void HistoryWriter::save(bool force) {
         clearBatch();
         return;
     }
-    const bool maybeSecret = !force && processor.redactor.mightBeInsideSecret();
+    const bool maybeSecret = !force && processor.mightBeInsideSecret();
     if (maybeSecret && raw.size() <= saveSoonerBytes - 1) {
         if (!heldSince) heldSince = now();
         // The end of a secret may still arrive and be masked in what is kept.
         if (since(*heldSince) < secretHold) return;
     }
     heldSince.reset();
-    // What the redactor still carries may yet turn out to begin a secret:
-    // those bytes stay in `raw`, where a later mask reaches them, until the
-    // word ends or the session does.
-    const std::size_t held = maybeSecret ? std::min(processor.redactor.carriedBytes(), raw.size()) : 0;
+    // What may yet turn out to be a secret (what the redactor still carries,
+    // the output that drew a possible secret at the cursor): those bytes stay
+    // in `raw`, where a later mask reaches them, until the word ends or the
+    // session does.
+    const std::size_t held = maybeSecret ? heldBytes() : 0;
     const std::size_t saving = raw.size() - held;
 
     const std::optional<std::string> tail = currentTail(maybeSecret);
@@ -542,7 +608,7 @@ void HistoryWriter::saved(std::size_t bytes, TimingSplit& split, const std::opti
     storedRaw += static_cast<std::int64_t>(bytes);
     for (const HistoryDatabase::NewLine& line : lines) storedText += static_cast<std::int64_t>(line.text.size());
     storedText += static_cast<std::int64_t>(textsToMask.size());
-    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(bytes));
+    dropRaw(bytes);
     timing = std::move(split.rest);
     rawStart = split.restStart;
 }
@@ -663,7 +729,7 @@ void HistoryWriter::updatePause(std::optional<double> at) {
     }
     if (reason == pauseReason) return;
     if (!paused) {
-        if (!truncated) addMarker(*reason, at);
+        addMarkerAfterShownLines(*reason, at);
         rowsAtPause = processor.assembler.visibleRows(processor.screen);
     }
     paused = true;

@@ -45,7 +45,7 @@ public:
     using Clock = std::function<Date()>;
 
     // Fixed texts of marker lines.
-    static constexpr std::string_view tooFastMarker = "Some output came too fast to record";
+    static constexpr std::string_view tooFastMarker = TranscriptProcessor::tooFastMarker;
     static constexpr std::string_view notSavedMarker = "Some output couldn't be saved";
     static constexpr std::string_view sizeLimitMarker =
         "Recording stopped: this session reached its size limit (the terminal keeps working)";
@@ -104,6 +104,14 @@ public:
     std::optional<std::int32_t> exitCode;
 
     std::vector<std::uint8_t> raw; // raw output not saved yet, secrets masked
+    // Where the bytes of `raw` stand in the output (as the processor's
+    // screen counts it): each run of consecutive output kept, by its first
+    // byte and that byte's place in `raw`. A pause leaves a gap.
+    struct RawRun {
+        std::uint64_t offset = 0;
+        std::size_t at = 0;
+    };
+    std::vector<RawRun> rawRuns;
     std::vector<ChunkCodec::Event> timing;
     std::optional<double> rawStart;
     std::vector<HistoryDatabase::NewLine> lines;
@@ -177,6 +185,16 @@ private:
         std::optional<double> restStart; // time of the first output in the rest
     };
     TimingSplit splitTiming(std::size_t bytes) const;
+    // Keeps a chunk of output that begins `offset` bytes into it.
+    void keepRaw(std::span<const std::uint8_t> chunk, std::uint64_t offset);
+    // The first `bytes` of `raw` are gone.
+    void dropRaw(std::size_t bytes);
+    // Where the byte at `offset` of the output is in `raw`, if it is there.
+    std::optional<std::size_t> rawIndex(std::uint64_t offset) const;
+    // Masks the kept bytes that the screen found to draw a secret.
+    void maskKept(const std::vector<EmulatorScreen::MaskedByte>& masks);
+    // How many bytes at the end of `raw` wait for a possible secret to be decided.
+    std::size_t heldBytes() const;
     bool finishWasRequested();
     // Sleeps until output comes or a duty is due; output that comes is
     // taken at the steps' pace, counted from `stepStarted`.
@@ -206,6 +224,9 @@ private:
     void consumeOutput(std::span<std::uint8_t> chunk, double time);
     void append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at);
     void addMarker(std::string_view text, std::optional<double> at = std::nullopt);
+    // Unless recording stopped: the lines shown so far, then the marker, so
+    // that it stands where it happened in the transcript.
+    void addMarkerAfterShownLines(std::string_view text, std::optional<double> at);
     void clearBatch();
     HistoryDatabase::NewSession newSessionRecord(std::int64_t newCols, std::int64_t newRows) const;
     void startNewSessionAfterDeletion(HistoryDatabase& database);

@@ -19,6 +19,7 @@ bool OutputBuffer::append(std::span<const std::uint8_t> bytes, double time) {
     {
         std::lock_guard guard(lock_);
         if (front_.bytes.size() + bytes.size() > capacity) {
+            if (!front_.dropped && front_.events.size() < reservedEvents) front_.events.push_back(ChunkEvent::refused(time));
             front_.dropped = true;
             return false;
         }

@@ -41,11 +41,19 @@ public:
             bool operator==(const TerminalPause&) const = default;
         };
 
+        // Output was refused here (the batch was full): what came before
+        // and after it is in the batch, the refused bytes are not.
+        struct Refused {
+            double time = 0;
+            bool operator==(const Refused&) const = default;
+        };
+
         static ChunkEvent output(double time, std::int64_t length) { return ChunkEvent(Output{time, length}); }
         static ChunkEvent resize(double time, std::int64_t cols, std::int64_t rows) {
             return ChunkEvent(Resize{time, cols, rows});
         }
         static ChunkEvent terminalPause(double time, bool paused) { return ChunkEvent(TerminalPause{time, paused}); }
+        static ChunkEvent refused(double time) { return ChunkEvent(Refused{time}); }
 
         const Output* asOutput() const { return std::get_if<Output>(&value_); }
         Output* asOutput() { return std::get_if<Output>(&value_); }
@@ -53,18 +61,21 @@ public:
         Resize* asResize() { return std::get_if<Resize>(&value_); }
         const TerminalPause* asTerminalPause() const { return std::get_if<TerminalPause>(&value_); }
         TerminalPause* asTerminalPause() { return std::get_if<TerminalPause>(&value_); }
+        const Refused* asRefused() const { return std::get_if<Refused>(&value_); }
 
         bool operator==(const ChunkEvent&) const = default;
 
     private:
-        explicit ChunkEvent(std::variant<Output, Resize, TerminalPause> value) : value_(value) {}
-        std::variant<Output, Resize, TerminalPause> value_;
+        explicit ChunkEvent(std::variant<Output, Resize, TerminalPause, Refused> value) : value_(value) {}
+        std::variant<Output, Resize, TerminalPause, Refused> value_;
     };
 
     struct Batch {
         std::vector<std::uint8_t> bytes;
         std::vector<ChunkEvent> events;
-        bool dropped = false; // output was refused because the batch was full
+        // Output was refused because the batch was full; the first refusal
+        // is also an event at its place, unless the event list was full.
+        bool dropped = false;
         // A pause or resume of this terminal that found the event list full:
         // it takes effect after the batch's events.
         std::optional<bool> terminalPausedAtEnd;

@@ -31,12 +31,16 @@ std::size_t sequenceEnd(std::span<const std::uint8_t> chunk, std::size_t offset)
 
 } // namespace
 
-TranscriptProcessor::TranscriptProcessor(int cols, int rows, EmulatorScreen::Guard guard)
-    : screen(cols, rows, EmulatorScreen::defaultScrollback, guard) {}
+TranscriptProcessor::TranscriptProcessor(int cols, int rows, EmulatorScreen::Guard guard,
+                                         EmulatorScreen::Secrets secrets)
+    : screen(cols, rows, EmulatorScreen::defaultScrollback, guard, secrets) {}
 
 void TranscriptProcessor::collect(std::vector<TranscriptAssembler::Line>& lines) {
     auto collected = assembler.collect(screen);
-    if (collected.droppedRows) droppedRows = true;
+    if (collected.droppedRows) {
+        droppedRows = true;
+        lines.push_back({std::string(tooFastMarker), HistoryLine::Kind::marker});
+    }
     append(lines, std::move(collected.lines));
 }
 
@@ -63,6 +67,8 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
         const std::size_t end = std::max(sequenceEnd(bytes, offset), offset);
         const auto sequence = bytes.subspan(offset, end - offset);
         using Kind = ControlSequenceScanner::Kind;
+        // The rows are read next: what they show of secrets is masked first.
+        screen.maskSecrets();
         switch (match.kind) {
         case Kind::enterAlternateScreen:
             append(lines, assembler.alternateScreenWillOpen(screen));
@@ -86,7 +92,21 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
         position = end;
     }
     feed(bytes.subspan(position), lines);
+    screen.maskSecrets();
+    maskDrawn(chunk);
     return lines;
+}
+
+void TranscriptProcessor::maskDrawn(std::span<std::uint8_t> chunk) {
+    earlierMasks.clear();
+    const std::uint64_t start = screen.fed() - chunk.size();
+    for (const EmulatorScreen::MaskedByte& mask : screen.takeMaskedBytes()) {
+        if (mask.offset < start) {
+            earlierMasks.push_back(mask);
+        } else if (std::uint8_t& byte = chunk[mask.offset - start]; byte == mask.byte) {
+            byte = SecretRedactor::mask;
+        }
+    }
 }
 
 } // namespace corvane

@@ -29,6 +29,11 @@ namespace corvane {
 //   failures are logged (category "history"), never shown.
 // - A busy database (a recorder saving) is waited for by the connection's own
 //   busy time-out; a query that still fails is not retried.
+// - One search holds the connection for at most its time budget,
+//   HistoryDatabase::searchTimeBudget (2 s), so the requests behind it wait
+//   no longer than that. A search that runs out of it (a pasted text of
+//   thousands of words) gives no hits, as a failed search does: the window
+//   shows "No matches", and the log says the search gave up.
 // - Work already handed to the store finishes before the store is destroyed.
 //   The store must outlive every task that awaits it, and the loop the store.
 class HistoryStore {

@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -582,9 +583,8 @@ bool separatesWords(UChar32 c) {
     return u_isUWhiteSpace(c) || u_charType(c) == U_CONTROL_CHAR;
 }
 
-} // namespace
-
-std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
+// The words of a search text.
+std::vector<std::string_view> searchWords(std::string_view text) {
     std::vector<std::string_view> words;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
@@ -603,11 +603,13 @@ std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
         }
     }
     if (wordStart >= 0) words.push_back(text.substr(wordStart, length - wordStart));
-    if (words.empty()) return std::nullopt;
+    return words;
+}
 
-    // Each word becomes a phrase, so nothing the user types acts as an operator.
+// The first `count` words, each a phrase, so nothing the user types acts as an operator.
+std::string phrases(const std::vector<std::string_view>& words, std::size_t count) {
     std::string query;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) query += ' ';
         query += '"';
         for (char c : words[i]) {
@@ -616,8 +618,65 @@ std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
         }
         query += '"';
     }
-    query += '*';
     return query;
+}
+
+} // namespace
+
+std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
+    const auto words = searchWords(text);
+    if (words.empty()) return std::nullopt;
+    return phrases(words, words.size()) + '*';
+}
+
+namespace {
+
+// While it lives, the connection's statements stop with SQLITE_INTERRUPT once
+// the budget has passed. The check runs every hundred steps of SQLite's
+// machine (the full-text index's own reads count too): a row of snippets
+// takes only a few steps, each of which may take milliseconds.
+class SearchDeadline {
+public:
+    SearchDeadline(sqlite3* db, std::chrono::milliseconds budget)
+        : db_(db), end_(std::chrono::steady_clock::now() + budget) {
+        sqlite3_progress_handler(db_, stepsBetweenChecks, &SearchDeadline::check, this);
+    }
+    ~SearchDeadline() { end(); }
+    SearchDeadline(const SearchDeadline&) = delete;
+    SearchDeadline& operator=(const SearchDeadline&) = delete;
+
+    void end() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+
+private:
+    static constexpr int stepsBetweenChecks = 100;
+
+    static int check(void* context) {
+        const auto* self = static_cast<const SearchDeadline*>(context);
+        return std::chrono::steady_clock::now() >= self->end_ ? 1 : 0;
+    }
+
+    sqlite3* db_;
+    std::chrono::steady_clock::time_point end_;
+};
+
+} // namespace
+
+std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optional<Date> since,
+                                               std::int64_t limit) {
+    const auto words = searchWords(text);
+    if (words.empty() || limit == 0) return {};
+    const std::string query = phrases(words, words.size()) + '*';
+    // The first words of a longer text are whole words (only the last is a
+    // prefix), so every line found matches them too and gets its snippet.
+    const std::string marked = words.size() > highlightedWords ? phrases(words, highlightedWords) : query;
+    try {
+        return matching(query, marked, since, limit);
+    } catch (const Failure& failure) {
+        // Nothing else interrupts this connection.
+        if ((failure.code & 0xff) != SQLITE_INTERRUPT) throw;
+        throw Failure(failure.code, "the search gave up after " + std::to_string(searchTimeBudget_.count()) +
+                                        " ms, its time budget");
+    }
 }
 
 // Matches are read newest line first (the index's own order, no sorting of
@@ -627,13 +686,12 @@ std::optional<std::string> HistoryDatabase::ftsQuery(std::string_view text) {
 // first line has a smaller id, and none of those started later than `bound`.
 // A long session of the newest ones can still hold thousands of matches, so
 // snippets are made afterwards, only between the first and the last line kept.
-std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optional<Date> since,
-                                               std::int64_t limit) {
-    auto query = ftsQuery(text);
-    if (!query) return {};
-    if (limit == 0) return {};
+std::vector<SearchHit> HistoryDatabase::matching(const std::string& query, const std::string& marked,
+                                                 std::optional<Date> since, std::int64_t limit) {
     sqlite3* db = db_.get();
     HistorySQL::ReadSnapshot snapshot(db); // both statements see the same state
+    // Ends before the snapshot, whose end it must not stop.
+    SearchDeadline deadline(db, searchTimeBudget_);
 
     // Sessions by the id of their first line (ids grow with seq within a
     // session), with the latest start among all sessions up to each; read
@@ -680,7 +738,7 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
                       " CROSS JOIN sessions s ON s.id = l.session_id"
                       " WHERE lines_fts MATCH ? AND (s.state = 0 OR COALESCE(s.ended, s.last_write) >= ?)"
                       " ORDER BY lines_fts.rowid DESC",
-                      {Value::text(*query), Value::real(since ? since->unixTime() : 0)});
+                      {Value::text(query), Value::real(since ? since->unixTime() : 0)});
     while (matches.step()) {
         const std::int64_t id = matches.int64(0);
         Hit hit{matches.real(3), SearchHit{id, matches.int64(1), matches.int64(2), {}}};
@@ -712,11 +770,12 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
         Statement snippets(db,
                            "SELECT rowid, snippet(lines_fts, 0, char(2), char(3), '…', 16) FROM lines_fts"
                            " WHERE lines_fts MATCH ? AND rowid BETWEEN ? AND ?",
-                           {Value::text(*query), Value::int_(lowest), Value::int_(highest)});
+                           {Value::text(marked), Value::int_(lowest), Value::int_(highest)});
         while (snippets.step()) {
             if (auto found = kept.find(snippets.int64(0)); found != kept.end()) found->second->snippet = snippets.text(1);
         }
     }
+    deadline.end();
     snapshot.end();
 
     std::vector<SearchHit> hits;
@@ -782,41 +841,62 @@ void HistoryDatabase::deleteAll() {
     compact();
 }
 
+void HistoryDatabase::deleteInBatches(const std::vector<Victim>& victims) {
+    sqlite3* db = db_.get();
+    Statement remove(db, "DELETE FROM sessions WHERE id = ?");
+    for (std::size_t next = 0; next < victims.size();) {
+        Transaction transaction(db);
+        std::size_t count = 0;
+        std::int64_t bytes = 0;
+        while (next < victims.size() && count < pruneBatchSessions &&
+               (count == 0 || bytes + victims[next].storedBytes <= pruneBatchBytes)) {
+            remove.rebind({Value::int_(victims[next].id)});
+            remove.run();
+            bytes += victims[next].storedBytes;
+            ++count;
+            ++next;
+        }
+        transaction.commit();
+    }
+}
+
 std::int64_t HistoryDatabase::prune(std::optional<Date> olderThan, std::optional<std::int64_t> maxBytes) {
     sqlite3* db = db_.get();
-    std::vector<std::int64_t> victims;
+    std::vector<Victim> victims;
     std::unordered_set<std::int64_t> chosen;
 
     if (olderThan) {
-        Statement query(db, "SELECT id FROM sessions WHERE state <> 0 AND COALESCE(ended, last_write) < ?",
+        Statement query(db,
+                        "SELECT id, stored_bytes FROM sessions"
+                        " WHERE state <> 0 AND COALESCE(ended, last_write) < ?",
                         {unixTime(*olderThan)});
         while (query.step()) {
-            victims.push_back(query.int64(0));
-            chosen.insert(victims.back());
+            victims.push_back({query.int64(0), query.int64(1)});
+            chosen.insert(victims.back().id);
         }
     }
 
     if (maxBytes) {
         std::int64_t total = storedBytes(); // recording sessions count too
-        std::vector<std::pair<std::int64_t, std::int64_t>> candidates;
+        std::vector<Victim> candidates;
         {
             Statement query(db,
                             "SELECT id, stored_bytes FROM sessions WHERE state <> 0 ORDER BY started ASC");
             while (query.step())
-                candidates.emplace_back(query.int64(0), query.int64(1));
+                candidates.push_back({query.int64(0), query.int64(1)});
         }
-        for (const auto& [id, bytes] : candidates)
-            if (chosen.count(id) > 0) total -= bytes;
-        for (const auto& [id, bytes] : candidates) {
+        for (const Victim& candidate : candidates)
+            if (chosen.count(candidate.id) > 0) total -= candidate.storedBytes;
+        for (const Victim& candidate : candidates) {
             if (total <= *maxBytes) break;
-            if (chosen.count(id) > 0) continue;
-            victims.push_back(id);
-            chosen.insert(id);
-            total -= bytes;
+            if (chosen.count(candidate.id) > 0) continue;
+            victims.push_back(candidate);
+            chosen.insert(candidate.id);
+            total -= candidate.storedBytes;
         }
     }
 
-    deleteEach(victims);
+    deleteInBatches(victims);
     if (!victims.empty()) compact();
     return static_cast<std::int64_t>(victims.size());
 }

@@ -6,6 +6,7 @@
 
 #include "core/history/HistoryRecords.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -211,7 +212,22 @@ public:
     // Lines matching every word of `text` (the last one as a prefix), in
     // sessions still recording or ended at or after `since`; newest session
     // first, then by seq; at most `limit`. No words: empty, nothing runs.
+    // Bounded for pasted texts of thousands of words, which held the
+    // connection for minutes:
+    // - a search that works longer than its time budget gives up and throws
+    //   (SQLITE_INTERRUPT), whatever it had found;
+    // - snippets mark the matches of the first `highlightedWords` words only
+    //   (the lines found hold them all): a snippet's cost grows with the
+    //   square of its words, it cannot be stopped halfway through a line, and
+    //   its 16 tokens could not show more marked words anyway.
     std::vector<SearchHit> search(std::string_view text, std::optional<Date> since, std::int64_t limit);
+    static constexpr std::size_t highlightedWords = 16;
+    // What one search may take: far more than any typed query needs on a
+    // large history, and short enough that requests queued behind it on the
+    // same connection still come promptly.
+    static constexpr std::chrono::milliseconds searchTimeBudget{2000};
+    // Another budget for this connection's searches (tests, benchmarks).
+    void setSearchTimeBudget(std::chrono::milliseconds budget) { searchTimeBudget_ = budget; }
     // The full-text query for a search text: each word as a quoted phrase, the
     // last one as a prefix; none when the text has no words.
     static std::optional<std::string> ftsQuery(std::string_view text);
@@ -234,7 +250,16 @@ public:
     // Deletes finished sessions that ended before `olderThan`, then the oldest
     // finished ones while the total exceeds `maxBytes`; never a recording
     // session. Returns the number deleted; compacts when it is not 0.
+    // The sessions go in batches, one transaction each (see below): a
+    // failure rolls back its batch and throws, earlier batches stay deleted.
     std::int64_t prune(std::optional<Date> olderThan, std::optional<std::int64_t> maxBytes);
+    // A prune's batch: at most this many sessions, and no more stored bytes
+    // than this unless one session alone holds more. A transaction per
+    // session made pruning a large history take minutes (each commit writes
+    // the log and a new full-text segment); a batch this size still holds the
+    // write lock, which recorders wait for, only briefly.
+    static constexpr std::size_t pruneBatchSessions = 256;
+    static constexpr std::int64_t pruneBatchBytes = std::int64_t{16} << 20;
     // Gives free pages back to the file system and empties the write-ahead log.
     void compact();
     // Closes recording sessions whose recorder is gone: their saved screen
@@ -291,6 +316,18 @@ private:
 
     // One transaction per session; earlier deletions stay when one fails.
     void deleteEach(const std::vector<std::int64_t>& ids);
+    // The search of a full-text query, without the time budget; snippets
+    // mark the matches of `marked`.
+    std::vector<SearchHit> matching(const std::string& query, const std::string& marked,
+                                    std::optional<Date> since, std::int64_t limit);
+    std::chrono::milliseconds searchTimeBudget_ = searchTimeBudget;
+    // A session to delete and the bytes it stores.
+    struct Victim {
+        std::int64_t id;
+        std::int64_t storedBytes;
+    };
+    // In list order, a transaction per batch; earlier batches stay when one fails.
+    void deleteInBatches(const std::vector<Victim>& victims);
 };
 
 } // namespace corvane

@@ -196,7 +196,8 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
 
     if (pendingPattern_) {
         const BodyClass body = patterns[*pendingPattern_].body;
-        while (i < n && inBody(body, buffer[i])) buffer[i++] = mask;
+        // Bytes masked already go on the body, as they do in a token's scan.
+        while (i < n && (inBody(body, buffer[i]) || buffer[i] == mask)) buffer[i++] = mask;
         if (i == n) return;
         pendingPattern_.reset();
     }
@@ -217,11 +218,11 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
             } else if (b == 0x1B) {
                 escapeState_ = 1;
                 ++i;
-            } else if (b == '-' && standsAt(buffer, i, endKey)) {
+            } else if (b == '-' && standsAt(buffer, i, boundary)) {
                 // The rest of the end line is ordinary text again.
                 inPrivateKey_ = false;
-                i += endKey.size();
-            } else if (isAlnum(b) || b == '+' || b == '/' || b == '=') {
+                i += boundary.size();
+            } else if (isAlnum(b) || b == '+' || b == '/' || b == '=' || b == mask) {
                 buffer[i++] = mask;
                 ++privateKeyBytes_;
             } else if (b == '\t' || b == '\n' || b == '\r' || b == ' ' || b == ',' || b == '-' || b == ':') {
@@ -282,7 +283,14 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
         if (!matched) ++i;
     }
 
-    if (!inPrivateKey_) keepCarry(buffer);
+    if (!inPrivateKey_) {
+        keepCarry(buffer);
+    } else if (escapeState_ == 0) {
+        // Hyphens at the end may open the end line: read them again with what follows.
+        std::size_t r = n;
+        while (r > 0 && n - r < boundary.size() - 1 && buffer[r - 1] == '-') --r;
+        if (r < n && (r == 0 || buffer[r - 1] != '-')) carry_.assign(buffer.begin() + static_cast<std::ptrdiff_t>(r), buffer.end());
+    }
 }
 
 void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
@@ -290,7 +298,8 @@ void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
     std::size_t start = n;
 
     std::size_t r = n;
-    while (r > 0 && isWordByte(buffer[r - 1])) --r;
+    // Bytes masked already may be the body so far of a secret read again.
+    while (r > 0 && (isWordByte(buffer[r - 1]) || buffer[r - 1] == mask)) --r;
     const std::size_t run = n - r;
     if (run > 0 && run <= maxCarry) {
         const std::span<const std::uint8_t> tail = buffer.subspan(r);
@@ -313,14 +322,27 @@ void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
 
     // A begin line cut short would otherwise let the key body that follows
     // through unmasked: keep it and read it again with the next piece.
+    // Most tails hold no hyphen at all: only hyphens are looked at.
     for (std::size_t s = n > beginLineReach ? n - beginLineReach : 0; s < n; ++s) {
-        if (buffer[s] == '-' && mayStillOpenKeyBlock(buffer, s)) {
+        const void* hyphen = std::memchr(buffer.data() + s, '-', n - s);
+        if (!hyphen) break;
+        s = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hyphen) - buffer.data());
+        if (mayStillOpenKeyBlock(buffer, s)) {
             start = std::min(start, s);
             break;
         }
     }
 
     if (start < n) carry_.assign(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end());
+}
+
+std::size_t SecretRedactor::carriedBody() const {
+    if (!carryHasPrefix_) return 0;
+    const std::span<const std::uint8_t> carry(carry_);
+    for (const Pattern& pattern : patterns)
+        if (carry.size() > pattern.prefix.size() && standsAt(carry, 0, pattern.prefix))
+            return carry.size() - pattern.prefix.size();
+    return 0;
 }
 
 // Shorter texts hold no secret: the shortest token and the shortest

@@ -16,6 +16,20 @@ namespace corvane {
 // lengths and offsets never change. A secret may be split over several
 // pieces: the redactor carries just enough state to finish the job and says
 // how many bytes of the previous piece must be masked after the fact.
+//
+// What a terminal shows is read as one such stream too, row after row: a
+// row's text without its trailing blanks and then a line break, except that
+// a row filled to its last column runs on into the next row with nothing
+// between them, as a line the terminal wrapped itself would. So a secret is
+// masked whole wherever its line breaks at the margin: wrapped by the
+// terminal, moved to the next row by a line editor, or broken at the
+// terminal's width by a program. (A token that begins right at the start of
+// a row after a full row ending in a letter, digit, "-" or "_" reads as part
+// of that word there, as it would on one long row; each stored line is
+// still masked on its own as well.) The output bytes that drew the masked
+// characters are masked in the raw output, whatever sequences, attributes,
+// cursor moves or redraws stood between them: see the recorder's
+// `ScreenSecrets`.
 class SecretRedactor {
 public:
     // Character classes of token bodies (ASCII only).
@@ -56,10 +70,16 @@ public:
     }};
 
     // PEM encapsulation boundaries: the opening of a begin line, the end of a
-    // begin line whose label names a private key, and the opening of an end line.
+    // begin line whose label names a private key, and the opening of an end
+    // line. A key block ends at the five hyphens that open its end line: no
+    // other line of a key block holds them, and a block shown a character at
+    // a time has them before the rest of "-----END " arrives, which must
+    // not be masked meanwhile. Hyphens at the end of a piece inside a key
+    // block are carried, so five split between two pieces still end it.
     static constexpr std::string_view beginKey = "-----BEGIN ";
     static constexpr std::string_view privateKeyMarker = "PRIVATE KEY-----";
     static constexpr std::string_view endKey = "-----END ";
+    static constexpr std::string_view boundary = "-----";
 
     static constexpr std::size_t maxCarry = 96;
     static constexpr std::uint8_t mask = '*';
@@ -82,7 +102,12 @@ public:
     // next scan (at most `maxCarry`): the most a later piece can mask after
     // the fact.
     std::size_t carriedBytes() const { return carry_.size(); }
+    // While `mightBeInsideSecret`, how many of the carried bytes are the
+    // token's body so far (its prefix stays visible); else 0.
+    std::size_t carriedBody() const;
     bool inPrivateKey() const { return inPrivateKey_; }
+    // Nothing read so far bears on what follows: as a fresh redactor.
+    bool holdsNothing() const { return carry_.empty() && !pendingPattern_ && !inPrivateKey_; }
 
     // One text with secrets masked, through a fresh redactor.
     static std::string redacting(std::string_view text);

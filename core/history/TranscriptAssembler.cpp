@@ -244,7 +244,6 @@ TranscriptAssembler::Collected TranscriptAssembler::collect(const TranscriptScre
 
 TranscriptAssembler::Collected TranscriptAssembler::collectRows(const TranscriptScreen& screen) {
     Collected collected;
-    const std::int64_t top = screen.firstVisibleRow();
     if (nextRow_ < screen.firstAvailableRow()) {
         // A long line that lost its first rows goes on from the first one held.
         const bool inPending = nextRow_ == pendingStart_ && screen.firstAvailableRow() < pendingEnd_;
@@ -252,7 +251,10 @@ TranscriptAssembler::Collected TranscriptAssembler::collectRows(const Transcript
         pendingStart_ = inPending ? nextRow_ : -1;
         collected.droppedRows = true;
     }
-    if (nextRow_ > top) nextRow_ = top;
+    if (nextRow_ > screen.firstVisibleRow()) nextRow_ = screen.firstVisibleRow();
+    // Rows that left the screen but may still change (a secret that goes on
+    // into the screen masks them) are read with the visible ones.
+    const std::int64_t top = std::max(nextRow_, std::min(screen.firstVisibleRow(), screen.firstUnsettledRow()));
 
     if (recent_.isReprinting && clock - recent_.reprintStartedAt > reprintTimeout) {
         // Reprinted rows still on screen must never be saved later.
@@ -344,6 +346,28 @@ std::vector<TranscriptAssembler::Line> TranscriptAssembler::alternateScreenWillO
     if (cursor && cursor->isWrapped && !groups.empty()) groups.pop_back();
     dropTrailingEmpty(groups);
     for (LogicalRow& group : groups) save(group, collected.lines);
+    return std::move(collected.lines);
+}
+
+std::vector<TranscriptAssembler::Line> TranscriptAssembler::linesBeforeMarker(const TranscriptScreen& screen) {
+    Collected collected = collectRows(screen);
+    droppedUnreported_ = droppedUnreported_ || collected.droppedRows;
+    if (screen.isAlternateScreen()) {
+        flushRepeats(collected.lines);
+        for (Line& line : snapshotAlternateScreen(screen)) collected.lines.push_back(std::move(line));
+        return std::move(collected.lines);
+    }
+    std::int64_t end = screen.cursorRow();
+    while (end > nextRow_) {
+        const std::optional<TranscriptRow> above = screen.row(end - 1);
+        const std::optional<TranscriptRow> row = screen.row(end);
+        if (!above || !((row && row->isWrapped) || runsOn(*above))) break;
+        --end;
+    }
+    std::vector<LogicalRow> groups = logicalRows(screen, nextRow_, end);
+    dropTrailingEmpty(groups);
+    for (LogicalRow& group : groups) save(group, collected.lines);
+    flushRepeats(collected.lines);
     return std::move(collected.lines);
 }
 

@@ -16,10 +16,12 @@
 namespace corvane {
 
 // Turns the rows of a terminal screen into transcript lines: a row is saved
-// when it leaves the visible area, wrapped rows are joined, repeats and blank
-// runs are folded, and reprints after a wipe are left out. The owner tells it
-// before and after the output that destroys rows. One owner calls it; it
-// reads no clock of its own (the owner sets `clock`).
+// when it leaves the visible area (and the screen counts it settled: a
+// secret going on below may still mask it), wrapped rows are joined, repeats
+// and blank runs are folded, and reprints after a wipe are left out. The
+// owner tells it before and after the output that destroys rows, and asks
+// for the lines shown so far before a marker. One owner calls it; it reads
+// no clock of its own (the owner sets `clock`).
 class TranscriptAssembler {
 public:
     struct Line {
@@ -52,6 +54,12 @@ public:
     void screenWiped(const TranscriptScreen& screen, bool scrollbackCleared);
     // Before output that switches to the alternate screen.
     std::vector<Line> alternateScreenWillOpen(const TranscriptScreen& screen);
+    // The lines shown so far, for a marker that must follow them (a pause,
+    // lost output): the rows above the cursor's row not saved yet, except a
+    // line that runs on into the cursor's row (wrapped into it, or filled to
+    // its last column right above it), which may still change; repeats not
+    // told yet; on the alternate screen, its lines not snapshotted yet.
+    std::vector<Line> linesBeforeMarker(const TranscriptScreen& screen);
     // The alternate screen's lines not snapshotted yet.
     std::vector<Line> snapshotAlternateScreen(const TranscriptScreen& screen);
     // The last lines of the session.
@@ -77,6 +85,9 @@ public:
     std::optional<double> reprintTimeoutAt() const;
 
     static std::string trimRight(std::string_view text);
+    // Whether a row is filled to its last column (its last cell is not
+    // blank), so that what follows may go on in the next row.
+    static bool runsOn(const TranscriptRow& row) { return !row.text.empty() && row.text.back() != ' '; }
     static std::string join(const std::vector<TranscriptRow>& rows);
 
     static constexpr double reprintTimeout = 0.75;

@@ -29,6 +29,10 @@ public:
     virtual std::int64_t firstVisibleRow() const = 0;
     virtual std::int64_t visibleRowCount() const = 0;
     virtual bool isAlternateScreen() const = 0;
+    // The first row whose text may still change: the top of the visible
+    // screen, or a row above it that masking may still reach (a secret that
+    // goes on into the screen). Rows before it are final.
+    virtual std::int64_t firstUnsettledRow() const { return firstVisibleRow(); }
     // The absolute index of the cursor's row.
     virtual std::int64_t cursorRow() const = 0;
     // The row at an absolute index, or none when it is not held.

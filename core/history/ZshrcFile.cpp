@@ -120,6 +120,41 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// A regular file of the user's own with its owner write bit: what they could
+// change themselves. Read from the bits, as root may open any file anyway.
+bool userMayChange(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWUSR) != 0;
+}
+
+// Writes `text` over the file's content from its start and cuts it to size.
+bool overwrite(int fd, std::string_view text) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, text) &&
+           ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// The new text written into the file itself (`checked` is what was checked
+// and backed up), so that every name of it shows the new text. Room for the
+// whole text is taken first; a write that fails after that puts the old
+// text back as far as it can.
+bool rewriteInPlace(const std::string& path, const struct stat& checked, std::string_view old,
+                    std::string_view text) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat opened {};
+    if (file.fd < 0 || ::fstat(file.fd, &opened) != 0) return false;
+    // Replaced since it was checked: not the file that was backed up.
+    if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) return false;
+    if (text.size() > static_cast<std::size_t>(opened.st_size)) {
+        const int reserved = ::posix_fallocate(file.fd, 0, static_cast<off_t>(text.size()));
+        if (reserved != 0 && reserved != EOPNOTSUPP) {
+            ::ftruncate(file.fd, opened.st_size); // a partial reservation may have grown it
+            return false;
+        }
+    }
+    if (overwrite(file.fd, text)) return true;
+    overwrite(file.fd, old);
+    return false;
+}
+
 // The text at the resolved path; none when there is no file.
 std::optional<std::string> readResolved(const std::string& resolved, const std::string& given) {
     std::string text;
@@ -177,14 +212,20 @@ void update(const std::string& path, const std::optional<std::string>& backupPat
     const std::string text = transform(old);
     if (text == old) return;
 
+    struct stat info {};
+    const bool found = ::stat(target.c_str(), &info) == 0;
+    if (found && !userMayChange(info)) throw Problem::writeFailed(path); // before the backup: nothing changes
+
     if (backupPath && current && !exists(*backupPath)) {
         PathText::createFolders(PathText::deletingLastComponent(*backupPath), 0700);
         if (!createFile(*backupPath, old, 0600)) throw Problem::writeFailed(*backupPath);
     }
 
-    mode_t mode = 0644;
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 0777;
+    if (found && info.st_nlink > 1) {
+        if (!rewriteInPlace(target, info, old, text)) throw Problem::writeFailed(path);
+        return;
+    }
+    const mode_t mode = found ? info.st_mode & 0777 : 0644;
     try {
         writeFileAtomically(target, text, mode);
     } catch (const std::system_error&) {

@@ -4,6 +4,22 @@
 // links are followed (the link stays, its target is rewritten), text that is
 // not UTF-8 is never touched, a one-time backup is kept, and the new text
 // reaches the file only through one rename, so a failure leaves it as it was.
+//
+// A file the user could not change in place is refused (writeFailed) before
+// anything is written, the backup included: one they made read-only (no
+// owner write bit), one owned by another user, or anything but a regular
+// file. Replacing it by a rename would need only a writable folder, so it
+// would succeed anyway, and as root even an open for writing would; hence
+// the owner and mode bits are checked, not the outcome of an open.
+//
+// A file with a second name (a hard link, as some dotfiles setups make) is
+// rewritten in place, after the backup, so both names keep showing the same
+// file: a rename would give this name a new file and leave the other with
+// the old text, splitting them without a word. Refusing would leave such
+// users no way to turn history on. Only for such a file is the single rename
+// given up: room for the whole new text is taken first, so a full disk stops
+// the write before the old text is touched, and a write that fails midway
+// puts the old text back as far as it can.
 
 #include <exception>
 #include <functional>

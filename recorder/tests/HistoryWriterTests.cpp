@@ -25,6 +25,7 @@
 #include "recorder/HistoryWriter.hpp"
 #include "recorder/ThreadPriority.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/SecretLeaks.hpp"
 #include "recorder/tests/StoredHistory.hpp"
 #include "recorder/tests/ThreadScheduling.hpp"
 
@@ -266,6 +267,39 @@ TEST_F(HistoryWriterTest, HalfATokenTypedSlowlyIsNeverStoredInClear) {
     }
 }
 
+// Typed across the margin as a line editor shows it (the key at the last
+// column, then a space and a return that take the cursor to the next row,
+// which it clears), with a pause longer than the hold in the middle of it.
+TEST_F(HistoryWriterTest, AKeyTypedSlowlyAcrossTheMarginIsNeverStoredInClear) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    const testing::TestSecret& secret = testing::testSecrets()[1];
+    const std::string line = "$ export K=" + secret.text; // the margin comes after "ghp_Zq7Xp"
+    double t = 0.1;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        show((k + 1) % 20 == 0 ? line.substr(k, 1) + " \r\x1b[K" : line.substr(k, 1), t);
+        stepAt(t);
+        // Three keys after the margin, the typist stops for longer than the hold.
+        t += k == 22 ? 6.5 : 0.2;
+    }
+    show("\r\n$ ", t);
+    stepAt(t + 1.1);
+    writer().finishSession();
+
+    std::string all;
+    for (const std::string& text : texts(id)) all += text + "\n";
+    EXPECT_EQ(all, "$ export K=ghp_*****\n" + std::string(20, '*') + "\n" + std::string(11, '*') + "\n$\n");
+    const std::string raw = rawOf(id);
+    EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(raw), secret)) << testing::withoutControls(raw);
+    const std::string cast = TranscriptExport::asciicast(sessions()[0], reader().chunks(id));
+    EXPECT_EQ(testing::screenShowing(testing::asciicastOutput(cast), 20, 4, secret), "");
+    for (const char* file : {"History.sqlite", "History.sqlite-wal"}) {
+        std::string bytes;
+        if (std::filesystem::exists(folder / file)) bytes = readFile(folder / file);
+        EXPECT_FALSE(testing::showsPartOf(bytes, secret)) << file;
+    }
+}
+
 TEST_F(HistoryWriterTest, PausesLeaveWhatWasShownMeanwhileOutOfTheTranscript) {
     ASSERT_TRUE(writer().open());
     const std::int64_t id = *writer().sessionID;
@@ -291,9 +325,71 @@ TEST_F(HistoryWriterTest, PausesLeaveWhatWasShownMeanwhileOutOfTheTranscript) {
     show("after\r\nc1\r\nc2\r\nc3\r\nc4\r\n", 4.7);
     stepAt(5.8);
     writer().finishSession();
-    EXPECT_EQ(texts(id), (std::vector<std::string>{"before", "Recording paused", "Recording resumed", "b3", "after",
-                                                   "c1", "c2", "c3", "c4"}));
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"before", "b1", "b2", "b3", "Recording paused", "Recording resumed",
+                                                   "after", "c1", "c2", "c3", "c4"}));
     EXPECT_EQ(rawOf(id), "before\r\nb1\r\nb2\r\nb3\r\nafter\r\nc1\r\nc2\r\nc3\r\nc4\r\n");
+}
+
+// The lines shown before a pause stand before its marker, those shown
+// after the resume after its marker; nothing shown meanwhile is stored,
+// whether the writer takes the pause and the resume in one step or in
+// steps of their own.
+class HistoryWriterPauseTest : public HistoryWriterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HistoryWriterPauseTest, PauseMarkersStandWhereThePauseHappened) {
+    const bool stepEach = GetParam();
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    const auto step = [&](double seconds) {
+        if (stepEach) stepAt(seconds);
+    };
+    show("$ echo one\r\none\r\n$ echo two\r\ntwo\r\n$ rec pause\r\n", 0.1);
+    step(0.1);
+    pauseTerminal(true, 0.2);
+    step(0.2);
+    show("paused.\r\n$ echo hidden\r\nhidden\r\n$ rec resume\r\n", 0.3);
+    step(0.3);
+    pauseTerminal(false, 0.4);
+    step(0.4);
+    show("resumed.\r\n$ echo three\r\nthree\r\n$ exit\r\n", 0.5);
+    stepAt(1.6);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"$ echo one", "one", "$ echo two", "two", "$ rec pause",
+                                                   "Recording paused for this terminal", "Recording resumed",
+                                                   "resumed.", "$ echo three", "three", "$ exit"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneStepOrMany, HistoryWriterPauseTest, ::testing::Bool());
+
+TEST_F(HistoryWriterTest, PauseMarkersAroundAFullScreenProgram) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    // A full-screen program runs while the recording is paused.
+    show("$ echo one\r\none\r\n$ rec pause\r\n", 0.1);
+    pauseTerminal(true, 0.2);
+    show("paused.\r\n$ top\r\n\x1b[?1049h\x1b[Htop secret\r\nload 9\r\n", 0.3);
+    stepAt(0.3);
+    stepAt(1.5); // sampled after a second of quiet, while paused
+    show("\x1b[?1049l$ rec resume\r\n", 1.6);
+    pauseTerminal(false, 1.7);
+    show("resumed.\r\n", 1.8);
+    stepAt(1.8);
+    // The recording is paused while one runs: its screen so far stands first.
+    show("$ top\r\n\x1b[?1049h\x1b[Hload 1.0\r\nproc one\r\n", 2.0);
+    stepAt(2.0);
+    pauseTerminal(true, 2.1);
+    show("\x1b[Hload 2.0\r\nproc two\r\n", 2.2);
+    stepAt(2.2);
+    stepAt(3.5);
+    show("\x1b[?1049l$ ", 3.6);
+    pauseTerminal(false, 3.7);
+    show("echo three\r\nthree\r\n", 3.8);
+    stepAt(3.8);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"$ echo one", "one", "$ rec pause", "Recording paused for this terminal",
+                                                   "Recording resumed", "resumed.", "$ top", "load 1.0", "proc one",
+                                                   "Recording paused for this terminal", "Recording resumed",
+                                                   "$ echo three", "three"}));
 }
 
 TEST_F(HistoryWriterTest, TheTerminalsOwnPauseAndADisabledHistory) {
@@ -463,15 +559,17 @@ TEST_P(HistoryWriterLimitTest, TheSizeLimitStopsRecordingButNotTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(RawAndText, HistoryWriterLimitTest, ::testing::Bool());
 
-TEST_F(HistoryWriterTest, OutputRefusedByAFullBufferLeavesAMarker) {
-    writer(-1, 8);
+TEST_F(HistoryWriterTest, OutputRefusedByAFullBufferLeavesAMarkerWhereItWasLost) {
+    writer(-1, 16);
     ASSERT_TRUE(writer().open());
     const std::int64_t id = *writer().sessionID;
-    show("12345\r\n", 0.1);
-    show("refused", 0.2);
-    stepAt(0.3);
-    EXPECT_EQ(texts(id, Kind::marker), (std::vector<std::string>{"Some output came too fast to record"}));
-    EXPECT_EQ(rawOf(id), "12345\r\n");
+    show("one\r\ntwo\r\n", 0.1);
+    show("refused output", 0.2);
+    show("x\r\n", 0.3);
+    stepAt(0.4);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"one", "two", "Some output came too fast to record", "x"}));
+    EXPECT_EQ(rawOf(id), "one\r\ntwo\r\nx\r\n");
 }
 
 TEST_F(HistoryWriterTest, AnyOtherDatabaseErrorStopsRecording) {

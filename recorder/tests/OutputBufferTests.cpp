@@ -55,11 +55,12 @@ TEST(OutputBufferTest, OutputThatDoesNotFitIsRefusedWhole) {
     OutputBuffer buffer(10);
     EXPECT_TRUE(buffer.append(bytes("12345678"), 0));
     EXPECT_FALSE(buffer.append(bytes("abc"), 1));
+    EXPECT_FALSE(buffer.append(bytes("def"), 1.5)); // the first refusal of a batch is its event
     EXPECT_TRUE(buffer.append(bytes("90"), 2));
     OutputBuffer::Batch& batch = buffer.take();
     EXPECT_EQ(std::string(batch.bytes.begin(), batch.bytes.end()), "1234567890");
     EXPECT_TRUE(batch.dropped);
-    EXPECT_EQ(batch.events, (std::vector<Event>{Event::output(0, 8), Event::output(2, 2)}));
+    EXPECT_EQ(batch.events, (std::vector<Event>{Event::output(0, 8), Event::refused(1), Event::output(2, 2)}));
 
     // The next batch starts empty and undropped, with its storage kept.
     EXPECT_TRUE(buffer.append(bytes("abc"), 3));
@@ -98,7 +99,7 @@ TEST(OutputBufferTest, PausesGoInOrderAndAreNeverRefused) {
     buffer.pauseTerminal(3, true); // also when output was refused
     OutputBuffer::Batch& batch = buffer.take();
     EXPECT_EQ(batch.events, (std::vector<Event>{Event::terminalPause(0.6, false), Event::output(1, 2),
-                                                Event::terminalPause(3, true)}));
+                                                Event::refused(2), Event::terminalPause(3, true)}));
     EXPECT_FALSE(batch.terminalPausedAtEnd);
 
     // A full event list: the newest pause waits for the end of the batch.

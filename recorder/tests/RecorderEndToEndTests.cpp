@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,7 +23,9 @@
 #include "core/history/ShellHook.hpp"
 #include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
+#include "recorder/Recorder.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/SecretLeaks.hpp"
 
 namespace corvane {
 namespace {
@@ -155,6 +158,239 @@ protected:
 
     testing::TempFolder folder;
 };
+
+// Types text a key at a time, as a person does: each key once the shell has
+// answered the one before.
+void typeKeys(Terminal& terminal, const std::string& text) {
+    for (const char c : text) {
+        const std::size_t before = terminal.shown().size();
+        terminal.type(std::string(1, c));
+        terminal.waitFor([&](const std::string& shown) { return shown.size() > before; }, std::chrono::seconds(10));
+    }
+}
+
+// Whether the shell waits at its prompt ("%# ": "# " for the superuser).
+bool atPrompt(const std::string& shown) {
+    const std::string text = testing::withoutControls(shown);
+    return text.ends_with("% ") || text.ends_with("# ");
+}
+
+// A default zsh without start-up files, its prompt "%# ", recorded.
+class ZshRecorderTest : public RecorderTest {
+protected:
+    pid_t startZsh(Terminal& terminal) {
+        std::vector<std::string> env = environment();
+        env.push_back("PS1=%# ");
+        const pid_t pid = spawnOn(terminal, record({zshPath(), "-f", "-i"}), env, folder.path());
+        EXPECT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+        return pid;
+    }
+    void exitZsh(Terminal& terminal, pid_t pid) {
+        terminal.type("exit\r");
+        EXPECT_EQ(waitExit(pid), 0);
+        terminal.waitForClose();
+    }
+    HistorySession onlySession(HistoryDatabase& db) {
+        const std::vector<HistorySession> sessions = sessionsIn(db);
+        EXPECT_EQ(sessions.size(), 1u);
+        return sessions.empty() ? HistorySession{} : sessions[0];
+    }
+
+    // Nothing of the secret anywhere the session is stored or shown again:
+    // its lines, the full-text index, the raw output (with and without its
+    // sequences), the three exports, a plain terminal playing the asciicast
+    // export, the bytes of the database file and of its log.
+    void expectNothingOf(const testing::TestSecret& secret, int cols, int rows) {
+        HistoryDatabase db(database(), true);
+        const HistorySession session = onlySession(db);
+        const std::vector<HistoryLine> lines = db.lines(session.id);
+        std::string all;
+        for (const HistoryLine& line : lines) all += line.text + "\n";
+        EXPECT_FALSE(testing::showsPartOf(all, secret)) << all;
+        EXPECT_NE(all.find(secret.text.substr(0, secret.visible) + "****"), std::string::npos) << all;
+        const std::string body = secret.body();
+        for (std::size_t k = 0; k + 6 <= body.size(); ++k)
+            EXPECT_TRUE(db.search(body.substr(k, 6), std::nullopt, 10).empty()) << body.substr(k, 6);
+        const std::string raw = rawOf(db, session.id);
+        EXPECT_FALSE(testing::showsPartOf(raw, secret));
+        EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(raw), secret)) << testing::withoutControls(raw);
+        EXPECT_FALSE(testing::showsPartOf(TranscriptExport::plainText(session, lines, std::nullopt), secret));
+        EXPECT_FALSE(testing::showsPartOf(TranscriptExport::markdown(session, lines, std::nullopt), secret));
+        const std::string cast = TranscriptExport::asciicast(session, db.chunks(session.id));
+        EXPECT_FALSE(testing::showsPartOf(cast, secret));
+        EXPECT_EQ(testing::screenShowing(testing::asciicastOutput(cast), cols, rows, secret), "");
+        for (const std::string& file : {database(), database() + "-wal"}) {
+            if (!std::filesystem::exists(file)) continue;
+            EXPECT_FALSE(testing::showsPartOf(readFile(file), secret)) << file;
+        }
+    }
+};
+
+// The commands of a key's report: the key as the value of a variable, then
+// echoed, then echoed through a program that breaks it at the terminal's
+// width. Shorter keys get a longer name, so that every key meets the margin.
+std::vector<std::string> keyCommands(const testing::TestSecret& secret, int cols) {
+    std::vector<std::string> commands;
+    if (secret.name == "anthropic") {
+        commands = {"export ANTHROPIC_API_KEY=" + secret.text, "echo \"token: " + secret.text + "\""};
+    } else {
+        const std::size_t before = static_cast<std::size_t>(cols) - 10;
+        commands = {"export " + std::string(before - 10, 'K') + "=" + secret.text,
+                    "echo \"" + std::string(before - 8, '.') + " " + secret.text + "\""};
+    }
+    commands.push_back(commands[1] + " | fold -w " + std::to_string(cols));
+    return commands;
+}
+
+// A terminal of a width with a kind of key.
+class ZshKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+protected:
+    int cols() const { return std::get<0>(GetParam()); }
+    const testing::TestSecret& secret() const {
+        return testing::testSecrets()[static_cast<std::size_t>(std::get<1>(GetParam()))];
+    }
+};
+
+class ZshTypedKeyTest : public ZshKeyTest {};
+
+// A key typed a key at a time on a command line that the line editor breaks
+// at the margin itself, then echoed, and folded at the width: masked whole
+// in everything stored.
+TEST_P(ZshTypedKeyTest, AKeyTypedAcrossTheMarginIsStoredNowhereInClear) {
+    const int cols = this->cols();
+    const testing::TestSecret& secret = this->secret();
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    for (const std::string& command : keyCommands(secret, cols)) {
+        terminal.forget();
+        typeKeys(terminal, command);
+        terminal.type("\r");
+        // Its output, then the prompt again.
+        ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+            return shown.find('\n') != std::string::npos && atPrompt(shown);
+        })) << terminal.shown();
+    }
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, cols, 24);
+    // The command lines are still stored as the rows they were shown on.
+    HistoryDatabase db(database(), true);
+    const std::vector<HistoryLine> lines = db.lines(onlySession(db).id);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text.size(), static_cast<std::size_t>(cols)) << lines[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshTypedKeyTest,
+                         ::testing::Combine(::testing::Values(80, 100), ::testing::Values(0, 1, 2)));
+
+class ZshPastedKeyTest : public ZshKeyTest {};
+
+// A bracketed paste, which the line editor draws highlighted and then again
+// with an attribute in front of every character.
+TEST_P(ZshPastedKeyTest, APastedKeyIsStoredNowhereInClear) {
+    const int cols = this->cols();
+    const testing::TestSecret& secret = this->secret();
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.type("\x1b[200~" + keyCommands(secret, 80)[0] + "\x1b[201~");
+    ASSERT_TRUE(terminal.waitForText(secret.text.substr(secret.text.size() - 4))) << terminal.shown();
+    terminal.type("\r");
+    // Drawn again, without the highlight, as the line is taken.
+    ASSERT_TRUE(terminal.waitForText("\x1b[27m" + secret.text.substr(secret.text.size() - 1))) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, cols, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshPastedKeyTest,
+                         ::testing::Combine(::testing::Values(80, 250), ::testing::Values(0, 1)));
+
+// A private key pasted into a here-document and printed by the command: the
+// line editor draws the paste again a character at a time, and at 40
+// columns breaks each line of the key body at the margin itself.
+class ZshPrivateKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZshPrivateKeyTest, APastedPrivateKeyIsStoredNowhereInClear) {
+    const int cols = GetParam();
+    const std::vector<std::string> body{"MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7Zq3Xp9Lm2Wk5R",
+                                        "t8Yb4Nc6Hd1Jf0Gs7VxEuAaQ2wE9rT4yU6iO3pA5sD8fG1hJ0kL7zX4cV2bN9mQ1",
+                                        "Wq3Er5Ty7Ui9Op2As4Df6Gh8Jk0Lz1Xc3Vb5Nm7Qw9Er2Ty4Ui6Op8As0Df3Gh5"};
+    std::string block = "cat <<'EOF'\n-----BEGIN PRIVATE KEY-----\n";
+    for (const std::string& line : body) block += line + "\n";
+    block += "-----END PRIVATE KEY-----\nEOF";
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.type("\x1b[200~" + block + "\x1b[201~");
+    ASSERT_TRUE(terminal.waitForText("EOF")) << terminal.shown();
+    terminal.forget();
+    terminal.type("\r");
+    ASSERT_TRUE(terminal.waitForText("-----END PRIVATE KEY-----\r\n")) << terminal.shown();
+    ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+    exitZsh(terminal, pid);
+    for (const std::string& line : body) {
+        SCOPED_TRACE(line);
+        expectNothingOf({"private key", line, 0}, cols, 24);
+    }
+    HistoryDatabase db(database(), true);
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : db.lines(onlySession(db).id)) texts.push_back(line.text);
+    // The key is printed as it was pasted, its lines masked in full.
+    const auto begin = std::find(texts.rbegin(), texts.rend(), "-----BEGIN PRIVATE KEY-----");
+    ASSERT_NE(begin, texts.rend());
+    std::vector<std::string> expected;
+    for (const std::string& line : body) expected.push_back(std::string(line.size(), '*'));
+    expected.push_back("-----END PRIVATE KEY-----");
+    std::vector<std::string> printed(begin.base(), texts.end());
+    printed.resize(std::min(printed.size(), expected.size()));
+    EXPECT_EQ(printed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ZshPrivateKeyTest, ::testing::Values(40, 80));
+
+// The recording paused and resumed from the shell: the markers stand where
+// it happened, and nothing shown meanwhile is stored, with or without a
+// full-screen program on the alternate screen during the pause.
+class ZshPauseTest : public ZshRecorderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZshPauseTest, PauseMarkersStandWhereThePauseHappened) {
+    Terminal terminal(100, 24);
+    const pid_t pid = startZsh(terminal);
+    std::vector<std::pair<std::string, std::string>> commands{
+        {"echo one", "one\r\n"},
+        {"echo two", "two\r\n"},
+        {recorder + " pause", "Recording paused for this terminal."},
+        {"echo hidden", "hidden\r\n"},
+        {recorder + " resume", "Recording resumed for this terminal."},
+        {"echo three", "three\r\n"},
+    };
+    if (GetParam())
+        commands.insert(commands.begin() + 4,
+                        {"printf '\\e[?1049h\\e[Hfull screen\\n'; sleep 1.5; printf '\\e[?1049l'", "full screen"});
+    for (const auto& [command, answer] : commands) {
+        terminal.forget();
+        terminal.type(command + "\r");
+        ASSERT_TRUE(terminal.waitForText(answer)) << terminal.shown();
+        // The prompt again: the command is done.
+        ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+    }
+    exitZsh(terminal, pid);
+
+    HistoryDatabase db(database(), true);
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : db.lines(onlySession(db).id)) {
+        // The commands print their message right after the signal, and the
+        // recorder may read it before it takes the signal: it may be stored
+        // before the pause, and missed after the resume.
+        if (line.text.starts_with(Recorder::pausedMessage) || line.text == Recorder::resumedMessage)
+            continue;
+        // Without the prompt, which is "# " for the superuser.
+        const bool prompted = line.text.starts_with("% ") || line.text.starts_with("# ");
+        texts.push_back(prompted ? "$ " + line.text.substr(2) : line.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"$ echo one", "one", "$ echo two", "two", "$ " + recorder + " pause",
+                                               "Recording paused for this terminal", "Recording resumed",
+                                               "$ echo three", "three", "$ exit"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAFullScreenProgram, ZshPauseTest, ::testing::Bool());
 
 TEST_F(RecorderTest, CommandLineMisuseAndTheSmallCommands) {
     const std::string usage = "usage: corvane-history pause | resume | status\n";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 namespace corvane {
 namespace {
@@ -231,6 +232,73 @@ TEST(HistoryDatabaseQueriesTest, SearchAgreesWithOneOrderedQuery) {
     }
 }
 
+// The snippets of a search for a pasted text took seconds a line.
+TEST(HistoryDatabaseQueriesTest, ALongSearchTextFindsItsLinesAndMarksItsFirstWords) {
+    Store store;
+    std::string line;
+    std::string pasted;
+    for (int i = 0; i < 200; ++i) {
+        line += "w" + std::to_string(i) + " ";
+        pasted = "w" + std::to_string(i) + " " + pasted; // the last words first
+    }
+    store.add(1000, {line, "w0 w1 w2 w199"}, 1010);
+    const auto hits = store.db.search(pasted, std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].seq, 0);
+    // Marked: only words among the first of the text, w199 down to w184.
+    const std::string& snippet = hits[0].snippet;
+    int marked = 0;
+    for (auto at = snippet.find('\x02'); at != std::string::npos; at = snippet.find('\x02', at + 1)) {
+        const int number = std::stoi(snippet.substr(at + 2));
+        EXPECT_GE(number, 200 - static_cast<int>(HistoryDatabase::highlightedWords)) << snippet;
+        ++marked;
+    }
+    EXPECT_GT(marked, 0) << snippet;
+}
+
+// A pasted text of thousands of words held the connection for minutes.
+TEST(HistoryDatabaseQueriesTest, ASearchGivesUpAfterItsTimeBudget) {
+    Store store;
+    const std::vector<std::string> words{"make", "build", "error", "the", "test", "path", "config", "server"};
+    for (int s = 0; s < 40; ++s) {
+        std::vector<std::string> texts;
+        for (int l = 0; l < 50; ++l)
+            texts.push_back(words[(s + l) % 8] + " " + words[(s * l) % 8] + " " + words[l % 8] + " line");
+        store.add(1000 + s, texts, 1000 + s + 1);
+    }
+    std::string pasted;
+    for (int i = 0; i < 3000; ++i)
+        pasted += words[(i * 5) % 8] + (i % 3 == 0 ? "/" : " ");
+
+    // With no time at all, the search stops at its first check.
+    store.db.setSearchTimeBudget(std::chrono::milliseconds(0));
+    try {
+        store.db.search(pasted, std::nullopt, 500);
+        ADD_FAILURE() << "the search did not give up";
+    } catch (const HistoryDatabase::Failure& failure) {
+        EXPECT_EQ(failure.code, 9); // SQLITE_INTERRUPT
+        EXPECT_EQ(failure.message, "the search gave up after 0 ms, its time budget");
+    }
+    // The budget binds searches only, and the connection is left as it was.
+    EXPECT_EQ(store.db.sessions(std::nullopt, std::nullopt, 100).size(), 40u);
+    store.db.deleteSessions({store.db.sessions(std::nullopt, std::nullopt, 1).front().id});
+    OtherConnection(store.db.path).exec("BEGIN IMMEDIATE; COMMIT");
+
+    // A budget shorter than the search (about half a second here) stops it
+    // while it reads, well before it would have ended.
+    store.db.setSearchTimeBudget(std::chrono::milliseconds(20));
+    EXPECT_THROW(store.db.search(pasted, std::nullopt, 500), HistoryDatabase::Failure);
+
+    // With the usual budget the same search returns or gives up; either way it ends.
+    store.db.setSearchTimeBudget(HistoryDatabase::searchTimeBudget);
+    try {
+        EXPECT_TRUE(store.db.search(pasted, std::nullopt, 500).empty());
+    } catch (const HistoryDatabase::Failure& failure) {
+        EXPECT_EQ(failure.code, 9) << failure.message;
+    }
+    EXPECT_EQ(store.hits("build").size(), 100u);
+}
+
 TEST(HistoryDatabaseQueriesTest, DeletingSessions) {
     Store store;
     auto a = store.add(100, {"alpha"}, 110, {1, 2, 3});
@@ -351,6 +419,155 @@ TEST(HistoryDatabaseQueriesTest, Prune) {
             EXPECT_EQ(store.walBytes(), 0) << c.name << ": not compacted";
         }
     }
+}
+
+// A history of `count` sessions written in one transaction: started 10 s apart,
+// each with three indexed lines and a chunk; every 17th still recording, every
+// 13th interrupted without an end time, the rest ended at scattered times;
+// every 50th counts 3 MiB, so batches end by size too.
+void writeHistory(const std::string& path, int count) {
+    HistoryDatabase(path).compact(); // the schema
+    OtherConnection db(path);
+    db.exec("BEGIN");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(count) +
+            ") INSERT INTO sessions (id, uuid, started, ended, last_write, state, stored_bytes, line_count)"
+            " SELECT i, 'S' || i, 1000 + i * 10,"
+            " CASE WHEN i % 17 = 0 OR i % 13 = 0 THEN NULL ELSE 1000 + i * 10 + (i * 37) % 500 END,"
+            " 1000 + i * 10 + 5, CASE WHEN i % 17 = 0 THEN 0 WHEN i % 13 = 0 THEN 2 ELSE 1 END,"
+            " CASE WHEN i % 50 = 0 THEN 3145728 ELSE 100 + i % 7 END, 3 FROM n");
+    db.exec("INSERT INTO lines (session_id, seq, t, kind, text)"
+            " SELECT id, k.seq, k.seq, 0, 'make word' || (id % 7) || ' step' || k.seq || ' id' || id"
+            " FROM sessions, (SELECT 0 AS seq UNION ALL SELECT 1 UNION ALL SELECT 2) k");
+    db.exec("INSERT INTO chunks (session_id, seq, t, raw_length, data, timing)"
+            " SELECT id, 0, 0, 20, randomblob(20), randomblob(12) FROM sessions");
+    db.exec("COMMIT");
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// Pruning as one transaction per session did it: the victims by age in the
+// order read, then by size oldest first, each deleted on its own.
+std::int64_t pruneOneByOne(const std::string& path, std::optional<double> olderThan,
+                           std::optional<std::int64_t> maxBytes) {
+    OtherConnection db(path);
+    db.exec("PRAGMA synchronous = NORMAL"); // as the store's own connection commits
+    std::vector<std::string> victims;
+    std::set<std::string> chosen;
+    if (olderThan) {
+        for (const auto& row : db.rows("SELECT id FROM sessions WHERE state <> 0"
+                                       " AND COALESCE(ended, last_write) < " +
+                                       std::to_string(*olderThan))) {
+            victims.push_back(row[0]);
+            chosen.insert(row[0]);
+        }
+    }
+    if (maxBytes) {
+        std::int64_t total = db.integer("SELECT COALESCE(SUM(stored_bytes), 0) FROM sessions");
+        const auto candidates =
+            db.rows("SELECT id, stored_bytes FROM sessions WHERE state <> 0 ORDER BY started");
+        for (const auto& row : candidates)
+            if (chosen.count(row[0]) > 0) total -= std::stoll(row[1]);
+        for (const auto& row : candidates) {
+            if (total <= *maxBytes) break;
+            if (!chosen.insert(row[0]).second) continue;
+            victims.push_back(row[0]);
+            total -= std::stoll(row[1]);
+        }
+    }
+    for (const std::string& id : victims)
+        db.exec("BEGIN IMMEDIATE; DELETE FROM sessions WHERE id = " + id + "; COMMIT");
+    return static_cast<std::int64_t>(victims.size());
+}
+
+// Every row that pruning can delete or must keep, and what the index finds.
+std::vector<std::vector<std::string>> contents(const std::string& path) {
+    OtherConnection db(path);
+    db.exec("INSERT INTO lines_fts(lines_fts) VALUES ('integrity-check')");
+    std::vector<std::vector<std::string>> rows;
+    for (const char* sql :
+         {"SELECT * FROM sessions ORDER BY id", "SELECT * FROM lines ORDER BY id",
+          "SELECT session_id, seq, hex(data) FROM chunks ORDER BY session_id, seq",
+          "SELECT rowid FROM lines_fts WHERE lines_fts MATCH 'word3' ORDER BY rowid",
+          "SELECT rowid FROM lines_fts WHERE lines_fts MATCH 'step1 AND id4*' ORDER BY rowid"}) {
+        auto some = db.rows(sql);
+        rows.push_back({sql, std::to_string(some.size())});
+        rows.insert(rows.end(), some.begin(), some.end());
+    }
+    return rows;
+}
+
+TEST(HistoryDatabaseQueriesTest, PruningInBatchesDeletesWhatOneTransactionPerSessionDid) {
+    TempFolder temp;
+    constexpr int sessionCount = 600; // several batches of victims
+    writeHistory(temp / "template.sqlite", sessionCount);
+    const std::int64_t total = sessionCount * 103 + (sessionCount / 50) * (3145728 - 103);
+    struct Case {
+        const char* name;
+        std::optional<double> olderThan;
+        std::optional<std::int64_t> maxBytes;
+    };
+    const Case cases[] = {
+        {"by age", 1000 + 500 * 10, std::nullopt},
+        {"by size", std::nullopt, total / 3},
+        {"both", 1000 + 300 * 10, total / 4},
+        {"everything that may go", 1e12, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string batched = temp / "batched.sqlite";
+        const std::string oneByOne = temp / "one-by-one.sqlite";
+        std::filesystem::copy_file(temp / "template.sqlite", batched,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(temp / "template.sqlite", oneByOne,
+                                   std::filesystem::copy_options::overwrite_existing);
+
+        const std::int64_t expected = pruneOneByOne(oneByOne, c.olderThan, c.maxBytes);
+        std::int64_t removed = 0;
+        {
+            HistoryDatabase db(batched);
+            removed =
+                db.prune(c.olderThan ? std::optional<Date>(at(*c.olderThan)) : std::nullopt, c.maxBytes);
+        }
+        EXPECT_GT(expected, static_cast<std::int64_t>(HistoryDatabase::pruneBatchSessions)) << c.name;
+        EXPECT_EQ(removed, expected) << c.name;
+        EXPECT_EQ(contents(batched), contents(oneByOne)) << c.name;
+    }
+}
+
+// A failure rolls back its own batch only; pruning again finishes the work.
+TEST(HistoryDatabaseQueriesTest, PruningStopsAtAFailedBatchAndKeepsTheBatchesBefore) {
+    TempFolder temp;
+    const std::string path = temp / "History.sqlite";
+    writeHistory(path, 700);
+    const std::int64_t batch = HistoryDatabase::pruneBatchSessions;
+    HistoryDatabase db(path);
+    OtherConnection other(path);
+    // The victims by age, in the order pruning reads them.
+    const auto victims = other.rows("SELECT id, stored_bytes FROM sessions WHERE state <> 0");
+    ASSERT_GT(static_cast<std::int64_t>(victims.size()), 2 * batch);
+    std::int64_t inFirstBatch = 0;
+    std::int64_t bytes = 0;
+    for (const auto& row : victims) {
+        if (inFirstBatch == batch ||
+            (inFirstBatch > 0 && bytes + std::stoll(row[1]) > HistoryDatabase::pruneBatchBytes))
+            break;
+        bytes += std::stoll(row[1]);
+        ++inFirstBatch;
+    }
+    const std::string failing = victims[static_cast<std::size_t>(inFirstBatch) + 3][0];
+    other.exec("CREATE TRIGGER keep BEFORE DELETE ON sessions WHEN old.id = " + failing +
+               " BEGIN SELECT RAISE(ABORT, 'kept'); END");
+
+    EXPECT_THROW(db.prune(at(1e12), std::nullopt), HistoryDatabase::Failure);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM sessions WHERE state <> 0"),
+              static_cast<long long>(victims.size()) - inFirstBatch);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM sessions WHERE id = " + victims[0][0]), 0);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM sessions WHERE id = " + failing), 1);
+
+    other.exec("DROP TRIGGER keep");
+    EXPECT_EQ(db.prune(at(1e12), std::nullopt), static_cast<std::int64_t>(victims.size()) - inFirstBatch);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM sessions WHERE state <> 0"), 0);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM lines"),
+              3 * other.integer("SELECT count(*) FROM sessions"));
 }
 
 TEST(HistoryDatabaseQueriesTest, RepairOfInterruptedSessions) {

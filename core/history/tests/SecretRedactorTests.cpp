@@ -259,16 +259,49 @@ TEST(SecretRedactorTest, PrivateKeySplitAnywhereIsStillMasked) {
                              "-----END RSA PRIVATE KEY-----\n$ ";
     const std::string whole = redactWhole(text);
     ASSERT_NE(whole.find(maskKeyBody(keyBody)), std::string::npos);
+    // Cut anywhere, the end line included: its hyphens wait for the next piece.
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        // An end line cut before its first letters lets those letters be read
-        // as key bytes; the key itself is masked either way.
-        const std::string endLine = "-----END ";
-        const std::size_t endAt = text.find(endLine);
-        if (cut > endAt && cut < endAt + endLine.size()) continue;
         SecretRedactor redactor;
         EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), whole) << "cut at " << cut;
         EXPECT_FALSE(redactor.mightBeInsideSecret());
     }
+}
+
+// A screen that is read again shows the masks made the last time: they go
+// on being a secret's body, in every state a secret may be in.
+TEST(SecretRedactorTest, MasksMadeAlreadyGoOnBeingTheBody) {
+    const std::string body = syntheticBody(SecretRedactor::BodyClass::alnum, 36);
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a body that goes on", {"x ghp_" + body, "***" + body.substr(0, 4) + " y"}, "x ghp_" + stars(43) + " y"},
+        {"a body still too short", {"x ghp_" + stars(6), body.substr(0, 30) + " y"}, "x ghp_" + stars(36) + " y"},
+        {"a key block", {"-----BEGIN EC PRIVATE KEY-----\n**AbC\n-----END EC PRIVATE KEY-----\n"},
+         "-----BEGIN EC PRIVATE KEY-----\n*****\n-----END EC PRIVATE KEY-----\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecretRedactor redactor;
+        EXPECT_EQ(redactPieces(redactor, c.pieces), c.expected);
+    }
+}
+
+TEST(SecretRedactorTest, WhatItCarriesIsTold) {
+    SecretRedactor redactor;
+    EXPECT_TRUE(redactor.holdsNothing());
+    Bytes bytes = bytesOf("export T=ghp_Xq7Zp");
+    redactor.redact(bytes);
+    EXPECT_TRUE(redactor.mightBeInsideSecret());
+    EXPECT_EQ(redactor.carriedBytes(), 9u);
+    EXPECT_EQ(redactor.carriedBody(), 5u); // the prefix stays visible
+    EXPECT_FALSE(redactor.holdsNothing());
+    bytes = bytesOf(" and on\n");
+    redactor.redact(bytes);
+    EXPECT_EQ(redactor.carriedBody(), 0u);
+    EXPECT_TRUE(redactor.holdsNothing());
 }
 
 TEST(SecretRedactorTest, RedactingWholeTexts) {

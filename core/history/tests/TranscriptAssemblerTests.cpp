@@ -34,13 +34,16 @@ public:
     std::int64_t first = 0;
     std::int64_t top = 0;
     std::int64_t count = 1;
+    std::int64_t unsettled = -1; // the top when below 0
+    std::int64_t cursor = -1;    // the last visible row when below 0
     std::map<std::int64_t, TranscriptRow> rows;
 
     std::int64_t firstAvailableRow() const override { return first; }
     std::int64_t firstVisibleRow() const override { return top; }
+    std::int64_t firstUnsettledRow() const override { return unsettled < 0 ? top : unsettled; }
     std::int64_t visibleRowCount() const override { return count; }
     bool isAlternateScreen() const override { return false; }
-    std::int64_t cursorRow() const override { return top + count - 1; }
+    std::int64_t cursorRow() const override { return cursor < 0 ? top + count - 1 : cursor; }
     std::optional<TranscriptRow> row(std::int64_t at) const override {
         const auto it = rows.find(at);
         if (it == rows.end() || at < first) return std::nullopt;
@@ -70,6 +73,35 @@ TEST(TranscriptAssemblerTest, ANewRowAtAFreedRowsAddressIsStillNew) {
     ASSERT_EQ(screen.rows[1].object.get(), static_cast<const void*>(storage));
     screen.top = 2;
     EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"second"}}));
+}
+
+TEST(TranscriptAssemblerTest, RowsAboveTheScreenWaitUntilTheScreenSettlesThem) {
+    TranscriptAssembler assembler(20000);
+    ManualScreen screen;
+    for (std::int64_t k = 0; k < 3; ++k)
+        screen.rows[k] = TranscriptRow{"row " + std::to_string(k), false, std::make_shared<int>(0), 1};
+    screen.top = 3;
+    screen.unsettled = 1; // a secret that goes on into the screen may still mask rows 1 and 2
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"row 0"}}));
+    screen.unsettled = -1;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"row 1"}, {"row 2"}}));
+}
+
+// Rows are as wide as the screen: a row whose last cell is not blank runs
+// on into the next one.
+TEST(TranscriptAssemblerTest, TheLinesBeforeAMarkerStopWhereALineRunsOnIntoTheCursorsRow) {
+    TranscriptAssembler assembler(20000);
+    ManualScreen screen;
+    const std::vector<std::string> texts{"one    ", "two    ", "full-to", "-the-en", "d      ", "       "};
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        screen.rows[static_cast<std::int64_t>(k)] = TranscriptRow{texts[k], false, std::make_shared<int>(0), 1};
+    screen.count = 6;
+    screen.cursor = 4;
+    EXPECT_EQ(assembler.linesBeforeMarker(screen), (std::vector<TranscriptAssembler::Line>{{"one"}, {"two"}}));
+    // Saved once: they do not come again when they leave the screen.
+    screen.top = 6;
+    EXPECT_EQ(assembler.collect(screen).lines,
+              (std::vector<TranscriptAssembler::Line>{{"full-to"}, {"-the-en"}, {"d"}, {""}}));
 }
 
 TEST(TranscriptAssemblerTest, SavedRowsAreForgottenInTheOrderTheyWereFirstSaved) {

@@ -2,7 +2,11 @@
 
 #include "core/history/tests/HistoryTestSupport.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -48,6 +52,80 @@ Problem problemOf(const std::function<void()>& action) {
     ADD_FAILURE() << "no problem reported";
     return Problem::unreadable("");
 }
+
+// The cases a file's owner and mode decide run as an ordinary user: root
+// becomes `rootsUser` in a forked child (and `otherUser` owns what that user
+// may not change); anyone else acts as themselves.
+constexpr uid_t rootsUser = 12345;
+constexpr uid_t otherUser = 12346;
+
+uid_t ordinaryUser() { return ::geteuid() == 0 ? rootsUser : ::geteuid(); }
+
+struct Outcome {
+    bool ran = false;    // false: root could not become the ordinary user
+    std::string problem; // the description of the Problem thrown; empty when none
+};
+
+// Runs `action` in a forked child as `ordinaryUser()` (for root: its group the
+// same number, no other groups); what it throws comes back as its description.
+Outcome asOrdinaryUser(const std::function<void()>& action) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const uid_t uid = ordinaryUser();
+        std::string report = "!"; // could not switch
+        const bool switched = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 &&
+                                                   ::setresgid(uid, uid, uid) == 0 &&
+                                                   ::setresuid(uid, uid, uid) == 0);
+        if (switched) {
+            report = "=";
+            try {
+                action();
+            } catch (const Problem& problem) {
+                report += problem.what();
+            } catch (const std::exception& error) {
+                report += std::string("unexpected: ") + error.what();
+            }
+        }
+        const ssize_t written = ::write(ends[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; child > 0 && (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    if (report.empty() || report[0] != '=') return {};
+    return {true, report.substr(1)};
+}
+
+void giveTo(const std::string& path, uid_t uid) {
+    if (::lchown(path.c_str(), uid, uid) != 0) ADD_FAILURE() << "can't give " << path << " to " << uid;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) ADD_FAILURE() << "no " << path;
+    return info;
+}
+
+// A temporary home folder of the ordinary user's, with HOME pointing at it.
+class UserHome {
+public:
+    UserHome() {
+        setenv("HOME", temp.path().c_str(), 1);
+        giveTo(temp.path(), ordinaryUser());
+    }
+    std::string operator/(const std::string& name) const { return temp / name; }
+    const std::string& path() const { return temp.path(); }
+
+    TempFolder temp;
+};
 
 TEST(ZshrcFileTest, ReadsText) {
     TempFolder temp;
@@ -156,6 +234,83 @@ TEST(ZshrcFileTest, FailuresLeaveTheFileAsItWas) {
     EXPECT_EQ(Problem::unreadable("/etc/zshrc").errorDescription(),
               "/etc/zshrc can't be read, so it was left unchanged.");
     EXPECT_EQ(namesIn(temp.path()), (std::set<std::string>{".zshrc", ".zshrc-gone", "plainfile"}));
+}
+
+// Replacing the file by a rename needs only a writable folder, so these were
+// rewritten (and another user's file became the user's own).
+void expectLeftAlone(const char* name, uid_t owner, std::filesystem::perms mode) {
+    UserHome home;
+    const std::string zshrc = home / ".zshrc";
+    writeText(zshrc, "old\n", mode);
+    giveTo(zshrc, owner);
+    const Outcome outcome =
+        asOrdinaryUser([&] { ZshrcFile::update(zshrc, home / "History/backup", appending("new\n")); });
+    if (!outcome.ran) GTEST_SKIP() << "root could not act as user " << rootsUser;
+    EXPECT_EQ(outcome.problem, "~/.zshrc couldn't be saved.") << name;
+    EXPECT_EQ(readText(zshrc), "old\n") << name;
+    EXPECT_EQ(statOf(zshrc).st_uid, owner) << name;
+    EXPECT_EQ(modeOf(zshrc), static_cast<unsigned>(mode)) << name;
+    EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc"})) << name << ": no backup or leftover";
+}
+
+TEST(ZshrcFileTest, AFileTheUserMadeReadOnlyIsLeftAlone) {
+    expectLeftAlone("read-only", ordinaryUser(), std::filesystem::perms(0444));
+
+    // Root could open it for writing; it is refused all the same.
+    TempFolder temp;
+    writeText(temp / ".zshrc", "old\n", std::filesystem::perms(0444));
+    EXPECT_EQ(problemOf([&] { ZshrcFile::update(temp / ".zshrc", std::nullopt, appending("new\n")); }),
+              Problem::writeFailed(temp / ".zshrc"));
+    EXPECT_EQ(readText(temp / ".zshrc"), "old\n");
+}
+
+TEST(ZshrcFileTest, AnotherUsersFileIsLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second uid: only root can give a file to user " << otherUser;
+    expectLeftAlone("another user's", otherUser, std::filesystem::perms(0644));
+    expectLeftAlone("another user's, writable by all", otherUser, std::filesystem::perms(0666));
+}
+
+// A rename gave the name a new file and left the other name with the old text.
+TEST(ZshrcFileTest, AFileWithASecondNameKeepsIt) {
+    const uid_t user = ordinaryUser();
+    UserHome home;
+    std::filesystem::create_directory(home / "dotfiles");
+    giveTo(home / "dotfiles", user);
+    const std::string zshrc = home / ".zshrc";
+    const std::string other = home / "dotfiles/zshrc";
+    writeText(other, "old\n", std::filesystem::perms(0640));
+    giveTo(other, user);
+    std::filesystem::create_hard_link(other, zshrc);
+
+    // Longer, then shorter than before: both names see each text whole.
+    const std::string texts[] = {"old\nnew, and longer than the old text\n", "x\n"};
+    for (const std::string& expected : texts) {
+        const Outcome outcome = asOrdinaryUser([&] {
+            ZshrcFile::update(zshrc, home / "History/backup", [&](const std::string&) { return expected; });
+        });
+        if (!outcome.ran) GTEST_SKIP() << "root could not act as user " << rootsUser;
+        EXPECT_EQ(outcome.problem, "");
+        EXPECT_EQ(readText(zshrc), expected);
+        EXPECT_EQ(readText(other), expected);
+        EXPECT_EQ(statOf(zshrc).st_ino, statOf(other).st_ino);
+        EXPECT_EQ(statOf(zshrc).st_nlink, 2u);
+        EXPECT_EQ(statOf(zshrc).st_uid, user);
+        EXPECT_EQ(modeOf(zshrc), 0640u);
+    }
+    EXPECT_EQ(readText(home / "History/backup"), "old\n");
+    EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc", "dotfiles", "History"}));
+
+    // No room for the longer text: refused before the old text is touched.
+    const Outcome full = asOrdinaryUser([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ZshrcFile::update(zshrc, std::nullopt, appending(std::string(1000, 'y')));
+    });
+    EXPECT_EQ(full.problem, "~/.zshrc couldn't be saved.");
+    EXPECT_EQ(readText(other), "x\n");
+    EXPECT_EQ(namesIn(home / "dotfiles"), (std::set<std::string>{"zshrc"}));
 }
 
 TEST(ZshrcFileTest, ReadOnlyFolder) {

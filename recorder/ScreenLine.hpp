@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// One row of the recorder's terminal screen and the text a reader sees in
+// it. Each cell remembers which byte of the output drew its glyph, and a row
+// remembers the characters drawn over in it that a secret may be made of, so
+// that a secret found in what the screen shows can be masked in the output
+// that drew it, redraws included.
+
+// One cell: a code point, blank (0) or the second half of a wide character.
+// A base with marks keeps them in its line's clusters.
+struct ScreenCell {
+    static constexpr char32_t blank = 0;
+    static constexpr char32_t continuation = 0xFFFFFFFF;
+
+    char32_t ch = blank;
+    std::uint32_t cluster = 0; // 1 + index into ScreenLine::clusters, or 0
+    // The low 32 bits of 1 + the output offset of the byte that began the
+    // glyph; 0 when no byte of the output drew it.
+    std::uint32_t origin = 0;
+
+    bool operator==(const ScreenCell&) const = default;
+};
+
+// A character drawn again (or erased) in a row, while its bytes may still
+// be masked: its origin, its column and the byte it was. A row remembers
+// the newest `maxOverdrawn` of them.
+struct OverdrawnCell {
+    std::uint32_t origin = 0;
+    std::uint16_t col = 0;
+    std::uint8_t byte = 0;
+};
+
+struct ScreenLine {
+    std::vector<ScreenCell> cells;        // empty once frozen, unless a secret may still reach it
+    std::vector<std::u32string> clusters; // code points of cells with marks
+    std::string frozenText;               // the text of a row in the scrollback
+    // The text as it was last read for secrets, at generation `readGeneration`:
+    // a row that leaves the screen unchanged since keeps it.
+    std::string readText;
+    std::uint64_t readGeneration = 0;
+    std::vector<OverdrawnCell> overdrawn; // a ring of at most `maxOverdrawn`; origin 0 for none
+    std::size_t nextOverdrawn = 0;        // where the ring, once full, writes next
+    bool isFrozen = false;
+    bool wrapped = false;
+    std::uint64_t generation = 0;
+
+    // Characters of a secret are ASCII letters, digits and "-", "_", "+",
+    // "/", "=": only those are remembered when drawn over.
+    static bool maySecret(char32_t c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
+               c == '+' || c == '/' || c == '=';
+    }
+    // Before the cell at `col` is drawn over with `ch`: the same character
+    // drawn again (a redraw, a highlighted paste drawn plain) is remembered.
+    // Something else drawn there shows the old character no more.
+    void redraw(std::size_t col, char32_t ch) {
+        const ScreenCell& cell = cells[col];
+        if (cell.origin != 0 && cell.ch == ch && maySecret(ch)) remember(col);
+    }
+    // Before the cell at `col` is erased: it may be drawn again.
+    void erase(std::size_t col) {
+        const ScreenCell& cell = cells[col];
+        if (cell.origin != 0 && maySecret(cell.ch)) remember(col);
+    }
+    std::size_t maxOverdrawn() const { return 4 * cells.size() + 16; }
+
+private:
+    // Out of the way of drawing: seldom needed.
+    [[gnu::noinline]] void remember(std::size_t col);
+};
+
+namespace ScreenText {
+
+// The row's text cell by cell, written over `out` (its storage reused): wide
+// character halves add nothing, blank cells and impossible code points a
+// space; trailing spaces are kept.
+void write(const ScreenLine& line, std::string& out);
+// Writes the UTF-8 form of a code point (U+FFFD for one that has none) and
+// returns the position after it.
+char* encodeUtf8(char* p, char32_t c);
+// The cell whose text holds byte `byte` of the row's text (the size of the
+// row when the byte lies past its end).
+std::size_t cellAt(const ScreenLine& line, std::size_t byte);
+// Where cell `col`'s text begins in the row's text.
+std::size_t byteAt(const ScreenLine& line, std::size_t col);
+
+} // namespace ScreenText
+
+} // namespace corvane

@@ -1,0 +1,245 @@
+#include "recorder/ScreenSecrets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "recorder/TranscriptProcessor.hpp"
+#include "recorder/tests/SecretLeaks.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::TestSecret;
+
+// Output through a transcript processor as the history writer keeps it:
+// every byte kept, with the masks the processor hands back applied.
+class Kept {
+public:
+    Kept(int cols, int rows, EmulatorScreen::Secrets secrets = EmulatorScreen::Secrets::masked)
+        : processor(cols, rows, EmulatorScreen::Guard::on, secrets) {}
+
+    // The output, in pieces of `piece` bytes (0: each text as it comes).
+    void show(const std::vector<std::string>& output, std::size_t piece = 0) {
+        for (const std::string& text : output)
+            for (std::size_t at = 0; at < text.size(); at += piece == 0 ? text.size() : piece)
+                take(text.substr(at, piece == 0 ? text.size() : piece));
+    }
+    void finish() {
+        for (auto& line : processor.assembler.finish(processor.screen)) lines.push_back(std::move(line.text));
+    }
+    std::string allLines() const {
+        std::string all;
+        for (const std::string& line : lines) all += line + "\n";
+        return all;
+    }
+
+    TranscriptProcessor processor;
+    std::string raw;
+    std::vector<std::string> lines;
+
+private:
+    void take(const std::string& text) {
+        std::vector<std::uint8_t> chunk(text.begin(), text.end());
+        for (auto& line : processor.consume(chunk, 0)) lines.push_back(std::move(line.text));
+        const std::size_t late = std::min(static_cast<std::size_t>(processor.lastRetroactiveMask), raw.size());
+        std::fill(raw.end() - static_cast<std::ptrdiff_t>(late), raw.end(), '*');
+        for (const EmulatorScreen::MaskedByte& mask : processor.earlierMasks)
+            if (raw[mask.offset] == static_cast<char>(mask.byte)) raw[mask.offset] = '*';
+        raw.append(chunk.begin(), chunk.end());
+    }
+};
+
+// What zsh's line editor writes as keys are typed one at a time after the
+// prompt: each key, and at the right margin a space and a return that take
+// the cursor to the next row, which it then clears.
+std::vector<std::string> typed(int cols, const std::string& prompt, const std::string& line, int promptWidth = -1) {
+    std::vector<std::string> output{prompt};
+    int col = promptWidth < 0 ? static_cast<int>(prompt.size()) : promptWidth;
+    for (const char c : line) {
+        std::string echo(1, c);
+        if (++col == cols) {
+            echo += " \r\x1b[K";
+            col = 0;
+        }
+        output.push_back(echo);
+    }
+    output.push_back("\r\r\n");
+    return output;
+}
+
+// What zsh writes for a bracketed paste: the text highlighted (the
+// attribute again at each margin), then, from the start of the pasted text,
+// each character again with the attribute turned off in front of it.
+std::vector<std::string> pasted(int cols, const std::string& prompt, const std::string& text) {
+    std::string first = prompt + "\x1b[7m";
+    int col = static_cast<int>(prompt.size());
+    int rowsDown = 0;
+    for (const char c : text) {
+        if (col == cols) {
+            first += "\x1b[7m";
+            col = 0;
+            ++rowsDown;
+        }
+        first += c;
+        ++col;
+    }
+    first += "\x1b[27m\x1b[K";
+    if (rowsDown > 0) first += "\x1b[" + std::to_string(rowsDown) + "A";
+    first += "\r\x1b[" + std::to_string(prompt.size()) + "C";
+    std::string again;
+    for (const char c : text) again += std::string("\x1b[27m") + c;
+    return {first, again, "\r\r\n"};
+}
+
+// A program that breaks its lines at the terminal's width itself.
+std::vector<std::string> brokenAtWidth(int cols, const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(cols))
+        out += text.substr(at, static_cast<std::size_t>(cols)) + "\r\n";
+    return {out};
+}
+
+// Each character in a colour of its own, lines that leave a small screen
+// before it is read again.
+std::vector<std::string> rainbow(const std::string& text) {
+    std::string out;
+    for (int k = 0; k < 30; ++k) out += "filler line " + std::to_string(k) + "\r\n";
+    int colour = 0;
+    for (const char c : text) out += "\x1b[38;5;" + std::to_string(16 + colour++ % 200) + "m" + c;
+    out += "\x1b[0m\r\n";
+    for (int k = 0; k < 30; ++k) out += "more filler " + std::to_string(k) + "\r\n";
+    return {out};
+}
+
+struct Shape {
+    const char* name;
+    int cols;
+    int rows;
+    std::vector<std::string> (*output)(int cols, const TestSecret& secret);
+};
+
+const std::vector<Shape>& shapes() {
+    static const std::vector<Shape> all{
+        {"typed at 80 columns", 80, 24,
+         [](int cols, const TestSecret& s) { return typed(cols, "% ", "export API_KEY_FOR_THE_SERVICE=" + s.text); }},
+        {"typed at 100 columns", 100, 24,
+         [](int cols, const TestSecret& s) { return typed(cols, "% ", "echo \"token: " + s.text + "\""); }},
+        {"typed where the prefix meets the margin", 40, 6,
+         [](int cols, const TestSecret& s) {
+             return typed(cols, "% ", std::string(static_cast<std::size_t>(cols) - 5, 'x') + " " + s.text);
+         }},
+        {"typed on a full screen", 60, 3,
+         [](int cols, const TestSecret& s) {
+             std::vector<std::string> out{"a\r\nb\r\nc\r\n"};
+             for (std::string& text : typed(cols, "% ", "export K=" + s.text)) out.push_back(std::move(text));
+             return out;
+         }},
+        {"pasted at 80 columns", 80, 24,
+         [](int cols, const TestSecret& s) { return pasted(cols, "% ", "export API_KEY_FOR_THE_SERVICE=" + s.text); }},
+        {"pasted at 250 columns", 250, 24,
+         [](int cols, const TestSecret& s) { return pasted(cols, "% ", "export K=" + s.text); }},
+        {"broken at the width by a program", 80, 24,
+         [](int cols, const TestSecret& s) {
+             return brokenAtWidth(cols, "token: " + std::string(70, '.') + " " + s.text + " end");
+         }},
+        {"typed after wide characters", 80, 24,
+         [](int cols, const TestSecret& s) {
+             // Twenty wide characters in the prompt: the row breaks twenty columns sooner.
+             std::string prompt;
+             for (int k = 0; k < 20; ++k) prompt += "\xE5\x90\x8D";
+             return typed(cols, prompt + "% ", "echo " + std::string(25, 'x') + " " + s.text, 42);
+         }},
+        {"in a colour per character", 30, 5, [](int, const TestSecret& s) { return rainbow("key " + s.text); }},
+    };
+    return all;
+}
+
+// Every shape of output, for every kind of token, in the pieces it comes in
+// and one byte at a time: the lines, the raw output (with or without its
+// sequences) and any screen of a terminal playing it show nothing of the
+// secret, and the prefix is still there.
+TEST(ScreenSecrets, ASecretIsMaskedWholeWhereverTheTerminalBreaksItAndWhateverStandsBetweenItsCharacters) {
+    for (const Shape& shape : shapes()) {
+        for (const TestSecret& secret : testing::testSecrets()) {
+            for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+                SCOPED_TRACE(std::string(shape.name) + ", " + secret.name + (piece == 0 ? "" : ", byte by byte"));
+                Kept kept(shape.cols, shape.rows);
+                kept.show(shape.output(shape.cols, secret), piece);
+                kept.finish();
+                EXPECT_FALSE(testing::showsPartOf(kept.allLines(), secret)) << kept.allLines();
+                // The prefix stays readable (maybe broken between two lines).
+                std::string joined;
+                for (const std::string& line : kept.lines) joined += line;
+                EXPECT_NE(joined.find(secret.text.substr(0, secret.visible) + "*"), std::string::npos)
+                    << kept.allLines();
+                EXPECT_FALSE(testing::showsPartOf(kept.raw, secret));
+                EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret))
+                    << testing::withoutControls(kept.raw);
+                EXPECT_EQ(testing::screenShowing(kept.raw, shape.cols, shape.rows, secret), "");
+            }
+        }
+    }
+}
+
+TEST(ScreenSecrets, APrivateKeyPastedWithAttributesIsMaskedWhole) {
+    // Drawn again character by character, as a line editor redraws a paste:
+    // nothing in the bytes reads as a key block.
+    const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7";
+    std::string shown;
+    for (const std::string& line : {std::string("-----BEGIN PRIVATE KEY-----"), body, body, body,
+                                     std::string("-----END PRIVATE KEY-----")}) {
+        for (const char c : line) shown += std::string("\x1b[27m") + c;
+        shown += "\r\n";
+    }
+    const TestSecret key{"private key", "X" + body, 1};
+    Kept kept(40, 4);
+    kept.show({shown}, 7);
+    kept.finish();
+    EXPECT_FALSE(testing::showsPartOf(kept.allLines(), key)) << kept.allLines();
+    EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), key)) << testing::withoutControls(kept.raw);
+    EXPECT_EQ(kept.lines.front(), "-----BEGIN PRIVATE KEY-----");
+    EXPECT_EQ(kept.lines.back(), "-----END PRIVATE KEY-----");
+}
+
+// Rows joined for masking stay the lines they were; ordinary output is
+// stored exactly as it is without masking on the screen.
+TEST(ScreenSecrets, OrdinaryOutputIsKeptAsItIs) {
+    const std::filesystem::path source(CORVANE_SOURCE_DIR);
+    struct Capture {
+        std::filesystem::path path;
+        int cols;
+        int rows;
+    };
+    std::vector<Capture> captures{{source / "recorder/tests/replay/shell-session.raw", 40, 6},
+                                  {source / "recorder/tests/replay/pager-round-trip.raw", 80, 24},
+                                  {source / "recorder/tests/replay/fullscreen-open.raw", 30, 5}};
+    for (const auto& entry : std::filesystem::directory_iterator(source / "recorder/tests/programs")) {
+        if (entry.path().extension() != ".raw") continue;
+        const bool wide = entry.path().stem() == "curses-wide";
+        captures.push_back({entry.path(), wide ? 120 : 80, wide ? 40 : 24});
+    }
+    for (const Capture& capture : captures) {
+        std::ifstream in(capture.path, std::ios::binary);
+        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::size_t piece : {std::size_t{4096}, std::size_t{333}}) {
+            SCOPED_TRACE(capture.path.filename().string() + " in pieces of " + std::to_string(piece));
+            Kept masked(capture.cols, capture.rows);
+            Kept shown(capture.cols, capture.rows, EmulatorScreen::Secrets::shown);
+            masked.show({output}, piece);
+            shown.show({output}, piece);
+            masked.finish();
+            shown.finish();
+            EXPECT_GT(masked.lines.size(), 2u);
+            EXPECT_EQ(masked.lines, shown.lines);
+            EXPECT_TRUE(masked.raw == shown.raw);
+        }
+    }
+}
+
+} // namespace
+} // namespace corvane
