@@ -961,14 +961,15 @@ TEST(HistoryWriterPathsTest, AWriterThatSleepsUntilItsDutiesStoresWhatSteppingEv
     EXPECT_EQ(sleeping.stored(), expected);
 
     // The duties all came: the markers of the pause, seen at the flag checks
-    // after 2.25 s and 4.25 s; the rows shown before the full-screen program
+    // after 2.25 s and 4.25 s, after the rows shown before the pause; the rows
+    // shown before the full-screen program
     // (not what the pause hid), and its sample a second after its output;
     // the rows a wipe took (not their reprints); the secret's end masked.
     std::vector<std::pair<double, std::string>> rows;
     for (const HistoryLine& line : expected.lines) rows.emplace_back(line.offset, line.text);
     const std::vector<std::pair<double, std::string>> expectedRows{
-        {3.0, "Recording paused"}, {5.0, "Recording resumed"}, {5.5, "$ echo hi"}, {5.5, "hi"},
-        {5.5, "$ top"},           {6.5, "load 1.0"},          {6.5, "proc one"},  {9.0, "$"},
+        {3.0, "$ echo hi"}, {3.0, "hi"},     {3.0, "Recording paused"}, {5.0, "Recording resumed"},
+        {5.5, "$ top"},     {6.5, "load 1.0"}, {6.5, "proc one"},         {9.0, "$"},
         {80.0, "$ export T=sk-ant-" + std::string(26, '*')},  {80.0, "$"}};
     EXPECT_EQ(rows, expectedRows) << ::testing::PrintToString(rows);
 }
