@@ -17,25 +17,40 @@
 //   echo latency         one keystroke echoed by a raw-mode `cat`, through
 //                        the relay and on a bare pseudo-terminal (medians);
 //   peak memory          of the recorder while recording the 20 MB;
-//   idle CPU             of a recorder whose shell sleeps, per thread.
+//   idle CPU             of a recorder whose shell sleeps, per thread;
+//   footprint            an interactive `zsh -f -i` recorded by corvane-rec
+//                        and one run by util-linux `script -qfc`, side by
+//                        side in the same runs: CPU, wake-ups (voluntary
+//                        context switches of all threads) and resident
+//                        memory over 30 s of idle; resident memory 5 s and
+//                        15 s after a 20 MB `cat`; the time until that
+//                        `cat`'s last byte is shown, on the machine as it is
+//                        and with 8 CPU-bound processes running.
 //
 // Other work on a shared machine slows both sides of a comparison alike, so
 // the comparisons alternate their runs and give the ratio of each pair.
 //
-//   recorder_bench [--runs N] [--only writer|floods]
+//   recorder_bench [--runs N] [--only writer|floods|footprint] [--recorder PATH]
+//
+// --only footprint runs the footprint alone (--runs times, 3 by default);
+// --recorder measures another build of corvane-rec.
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <poll.h>
@@ -322,19 +337,250 @@ WriterFigures writerRate(const std::string& text, const std::string& folder) {
     return figures;
 }
 
+// ---- footprint: an interactive zsh under corvane-rec and under script(1) ----
+
+// Figures of a running process from /proc, all its threads together.
+struct ProcessSample {
+    double cpuSeconds = 0;
+    long long wakeUps = 0; // voluntary context switches
+    double rssMiB = 0;
+    double peakMiB = 0;
+};
+
+long long statusField(const std::filesystem::path& status, const std::string& name) {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
+    return 0;
+}
+
+ProcessSample sample(pid_t pid) {
+    ProcessSample figures;
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long ran = 0;
+        schedstat >> ran;
+        figures.cpuSeconds += static_cast<double>(ran) / 1e9;
+        figures.wakeUps += statusField(task.path() / "status", "voluntary_ctxt_switches");
+    }
+    figures.rssMiB = static_cast<double>(statusField(process / "status", "VmRSS")) / 1024;
+    figures.peakMiB = static_cast<double>(statusField(process / "status", "VmHWM")) / 1024;
+    return figures;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// An interactive shell on a terminal this program holds, started by
+// `argv` (the recorder or script(1)).
+class ShellSession {
+public:
+    ShellSession(std::vector<std::string> argv, const std::string& home) : terminal_(120, 40) {
+        pid_ = corvane::testing::spawnOn(terminal_, std::move(argv), environment(home), home);
+        terminal_.type("echo READY-$((40+2))\r");
+        ready_ = terminal_.waitForText("READY-42");
+        terminal_.forget();
+    }
+    ~ShellSession() {
+        terminal_.type("exit\r");
+        if (!terminal_.waitForClose(std::chrono::seconds(10))) kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    ShellSession(const ShellSession&) = delete;
+    ShellSession& operator=(const ShellSession&) = delete;
+
+    bool ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
+    // Seconds from typing `cat <file>` until its last byte was shown.
+    double cat(const std::string& file) {
+        const auto started = Clock::now();
+        terminal_.type("cat " + file + "\r");
+        const double shown = timeUntilSentinel(terminal_.master(), started);
+        drain(200);
+        return shown;
+    }
+    // Reads what the shell shows for `millis` (a prompt, say).
+    void drain(int millis) {
+        const auto until = Clock::now() + std::chrono::milliseconds(millis);
+        while (Clock::now() < until) terminal_.drainFor(20);
+        terminal_.forget();
+    }
+
+private:
+    corvane::testing::Terminal terminal_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// Processes that only burn CPU, for as long as this lives.
+class Spinners {
+public:
+    explicit Spinners(int count) {
+        for (int k = 0; k < count; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long spins = 0;
+                while (true) spins = spins + 1;
+            }
+            pids_.push_back(pid);
+        }
+    }
+    ~Spinners() {
+        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    Spinners(const Spinners&) = delete;
+    Spinners& operator=(const Spinners&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+struct Range {
+    std::vector<double> values;
+    void add(double value) { values.push_back(value); }
+    std::string text(const char* format) const {
+        if (values.empty()) return "-";
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        const auto formatted = [&](double value) {
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, format, value);
+            return std::string(buffer);
+        };
+        return formatted(median(values)) + " (" + formatted(*low) + "-" + formatted(*high) + ")";
+    }
+};
+
+struct Footprint {
+    Range idleCPU, idleWakeUps, idleRSS, rssAfter5, rssAfter15, peak, catQuiet, catBusy;
+};
+
+struct FootprintPair {
+    Footprint recorder, script;
+    Range quietRatio, busyRatio;
+    Range wakeCost; // ms of CPU a thread that only wakes up uses per wake
+    std::vector<std::string> loads;
+};
+
+// CPU milliseconds a thread that does nothing but wake up once a second
+// uses per wake, over `seconds`: what one wake-up costs on this machine now.
+double bareWakeCost(int seconds) {
+    std::mutex lock;
+    std::condition_variable never;
+    std::unique_lock held(lock);
+    const double before = threadSeconds();
+    for (int k = 0; k < seconds; ++k) never.wait_for(held, std::chrono::seconds(1));
+    return (threadSeconds() - before) * 1000 / seconds;
+}
+
+// Time until the last byte of `cat` is shown, alternately through each, `pairs` times.
+void catPairs(ShellSession& recorded, ShellSession& scripted, const std::string& file, int pairs,
+              Range& recorder, Range& script, Range& ratios) {
+    for (int k = 0; k < pairs; ++k) {
+        const double byScript = scripted.cat(file);
+        const double byRecorder = recorded.cat(file);
+        script.add(byScript);
+        recorder.add(byRecorder);
+        ratios.add(byRecorder / byScript);
+    }
+}
+
+void footprintRun(const std::string& recorder, const std::filesystem::path& folder, const std::string& text,
+                  int run, FootprintPair& figures) {
+    const std::string history = historyFolder(folder, "footprint-" + std::to_string(run));
+    // The database exists, as it does for every terminal but the first.
+    HistoryDatabase(history + "/History.sqlite");
+    std::string load = loadAverage();
+    ShellSession recorded({recorder, "record", "--history", history, "--", "/usr/bin/zsh", "-f", "-i"},
+                          folder.string());
+    ShellSession scripted({"/usr/bin/script", "-qfc", "/usr/bin/zsh -f -i", "/dev/null"}, folder.string());
+    if (!recorded.ready() || !scripted.ready()) {
+        std::fprintf(stderr, "recorder_bench: a shell did not start\n");
+        return;
+    }
+    // Idle: the first save and the first flag checks are behind.
+    recorded.drain(3000);
+    const ProcessSample recorderBefore = sample(recorded.pid());
+    const ProcessSample scriptBefore = sample(scripted.pid());
+    figures.wakeCost.add(bareWakeCost(30));
+    const ProcessSample recorderIdle = sample(recorded.pid());
+    const ProcessSample scriptIdle = sample(scripted.pid());
+    for (auto [before, after, into] : {std::tuple{recorderBefore, recorderIdle, &figures.recorder},
+                                       std::tuple{scriptBefore, scriptIdle, &figures.script}}) {
+        into->idleCPU.add((after.cpuSeconds - before.cpuSeconds) * 1000 / 30);
+        into->idleWakeUps.add(static_cast<double>(after.wakeUps - before.wakeUps) / 30);
+        into->idleRSS.add(after.rssMiB);
+    }
+
+    // Memory after a flood, then its time until the last byte on a quiet
+    // machine (as quiet as it is) and on a busy one.
+    catPairs(recorded, scripted, text, 1, figures.recorder.catQuiet, figures.script.catQuiet,
+             figures.quietRatio);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    figures.recorder.rssAfter5.add(sample(recorded.pid()).rssMiB);
+    figures.script.rssAfter5.add(sample(scripted.pid()).rssMiB);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    figures.recorder.rssAfter15.add(sample(recorded.pid()).rssMiB);
+    figures.script.rssAfter15.add(sample(scripted.pid()).rssMiB);
+    catPairs(recorded, scripted, text, 2, figures.recorder.catQuiet, figures.script.catQuiet,
+             figures.quietRatio);
+    {
+        const Spinners busy(8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        catPairs(recorded, scripted, text, 3, figures.recorder.catBusy, figures.script.catBusy,
+                 figures.busyRatio);
+    }
+    figures.recorder.peak.add(sample(recorded.pid()).peakMiB);
+    figures.script.peak.add(sample(scripted.pid()).peakMiB);
+    figures.loads.push_back(load + " -> " + loadAverage());
+}
+
+void printFootprint(const FootprintPair& f, int runs) {
+    std::printf("interactive zsh -f -i, corvane-rec against script -qfc (%d runs; median (range))\n", runs);
+    std::printf("  %-40s %-26s %s\n", "", "script(1)", "corvane-rec");
+    const auto row = [](const char* name, const Range& script, const Range& recorder, const char* format) {
+        std::printf("  %-40s %-26s %s\n", name, script.text(format).c_str(), recorder.text(format).c_str());
+    };
+    row("idle CPU, ms/s (30 s)", f.script.idleCPU, f.recorder.idleCPU, "%.3f");
+    row("idle wake-ups per second", f.script.idleWakeUps, f.recorder.idleWakeUps, "%.2f");
+    row("idle resident memory, MiB", f.script.idleRSS, f.recorder.idleRSS, "%.1f");
+    row("resident 5 s after a 20 MB cat, MiB", f.script.rssAfter5, f.recorder.rssAfter5, "%.1f");
+    row("resident 15 s after a 20 MB cat, MiB", f.script.rssAfter15, f.recorder.rssAfter15, "%.1f");
+    row("peak resident memory, MiB", f.script.peak, f.recorder.peak, "%.1f");
+    row("20 MB cat, last byte shown, s", f.script.catQuiet, f.recorder.catQuiet, "%.3f");
+    row("  with 8 CPU-bound processes, s", f.script.catBusy, f.recorder.catBusy, "%.3f");
+    std::printf("  corvane-rec / script for the cat, by pair: %s; with 8 CPU-bound processes: %s\n",
+                f.quietRatio.text("%.2f").c_str(), f.busyRatio.text("%.2f").c_str());
+    std::printf("  one bare wake-up of a thread costs %s ms of CPU here meanwhile\n",
+                f.wakeCost.text("%.3f").c_str());
+    std::printf("  load average (1, 5, 15 min) at the start and the end of each run:");
+    for (const std::string& load : f.loads) std::printf(" [%s]", load.c_str());
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // As the recorder does.
     HistoryDatabase::skipMemoryStatistics();
-    int runs = 10;
+    int runs = 0;
     for (int k = 1; k + 1 < argc; ++k)
         if (std::strcmp(argv[k], "--runs") == 0) runs = std::max(1, std::atoi(argv[k + 1]));
-    // --only writer: the writer against the pipeline; --only floods: that and the floods.
+    // --only writer: the writer against the pipeline; --only floods: that and
+    // the floods; --only footprint: the footprint alone.
     std::string only;
-    for (int k = 1; k + 1 < argc; ++k)
+    std::string recorder = recorderPath();
+    for (int k = 1; k + 1 < argc; ++k) {
         if (std::strcmp(argv[k], "--only") == 0) only = argv[k + 1];
-    const std::string recorder = recorderPath();
+        if (std::strcmp(argv[k], "--recorder") == 0) recorder = argv[k + 1];
+    }
     if (access(recorder.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "recorder_bench: %s is missing\n", recorder.c_str());
         return 1;
@@ -349,6 +595,18 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(folder, ignored);
         }
     } removal{folder};
+    const auto footprint = [&](int footprintRuns) {
+        const std::string text = (folder / "text-20").string();
+        if (!std::filesystem::exists(text)) writeText(text, 20000000);
+        FootprintPair figures;
+        for (int run = 0; run < footprintRuns; ++run) footprintRun(recorder, folder, text, run, figures);
+        printFootprint(figures, footprintRuns);
+    };
+    if (only == "footprint") {
+        footprint(runs > 0 ? runs : 3);
+        return 0;
+    }
+    if (runs == 0) runs = 10;
     const std::vector<int> sizes = {5, 10, 20};
     std::vector<std::string> texts;
     for (const int megabytes : sizes) {
@@ -466,5 +724,6 @@ int main(int argc, char** argv) {
         drainUntilClosed(terminal.master());
         waitpid(pid, nullptr, 0);
     }
+    footprint(3);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "recorder/HistorySaver.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -8,11 +9,14 @@
 
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/SecretRedactor.hpp"
+#include "recorder/SpareMemory.hpp"
+#include "recorder/ThreadPriority.hpp"
 
 namespace corvane {
 
 HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
-                           NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled)
+                           NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled,
+                           Notify news)
     : db_(db),
       sessionID_(sessionID),
       keepBytes_(keepBytes),
@@ -20,14 +24,17 @@ HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int
       newSession_(std::move(newSession)),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      settled_(settled) {
+      settled_(settled),
+      news_(std::move(news)) {
     db_.deferCheckpoints();
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "history-saver");
+        ThreadPriority::lowerForRecording();
         run();
     });
     packer_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "history-packer");
+        ThreadPriority::lowerForRecording();
         runPacker();
     });
 }
@@ -41,6 +48,14 @@ double HistorySaver::since(Date then) const {
 }
 
 void HistorySaver::pack(Save& save, const Packing& packing) {
+    const std::size_t first =
+        packing.linesToMask.size() - std::min(packing.textLengths.size(), packing.linesToMask.size());
+    std::size_t at = 0;
+    for (std::size_t k = first; k < packing.linesToMask.size(); ++k) {
+        const std::size_t length = packing.textLengths[k - first];
+        save.lines[packing.linesToMask[k]].text.assign(packing.texts, at, length);
+        at += length;
+    }
     for (const std::size_t line : packing.linesToMask) SecretRedactor::redactInPlace(save.lines[line].text);
     if (packing.compress)
         for (HistoryDatabase::NewChunk& chunk : save.chunks) chunk.data = ChunkCodec::compress(chunk.data);
@@ -59,7 +74,18 @@ void HistorySaver::push(Save save, Packing packing) {
     }
     queuedBytes_ += save.rawBytes();
     queue_.push_back({std::move(save), std::move(packing)});
-    changed_.notify_all();
+    // A save with nothing to pack (a keep-alive, say) behind saves that are
+    // packed goes straight to the saver.
+    if (packed_ + 1 == queue_.size() && !packing_ && !needsPacking(queue_.back())) {
+        ++packed_;
+        changed_.notify_all();
+        return;
+    }
+    packerWork_.notify_one();
+}
+
+bool HistorySaver::needsPacking(const Queued& queued) {
+    return !queued.packing.linesToMask.empty() || (queued.packing.compress && !queued.save.chunks.empty());
 }
 
 HistorySaver::Outcome HistorySaver::outcome() {
@@ -67,11 +93,23 @@ HistorySaver::Outcome HistorySaver::outcome() {
     return std::exchange(outcome_, Outcome{});
 }
 
+bool HistorySaver::idle() {
+    std::lock_guard guard(lock_);
+    return queue_.empty() && stored_.empty() && !packing_ && !freeing_;
+}
+
+void HistorySaver::releaseMemory() {
+    std::lock_guard guard(lock_);
+    releasing_ = true;
+    changed_.notify_all();
+}
+
 std::optional<std::int64_t> HistorySaver::finish() {
     {
         std::lock_guard guard(lock_);
         finishing_ = true;
         changed_.notify_all();
+        packerWork_.notify_all();
     }
     if (packer_.joinable()) packer_.join();
     if (thread_.joinable()) thread_.join();
@@ -83,15 +121,17 @@ void HistorySaver::runPacker() {
     while (true) {
         // Stored saves are freed first, so that they never pile up; the
         // thread stays until the saver has stored the last.
-        changed_.wait(lock, [&] {
+        packerWork_.wait(lock, [&] {
             return packed_ < queue_.size() || !stored_.empty() || (finishing_ && queue_.empty());
         });
         if (!stored_.empty()) {
             std::vector<Save> freeing;
             freeing.swap(stored_);
+            freeing_ = true;
             lock.unlock();
             freeing.clear();
             lock.lock();
+            freeing_ = false;
             continue;
         }
         if (packed_ == queue_.size()) return; // finishing: nothing more comes
@@ -101,6 +141,7 @@ void HistorySaver::runPacker() {
         packing_ = true;
         lock.unlock();
         pack(next.save, next.packing);
+        next.packing = Packing(); // its texts are the lines' now
         lock.lock();
         packing_ = false;
         ++packed_;
@@ -113,18 +154,46 @@ void HistorySaver::run() {
     while (true) {
         // Copying the log into the database would hold up the saves of a
         // flood: it waits for a quiet second (and is left to the next
-        // connection at the end), unless the log grows too long.
-        const bool quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval),
-                                              [&] { return packed_ > 0 || (finishing_ && queue_.empty()); });
+        // connection at the end), unless the log grows too long. Until there
+        // is something to store, or a log to copy, the thread sleeps.
+        const auto work = [&] {
+            return packed_ > 0 || ((finishing_ || releasing_) && queue_.empty());
+        };
+        bool quiet = false;
+        if (awaitQuiet_)
+            quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval), work);
+        else
+            changed_.wait(lock, work);
         if (!stopped_ && (quiet || packed_ > 0) && db_.logBytes() >= (quiet ? logBytesToCopy : mostLogBytes)) {
             lock.unlock();
             db_.checkpoint();
             lock.lock();
+            awaitQuiet_ = false;
             continue;
         }
-        if (quiet) continue;
+        if (quiet) {
+            awaitQuiet_ = false;
+            continue;
+        }
+        if (releasing_ && queue_.empty() && !finishing_) {
+            releasing_ = false;
+            const bool connected = !stopped_;
+            lock.unlock();
+            if (connected) db_.releaseMemory();
+            SpareMemory::trimAllocator();
+            lock.lock();
+            continue;
+        }
         if (queue_.empty()) return;
+        const bool hadNews = outcome_.any();
         store(lock);
+        // The log grows only by this connection's commits.
+        awaitQuiet_ = !stopped_ && db_.logBytes() >= logBytesToCopy;
+        if (news_ && !hadNews && outcome_.any()) {
+            lock.unlock();
+            news_();
+            lock.lock();
+        }
     }
 }
 
@@ -189,12 +258,16 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
 }
 
 void HistorySaver::pop() {
-    const std::int64_t bytes = queue_.front().save.rawBytes();
+    Save& save = queue_.front().save;
+    const std::int64_t bytes = save.rawBytes();
     settled_ += bytes;
     queuedBytes_ -= bytes;
-    stored_.push_back(std::move(queue_.front().save));
+    // A save without chunks or lines is freed here, without the packer.
+    const bool toFree = !save.chunks.empty() || !save.lines.empty();
+    if (toFree) stored_.push_back(std::move(save));
     queue_.pop_front();
     --packed_;
+    if (toFree || (finishing_ && queue_.empty())) packerWork_.notify_one();
 }
 
 void HistorySaver::dropAll(std::unique_lock<std::mutex>& lock) {
@@ -205,6 +278,7 @@ void HistorySaver::dropAll(std::unique_lock<std::mutex>& lock) {
     queue_.clear();
     packed_ = 0;
     changed_.notify_all();
+    packerWork_.notify_all();
 }
 
 } // namespace corvane

@@ -26,7 +26,8 @@ namespace corvane {
 // transaction. A database busy with another writer is tried again once a
 // second, as the writer would try its next save; a minute of it, or more
 // than `keepBytes` of raw output waiting, drops what waits. What happened
-// comes back to the writer, which asks at every step.
+// comes back to the writer, which asks at every step and is told when there
+// is news. With nothing to store, both threads sleep.
 class HistorySaver {
 public:
     // One save as the writer cut it; `rawBytes()` counts its raw output.
@@ -36,6 +37,13 @@ public:
     struct Packing {
         bool compress = false;                 // its chunks hold raw output, to be compressed
         std::vector<std::size_t> linesToMask;  // its lines, valid UTF-8, whose secrets are still to be masked
+        // The texts of the last `textLengths.size()` of those lines, one after
+        // the other, each as long as given; those lines' own texts are empty
+        // until packed. The thousands of texts of a flood are then made by
+        // the packer, and not scattered among what the writer keeps for the
+        // whole session.
+        std::string texts = {};
+        std::vector<std::size_t> textLengths = {};
     };
     // Does it; the packer calls it on each save in turn.
     static void pack(Save& save, const Packing& packing);
@@ -45,12 +53,15 @@ public:
         bool dropped = false;          // saves were dropped after a minute of busy errors
         bool newSession = false;       // the row was deleted: later saves went to a new one
         bool stopped = false;          // any other error: nothing more is stored
+
+        bool any() const { return dropped || newSession || stopped; }
     };
 
     using Clock = std::function<Date()>;
     // A new session row's record, for the size the terminal has then.
     using NewSession = std::function<HistoryDatabase::NewSession(std::int64_t cols, std::int64_t rows)>;
     using Log = std::function<void(const std::string&)>;
+    using Notify = std::function<void()>;
 
     static constexpr double retryInterval = 1;
     // The log is copied into the database once it has this many bytes of
@@ -60,9 +71,11 @@ public:
     static constexpr std::int64_t mostLogBytes = std::int64_t{64} << 20;
     static constexpr double quietInterval = 1;
 
-    // `settled` counts the raw output stored or dropped.
+    // `settled` counts the raw output stored or dropped; `news` is called
+    // (on the saver's thread) when the outcome has something to tell.
     HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
-                 NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled);
+                 NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled,
+                 Notify news = {});
     ~HistorySaver();
     HistorySaver(const HistorySaver&) = delete;
     HistorySaver& operator=(const HistorySaver&) = delete;
@@ -73,6 +86,12 @@ public:
     // A save that is ready to be stored as it is.
     void push(Save save);
     Outcome outcome();
+    // Nothing is queued, and every save stored has been freed.
+    bool idle();
+    // The database's cache and the allocator's free memory go back to the
+    // system once nothing waits to be stored (on the saver's thread, which
+    // owns the connection meanwhile).
+    void releaseMemory();
     // Stores (or drops) everything queued, then ends the threads; the
     // connection is the caller's again. Returns the session row saved to.
     std::optional<std::int64_t> finish();
@@ -91,6 +110,7 @@ private:
     void pop();
     void dropAll(std::unique_lock<std::mutex>& lock);
     double since(Date then) const;
+    static bool needsPacking(const Queued& queued);
 
     HistoryDatabase& db_;
     std::optional<std::int64_t> sessionID_;
@@ -100,9 +120,12 @@ private:
     Clock clock_;
     Log log_;
     std::atomic<std::int64_t>& settled_;
+    Notify news_;
 
     std::mutex lock_;
     std::condition_variable changed_;
+    // The packer's own, so that the saver's and the writer's news do not wake it.
+    std::condition_variable packerWork_;
     std::deque<Queued> queue_;
     // The first `packed_` saves queued are ready to be stored; while
     // `packing_`, the packer works on the next one outside the lock.
@@ -112,8 +135,13 @@ private:
     // free: freeing the thousands of lines of a flood's saves took the
     // saver's time, and held the lock meanwhile.
     std::vector<Save> stored_;
+    bool freeing_ = false; // the packer frees stored saves outside the lock
     std::int64_t queuedBytes_ = 0;
     std::optional<Date> busySince_;
+    // After a store that left `logBytesToCopy` in the log, a quiet second is
+    // waited for to copy it.
+    bool awaitQuiet_ = false;
+    bool releasing_ = false; // memory is to go back once nothing waits
     bool finishing_ = false;
     bool stopped_ = false;
     Outcome outcome_;

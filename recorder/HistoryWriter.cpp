@@ -18,6 +18,8 @@
 #include "core/history/SessionHistoryPolicy.hpp"
 #include "recorder/ProcessNames.hpp"
 #include "recorder/RecorderLog.hpp"
+#include "recorder/SpareMemory.hpp"
+#include "recorder/ThreadPriority.hpp"
 
 namespace corvane {
 
@@ -28,8 +30,23 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
 void sleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+SteadyClock::duration steadySeconds(double seconds) {
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A duty is woken for just after it is due, so that it is found due.
+constexpr double dutySlack = 0.001;
+// A wait for output with no end in sight.
+constexpr auto noDeadline = std::chrono::hours(24);
+
+Date after(Date date, double seconds) {
+    return Date{date.timeIntervalSinceReferenceDate + seconds};
 }
 
 std::string errorText(const std::exception& error) {
@@ -66,6 +83,7 @@ HistoryWriter::~HistoryWriter() {
 void HistoryWriter::start() {
     thread = std::thread([this] {
         pthread_setname_np(pthread_self(), "history-writer");
+        ThreadPriority::lowerForRecording();
         run();
     });
 }
@@ -118,28 +136,44 @@ void HistoryWriter::run() {
 
     if (!open()) {
         while (!finishWasRequested()) {
+            const auto taken = SteadyClock::now();
             settle(buffer.take().bytes.size());
-            sleepSeconds(unavailableInterval);
+            // Drained when output comes, at most every 0.25 s.
+            if (buffer.waitForEvents(taken + noDeadline) && !finishWasRequested())
+                buffer.waitForOutput(taken + steadySeconds(unavailableInterval), buffer.capacity);
         }
         done.release();
         return;
     }
     saveInTheBackground();
     while (true) {
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = SteadyClock::now();
         const bool finishing = finishWasRequested();
         step();
         if (finishing) {
             finishSession();
             break;
         }
-        // Steps start every 0.1 s, and sooner when half a megabyte of
-        // output waits (a flood), or when the session ends.
-        buffer.waitForOutput(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                           std::chrono::duration<double>(stepInterval)),
-                             saveSoonerBytes);
+        waitForWork(started);
     }
     done.release();
+}
+
+void HistoryWriter::waitForWork(SteadyClock::time_point stepStarted) {
+    // A wall clock set back would make the next flag check look far off.
+    double seconds = std::clamp(
+        nextDuty().timeIntervalSinceReferenceDate - now().timeIntervalSinceReferenceDate, 0.0, flagInterval);
+    // A duty still due after the step that was to do it (the output's clock
+    // and the wall clock disagree about the end of reprint mode, say) is
+    // looked at again at the steps' pace, not at once.
+    const bool dueAgain = seconds == 0 && pastDue_;
+    pastDue_ = seconds == 0;
+    if (dueAgain) seconds = stepInterval;
+    const auto due = SteadyClock::now() + steadySeconds(seconds + dutySlack);
+    if (!buffer.waitForEvents(due) || finishWasRequested()) return;
+    // Output flows: steps start every 0.1 s, and sooner when half a megabyte
+    // of output waits (a flood), or when the session ends.
+    buffer.waitForOutput(std::min(due, stepStarted + steadySeconds(stepInterval)), saveSoonerBytes);
 }
 
 void HistoryWriter::saveInTheBackground() {
@@ -147,7 +181,9 @@ void HistoryWriter::saveInTheBackground() {
     saver_ = std::make_unique<HistorySaver>(
         *db, *sessionID, static_cast<std::int64_t>(busyKeepBytes), busyLimit,
         [this](std::int64_t newCols, std::int64_t newRows) { return newSessionRecord(newCols, newRows); }, clock_,
-        [this](const std::string& message) { log(message); }, settled_);
+        [this](const std::string& message) { log(message); }, settled_,
+        // What became of a save is taken at once, not at the next duty.
+        [this] { buffer.wake(); });
 }
 
 void HistoryWriter::takeOutcome() {
@@ -220,22 +256,25 @@ void HistoryWriter::finishSession() {
     }
 }
 
+void HistoryWriter::checkFlags() {
+    lastFlagCheck = now();
+    const pid_t group = tcgetpgrp(config.masterFD);
+    if (group > 0) {
+        foreground = ProcessNames::program(group);
+        if (foreground && programs.size() < maxPrograms &&
+            std::find(programs.begin(), programs.end(), *foreground) == programs.end())
+            programs.push_back(*foreground);
+    }
+    updatePause();
+}
+
 void HistoryWriter::step() {
     takeOutcome();
-    if (since(lastFlagCheck) >= 1) {
-        lastFlagCheck = now();
-        const pid_t group = tcgetpgrp(config.masterFD);
-        if (group > 0) {
-            foreground = ProcessNames::program(group);
-            if (foreground && programs.size() < maxPrograms &&
-                std::find(programs.begin(), programs.end(), *foreground) == programs.end())
-                programs.push_back(*foreground);
-        }
-        updatePause();
-    }
+    if (since(lastFlagCheck) >= flagInterval) checkFlags();
 
     OutputBuffer::Batch& batch = buffer.take();
     consumeBatch(batch);
+    takenSinceRelease_ += static_cast<std::int64_t>(batch.bytes.size());
 
     if (batch.events.empty()) {
         processor.assembler.clock = offsetNow();
@@ -245,12 +284,49 @@ void HistoryWriter::step() {
     }
     processor.droppedRows = false;
 
-    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData && since(lastDataAt) >= 1) {
+    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData &&
+        since(lastDataAt) >= alternateQuiet) {
         alternateSampledSinceData = true;
         if (keeping()) append(processor.assembler.snapshotAlternateScreen(processor.screen), offsetNow());
     }
 
     save(false);
+    if (batch.events.empty()) releaseAfterFlood();
+}
+
+Date HistoryWriter::nextDuty() const {
+    Date due = after(lastFlagCheck, flagInterval);
+    if (const std::optional<Date> save = saveDue()) due = std::min(due, *save);
+    if (processor.screen.isAlternateScreen() && !alternateSampledSinceData)
+        due = std::min(due, after(lastDataAt, alternateQuiet));
+    // Reprint mode ends once its time-out has passed (strictly).
+    if (const std::optional<double> ends = processor.assembler.reprintTimeoutAt())
+        due = std::min(due, after(config.start, *ends + dutySlack));
+    return due;
+}
+
+std::optional<Date> HistoryWriter::saveDue() const {
+    if (!db || !sessionID || !storing_) return std::nullopt;
+    if (raw.empty() && lines.empty() && !tailMayHaveChanged()) return after(lastSave, keepAliveInterval);
+    const Date due = after(lastSave, saveInterval);
+    // Held back: the end of a possible secret may still come.
+    if (heldSince && raw.size() < saveSoonerBytes && processor.mightBeInsideSecret())
+        return std::max(due, after(*heldSince, secretHold));
+    return due;
+}
+
+void HistoryWriter::releaseAfterFlood() {
+    buffer.releaseSpareStorage();
+    // The saves of the flood are freed once stored.
+    if (takenSinceRelease_ < floodBytes || (saver_ && !saver_->idle())) return;
+    takenSinceRelease_ = 0;
+    SpareMemory::releaseBeyondContents(raw);
+    if (saver_) {
+        saver_->releaseMemory();
+        return;
+    }
+    if (db) db->releaseMemory();
+    SpareMemory::trimAllocator();
 }
 
 void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
@@ -259,8 +335,10 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
         if (const OutputBuffer::ChunkEvent::Resize* resize = event.asResize()) {
             cols = resize->cols;
             rows = resize->rows;
-            if (cols >= 2 && rows >= 1 && (cols != processor.screen.cols() || rows != processor.screen.rows()))
+            if (cols >= 2 && rows >= 1 && (cols != processor.screen.cols() || rows != processor.screen.rows())) {
                 processor.screen.resize(static_cast<int>(cols), static_cast<int>(rows));
+                screenChanged();
+            }
             if (keeping()) timing.push_back(ChunkCodec::Event::resize(resize->time, cols, rows));
         } else if (const OutputBuffer::ChunkEvent::TerminalPause* pause = event.asTerminalPause()) {
             terminalPaused = pause->paused;
@@ -298,6 +376,7 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
     std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, time);
+    screenChanged();
     lastDataAt = now();
     alternateSampledSinceData = false;
     if (!keeping()) {
@@ -377,12 +456,19 @@ void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, s
         // Valid text is masked later, off this thread when saves are stored
         // in the background; other text is also repaired, which may change
         // its length, and the size limit counts stored lengths.
-        if (isValidUtf8(line.text)) {
-            linesToMask.push_back(lines.size());
-            lines.push_back({offset, line.kind, std::move(line.text)});
-        } else {
+        if (!isValidUtf8(line.text)) {
             lines.push_back({offset, line.kind, SecretRedactor::redacting(line.text)});
+            continue;
         }
+        linesToMask.push_back(lines.size());
+        if (!saver_) {
+            lines.push_back({offset, line.kind, std::move(line.text)});
+            continue;
+        }
+        // The packer makes the line's text.
+        lines.push_back({offset, line.kind, {}});
+        textsToMask += line.text;
+        textLengths.push_back(line.text.size());
     }
 }
 
@@ -402,6 +488,8 @@ void HistoryWriter::clearBatch() {
     timing.clear();
     lines.clear();
     linesToMask.clear();
+    textsToMask.clear();
+    textLengths.clear();
     rawStart.reset();
 }
 
@@ -426,14 +514,7 @@ void HistoryWriter::save(bool force) {
     const std::size_t held = maybeSecret ? heldBytes() : 0;
     const std::size_t saving = raw.size() - held;
 
-    std::optional<std::string> tail;
-    if (keeping()) {
-        rowsShownWhilePaused = processor.assembler.stillShown(processor.screen, rowsShownWhilePaused);
-        // Nor is a screen that shows them stored.
-        tail = maybeSecret ? lastTail
-                           : SecretRedactor::redacting(
-                                 processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
-    }
+    const std::optional<std::string> tail = currentTail(maybeSecret);
     const bool tailChanged = tail != lastTail;
     if (!force && saving == 0 && lines.empty() && !tailChanged && since(lastSave) < keepAliveInterval) return;
 
@@ -453,9 +534,12 @@ void HistoryWriter::save(bool force) {
         // Taken as stored now, so that what follows is kept (or not) as if it were.
         saved(saving, split, tail);
         HistorySaver::Save job{std::move(chunks), std::move(lines), tail, programs, cols, rows, truncated, now()};
-        HistorySaver::Packing packing{true, std::move(linesToMask)};
+        HistorySaver::Packing packing{true, std::move(linesToMask), std::move(textsToMask),
+                                      std::move(textLengths)};
         lines.clear();
         linesToMask.clear();
+        textsToMask.clear();
+        textLengths.clear();
         checkSizeLimit();
         saver_->push(std::move(job), std::move(packing));
         return;
@@ -499,10 +583,31 @@ void HistoryWriter::save(bool force) {
     checkSizeLimit();
 }
 
+std::optional<std::string> HistoryWriter::currentTail(bool maybeSecret) {
+    if (!keeping()) return std::nullopt;
+    if (tailVersion_ != screenVersion_) {
+        tailVersion_ = screenVersion_;
+        rowsShownWhilePaused = processor.assembler.stillShown(processor.screen, rowsShownWhilePaused);
+        tail_.reset();
+    }
+    if (maybeSecret) return lastTail;
+    // Nor is a screen that shows rows shown during a pause stored.
+    if (!tail_)
+        tail_ = SecretRedactor::redacting(
+            processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
+    return tail_;
+}
+
+bool HistoryWriter::tailMayHaveChanged() const {
+    if (!keeping()) return lastTail.has_value();
+    return tailVersion_ != screenVersion_ || !tail_ || tail_ != lastTail;
+}
+
 void HistoryWriter::saved(std::size_t bytes, TimingSplit& split, const std::optional<std::string>& tail) {
     lastTail = tail;
     storedRaw += static_cast<std::int64_t>(bytes);
     for (const HistoryDatabase::NewLine& line : lines) storedText += static_cast<std::int64_t>(line.text.size());
+    storedText += static_cast<std::int64_t>(textsToMask.size());
     dropRaw(bytes);
     timing = std::move(split.rest);
     rawStart = split.restStart;
@@ -616,6 +721,7 @@ void HistoryWriter::updatePause(std::optional<double> at) {
             for (auto& row : processor.assembler.skipShownRows(processor.screen, rowsAtPause))
                 rowsShownWhilePaused.push_back(std::move(row));
             rowsAtPause.clear();
+            screenChanged();
             if (!truncated) addMarker(resumedMarker, at);
         }
         pauseReason.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -53,8 +54,14 @@ public:
     static constexpr std::string_view terminalPausedReason = "Recording paused for this terminal";
     static constexpr std::string_view excludedReason = "Not recorded: ";
 
+    // While output flows, steps start this often (sooner for a flood).
     static constexpr double stepInterval = 0.1;
     static constexpr double unavailableInterval = 0.25;
+    // The pause flags and the foreground program are checked this often,
+    // with or without output.
+    static constexpr double flagInterval = 1;
+    // A full-screen program is sampled after this much quiet.
+    static constexpr double alternateQuiet = 1;
     static constexpr double saveInterval = 1;
     static constexpr std::size_t saveSoonerBytes = 0x80000;
     static constexpr double keepAliveInterval = 30;
@@ -65,6 +72,9 @@ public:
     static constexpr double openRetryInterval = 1;
     static constexpr std::size_t busyKeepBytes = 0x7FFFFF;
     static constexpr std::size_t maxPrograms = 30;
+    // Output taken since memory last went back to the system that counts
+    // as a flood: once it is over, what it needed goes back.
+    static constexpr std::int64_t floodBytes = 0x80000;
 
     HistoryWriter(Configuration config, OutputBuffer& buffer, Clock clock = Date::now);
     ~HistoryWriter();
@@ -108,6 +118,11 @@ public:
     // Those of `lines` whose secrets are still to be masked: masking leaves
     // them as long as they are, and is done when they are saved.
     std::vector<std::size_t> linesToMask;
+    // While saves are stored in the background: the texts of those lines,
+    // one after the other, and their lengths (the lines' own texts are
+    // empty); the packer makes the lines' texts.
+    std::string textsToMask;
+    std::vector<std::size_t> textLengths;
     Date lastSave = distantPast();
     std::optional<Date> heldSince;
     std::optional<Date> busySince;
@@ -147,6 +162,11 @@ public:
     bool open();
     // One pass over the output gathered since the last.
     void step();
+    // When the next step is due if no output comes: the first of the
+    // time-based duties (the flag check, a save, the end of a hold or of
+    // reprint mode, the sample of a quiet full-screen program, the
+    // keep-alive). Between them an idle writer sleeps.
+    Date nextDuty() const;
     // After the finish request: the last lines, a forced save, the end of the row.
     void finishSession();
     void save(bool force);
@@ -176,6 +196,20 @@ private:
     // How many bytes at the end of `raw` wait for a possible secret to be decided.
     std::size_t heldBytes() const;
     bool finishWasRequested();
+    // Sleeps until output comes or a duty is due; output that comes is
+    // taken at the steps' pace, counted from `stepStarted`.
+    void waitForWork(std::chrono::steady_clock::time_point stepStarted);
+    // The program in front and the pause flags.
+    void checkFlags();
+    // When a save is next due with no output, if ever.
+    std::optional<Date> saveDue() const;
+    // The tail to store (unmasked rows of the visible screen); worked out
+    // again only when the screen changed since.
+    std::optional<std::string> currentTail(bool maybeSecret);
+    bool tailMayHaveChanged() const;
+    void screenChanged() { ++screenVersion_; }
+    // After a flood, once its saves are stored: what it needed goes back.
+    void releaseAfterFlood();
     // Output whose fate is decided: stored, or deliberately left out.
     void settle(std::size_t bytes) { settled_.fetch_add(static_cast<std::int64_t>(bytes)); }
     std::string unavailableReason(const std::exception& error) const;
@@ -211,6 +245,14 @@ private:
 
     Clock clock_;
     std::atomic<std::int64_t> settled_{0};
+    // Counts the changes of the screen (output fed, a resize, rows shown
+    // during a pause); the tail and the rows shown while paused are from
+    // `tailVersion_`.
+    std::uint64_t screenVersion_ = 0;
+    std::uint64_t tailVersion_ = static_cast<std::uint64_t>(-1);
+    std::optional<std::string> tail_; // the masked tail of that screen, once asked for
+    std::int64_t takenSinceRelease_ = 0;
+    bool pastDue_ = false; // the last wait was for a duty already due
     std::unique_ptr<HistorySaver> saver_;
     bool storing_ = true; // false once the background saver stopped on an error
 };

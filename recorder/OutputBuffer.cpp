@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "recorder/SpareMemory.hpp"
+
 namespace corvane {
 
 OutputBuffer::OutputBuffer(std::size_t capacity) : capacity(capacity) {
@@ -25,7 +27,10 @@ bool OutputBuffer::append(std::span<const std::uint8_t> bytes, double time) {
         const auto length = static_cast<std::int64_t>(bytes.size());
         accepted_ += length;
         wanted = wakeAt_ > 0 && front_.bytes.size() >= wakeAt_;
-        if (wanted) wakeAt_ = 0;
+        if (wanted) {
+            wakeAt_ = 0;
+            wakeOnEvent_ = false;
+        }
         ChunkEvent::Output* last = front_.events.empty() ? nullptr : front_.events.back().asOutput();
         if (last && (front_.events.size() > reservedEvents / 2 - 1 || time - last->time < mergeInterval))
             last->length += length;
@@ -45,6 +50,18 @@ void OutputBuffer::waitForOutput(std::chrono::steady_clock::time_point deadline,
     woken_ = false;
 }
 
+bool OutputBuffer::waitForEvents(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(lock_);
+    wakeAt_ = 1;
+    wakeOnEvent_ = true;
+    const bool arrived = filled_.wait_until(
+        lock, deadline, [&] { return !front_.bytes.empty() || !front_.events.empty() || woken_; });
+    wakeAt_ = 0;
+    wakeOnEvent_ = false;
+    woken_ = false;
+    return arrived;
+}
+
 void OutputBuffer::wake() {
     {
         std::lock_guard guard(lock_);
@@ -54,29 +71,36 @@ void OutputBuffer::wake() {
 }
 
 void OutputBuffer::resize(double time, std::int64_t cols, std::int64_t rows) {
-    std::lock_guard guard(lock_);
-    if (!front_.events.empty()) {
-        if (ChunkEvent::Resize* last = front_.events.back().asResize()) {
+    {
+        std::lock_guard guard(lock_);
+        ChunkEvent::Resize* last = front_.events.empty() ? nullptr : front_.events.back().asResize();
+        if (last)
             *last = {time, cols, rows};
+        else if (front_.events.size() > reservedEvents - 1)
             return;
-        }
+        else
+            front_.events.push_back(ChunkEvent::resize(time, cols, rows));
+        if (!std::exchange(wakeOnEvent_, false)) return;
+        wakeAt_ = 0;
     }
-    if (front_.events.size() > reservedEvents - 1) return;
-    front_.events.push_back(ChunkEvent::resize(time, cols, rows));
+    filled_.notify_one();
 }
 
 void OutputBuffer::pauseTerminal(double time, bool paused) {
-    std::lock_guard guard(lock_);
-    if (!front_.events.empty()) {
-        if (ChunkEvent::TerminalPause* last = front_.events.back().asTerminalPause()) {
+    {
+        std::lock_guard guard(lock_);
+        ChunkEvent::TerminalPause* last =
+            front_.events.empty() ? nullptr : front_.events.back().asTerminalPause();
+        if (last)
             *last = {time, paused};
-            return;
-        }
+        else if (front_.events.size() > reservedEvents - 1)
+            front_.terminalPausedAtEnd = paused;
+        else
+            front_.events.push_back(ChunkEvent::terminalPause(time, paused));
+        if (!std::exchange(wakeOnEvent_, false)) return;
+        wakeAt_ = 0;
     }
-    if (front_.events.size() > reservedEvents - 1)
-        front_.terminalPausedAtEnd = paused;
-    else
-        front_.events.push_back(ChunkEvent::terminalPause(time, paused));
+    filled_.notify_one();
 }
 
 OutputBuffer::Batch& OutputBuffer::take() {
@@ -86,7 +110,17 @@ OutputBuffer::Batch& OutputBuffer::take() {
     back_.terminalPausedAtEnd.reset();
     std::lock_guard guard(lock_);
     std::swap(front_, back_);
+    std::swap(frontHeld_, backHeld_);
+    backHeld_ = std::max(backHeld_, back_.bytes.size());
     return back_;
+}
+
+void OutputBuffer::releaseSpareStorage() {
+    // Only the writer's batch: the relay loop fills the other without the
+    // writer in its way.
+    if (backHeld_ <= spareBytes) return;
+    SpareMemory::releaseBeyondContents(back_.bytes);
+    backHeld_ = back_.bytes.size();
 }
 
 std::int64_t OutputBuffer::acceptedBytes() {

@@ -113,7 +113,18 @@ public:
     // called, or the deadline passes, so that a flood is taken as soon as
     // there is a good piece of it.
     void waitForOutput(std::chrono::steady_clock::time_point deadline, std::size_t bytes);
+    // Writer: waits until the filling batch holds anything (output, a resize
+    // or a pause), `wake()` is called, or the deadline passes; false when
+    // the deadline passed first. An idle terminal costs the writer nothing.
+    bool waitForEvents(std::chrono::steady_clock::time_point deadline);
     void wake();
+
+    // Writer: the pages of the batch last handed to it go back to the
+    // system if a flood made it hold more than `spareBytes`; its storage
+    // stays reserved. Each batch is handed over in turn, so two calls
+    // between floods give back both.
+    void releaseSpareStorage();
+    static constexpr std::size_t spareBytes = 0x10000;
 
 private:
     std::mutex lock_;
@@ -122,7 +133,12 @@ private:
     std::int64_t accepted_ = 0;
     std::condition_variable filled_;
     std::size_t wakeAt_ = 0; // bytes the waiting writer wants; 0 when none waits
+    bool wakeOnEvent_ = false; // the waiting writer wants a resize or a pause too
     bool woken_ = false;
+    // The most bytes each batch held since its pages last went back (the
+    // back batch's counts up to the batch just handed over).
+    std::size_t frontHeld_ = 0;
+    std::size_t backHeld_ = 0;
 };
 
 } // namespace corvane

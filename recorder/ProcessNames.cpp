@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <memory>
+#include <set>
 
 #include "core/base/Unicode.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
@@ -41,9 +42,8 @@ std::optional<std::string> readProcFile(const std::string& path) {
 
 // A number field of /proc/PID/stat, counted after the command name in
 // parentheses (which may itself hold spaces and parentheses): 0 is the
-// state, 1 the parent, 2 the process group.
-std::optional<std::int32_t> statField(std::int32_t pid, int index) {
-    const auto stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+// state, 1 the parent, 2 the process group, 3 the session.
+std::optional<std::int32_t> statField(const std::optional<std::string>& stat, int index) {
     if (!stat) return std::nullopt;
     const std::size_t close = stat->rfind(')');
     if (close == std::string::npos) return std::nullopt;
@@ -61,11 +61,76 @@ std::optional<std::int32_t> statField(std::int32_t pid, int index) {
     return value;
 }
 
-std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(pid, 2); }
+std::optional<std::string> statOf(std::int32_t pid) {
+    return readProcFile("/proc/" + std::to_string(pid) + "/stat");
+}
+
+std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(statOf(pid), 2); }
+
+// The group's leader is still running (not ended and waiting to be reaped).
+bool leaderRuns(std::int32_t group, const std::optional<std::string>& stat) {
+    const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
+    return close != std::string::npos && stat->compare(close, 3, ") Z") != 0 && statField(stat, 2) == group;
+}
+
+// The children of a process, from each of its threads' lists; none when
+// they cannot be read.
+std::optional<std::vector<std::int32_t>> children(std::int32_t pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    const std::unique_ptr<DIR, int (*)(DIR*)> threads(::opendir(task.c_str()), &::closedir);
+    if (!threads) return std::nullopt;
+    std::vector<std::int32_t> found;
+    while (const dirent* entry = ::readdir(threads.get())) {
+        if (entry->d_name[0] == '.') continue;
+        const auto list = readProcFile(task + "/" + entry->d_name + "/children");
+        if (!list) return std::nullopt;
+        const char* at = list->data();
+        const char* end = list->data() + list->size();
+        while (at < end) {
+            std::int32_t child = 0;
+            const auto [next, error] = std::from_chars(at, end, child);
+            if (error == std::errc() && child > 0) found.push_back(child);
+            at = next + (next < end ? 1 : 0);
+        }
+    }
+    return found;
+}
+
+// The group's processes found from its session's leader (the shell, which
+// starts every member of a pipeline, not only the group's leader): those of
+// its descendants that are in the group. None when the group's leader is
+// gone (the rest may have been handed to another parent), is not among them,
+// or the children of the session's leader cannot be read.
+std::optional<std::vector<std::int32_t>> membersFromSession(std::int32_t group) {
+    const std::optional<std::string> stat = statOf(group);
+    if (!leaderRuns(group, stat)) return std::nullopt;
+    const std::int32_t session = statField(stat, 3).value_or(0);
+    const std::int32_t root = session > 0 ? session : group;
+    std::vector<std::int32_t> members;
+    if (root == group) members.push_back(group);
+    std::vector<std::int32_t> pending{root};
+    // Ids are read at different moments: one reused meanwhile is looked at once.
+    std::set<std::int32_t> seen{root};
+    while (!pending.empty()) {
+        const std::int32_t pid = pending.back();
+        pending.pop_back();
+        const auto found = children(pid);
+        if (!found && pid == root) return std::nullopt;
+        for (const std::int32_t child : found.value_or(std::vector<std::int32_t>{})) {
+            if (!seen.insert(child).second) continue;
+            pending.push_back(child);
+            if (processGroup(child) == group) members.push_back(child);
+        }
+    }
+    if (std::find(members.begin(), members.end(), group) == members.end()) return std::nullopt;
+    std::sort(members.begin(), members.end());
+    if (members.size() > maxProcesses) members.resize(maxProcesses);
+    return members;
+}
 
 } // namespace
 
-std::optional<std::int32_t> parent(std::int32_t pid) { return statField(pid, 1); }
+std::optional<std::int32_t> parent(std::int32_t pid) { return statField(statOf(pid), 1); }
 
 std::vector<std::int32_t> processes(std::int32_t inProcessGroup) {
     std::vector<std::int32_t> pids;
@@ -104,8 +169,14 @@ std::optional<std::string> name(const std::optional<std::string>& executable, co
 }
 
 std::optional<std::string> program(std::int32_t inProcessGroup) {
+    if (inProcessGroup <= 0) return std::nullopt;
+    // Asked once a second for as long as the terminal is open: the session's
+    // leader knows its descendants, so all of /proc is read only when the
+    // group's leader is gone.
+    std::optional<std::vector<std::int32_t>> members = membersFromSession(inProcessGroup);
+    if (!members) members = processes(inProcessGroup);
     std::vector<std::string> names;
-    for (const std::int32_t pid : processes(inProcessGroup)) {
+    for (const std::int32_t pid : *members) {
         const std::optional<std::string> cmdline = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         const std::vector<std::string> args = cmdline ? arguments(*cmdline) : std::vector<std::string>{};
         if (auto n = name(executablePath(pid), args)) names.push_back(std::move(*n));

@@ -10,7 +10,11 @@ namespace corvane {
 
 // The program in the foreground of the recorded terminal, read from /proc:
 // the processes of the terminal's foreground process group, each one's
-// executable path and arguments.
+// executable path and arguments. The group's processes are found among the
+// descendants of its session's leader (the shell), which starts every member
+// of a pipeline; only when the group's leader is gone or is not among them is
+// all of /proc scanned. A process that joined the group from outside the
+// session's tree while the leader runs is not seen.
 namespace ProcessNames {
 
 // Most processes of one group that are looked at, and arguments of one process.
@@ -18,14 +22,16 @@ inline constexpr std::size_t maxProcesses = 64;
 inline constexpr std::size_t maxArguments = 8;
 
 // The display name of the foreground program of the group (above 0): the
-// first known coding agent among the group's programs, else the first
-// program; none when no process has a name.
+// first known coding agent among the group's programs (in ascending process
+// id order, at most `maxProcesses`), else the first program; none when no
+// process has a name.
 std::optional<std::string> program(std::int32_t inProcessGroup);
 
 // The parent of a live process; none when it cannot be read.
 std::optional<std::int32_t> parent(std::int32_t pid);
 
-// The process ids of the group, ascending, at most `maxProcesses`.
+// The process ids of the group, ascending, at most `maxProcesses`, from a
+// scan of all of /proc.
 std::vector<std::int32_t> processes(std::int32_t inProcessGroup);
 
 // The first `maxArguments` arguments in the contents of /proc/PID/cmdline

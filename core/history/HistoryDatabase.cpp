@@ -515,6 +515,10 @@ void HistoryDatabase::deferCheckpoints() {
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
+void HistoryDatabase::releaseMemory() {
+    sqlite3_db_release_memory(db_.get());
+}
+
 void HistoryDatabase::checkpoint() {
     sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     logBytes_ = 0;

@@ -194,6 +194,9 @@ public:
     // Copies the log into the database as far as readers allow, without
     // waiting for them.
     void checkpoint();
+    // Gives back the memory of the connection's page cache (after a flood
+    // of saves, say); pages are read again as they are needed.
+    void releaseMemory();
 
     // ---- Reading (the application) ----
 

@@ -426,6 +426,11 @@ std::string TranscriptAssembler::visibleText(const TranscriptScreen& screen, con
     return text;
 }
 
+std::optional<double> TranscriptAssembler::reprintTimeoutAt() const {
+    if (!recent_.isReprinting) return std::nullopt;
+    return recent_.reprintStartedAt + reprintTimeout;
+}
+
 void TranscriptAssembler::skipToNow(const TranscriptScreen& screen) {
     pendingStart_ = -1;
     nextRow_ = screen.firstVisibleRow();

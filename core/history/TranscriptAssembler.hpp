@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -78,6 +79,10 @@ public:
     // as they are in `unchanged` are left to be saved as usual. Returns the
     // rows it skipped.
     std::vector<SavedRow> skipShownRows(const TranscriptScreen& screen, const std::vector<SavedRow>& unchanged = {});
+
+    // While reprint mode lasts: the clock after which the next collection
+    // ends it (its time-out).
+    std::optional<double> reprintTimeoutAt() const;
 
     static std::string trimRight(std::string_view text);
     // Whether a row is filled to its last column (its last cell is not

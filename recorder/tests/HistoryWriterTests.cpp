@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <pty.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +23,11 @@
 #include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
 #include "recorder/HistoryWriter.hpp"
+#include "recorder/ThreadPriority.hpp"
 #include "recorder/tests/PtySupport.hpp"
 #include "recorder/tests/SecretLeaks.hpp"
 #include "recorder/tests/StoredHistory.hpp"
+#include "recorder/tests/ThreadScheduling.hpp"
 
 namespace corvane {
 namespace {
@@ -842,6 +847,204 @@ TEST(HistoryWriterPathsTest, InTheBackgroundAnyOtherDatabaseErrorStopsRecording)
     EXPECT_EQ(db.sessions(std::nullopt, std::nullopt, 10)[0].state, HistorySession::State::recording);
     EXPECT_NE(readFile(s.folder / "recorder.log").find("stopped recording: SQLite 1: "), std::string::npos);
     EXPECT_EQ(s.writer->unsavedBytes(), 0);
+}
+
+// An idle-heavy session: a prompt, a global pause and its end while the
+// shell is silent, a full-screen program left alone, a wiped screen, a
+// possible secret typed slowly, and long quiet. Each action at its time
+// (multiples of 0.25 s); `wakes` when it reaches the writer through the
+// output buffer (a flag file does not).
+struct Action {
+    double at;
+    bool wakes;
+    std::function<void(ScriptedSession&)> apply;
+};
+
+std::vector<Action> idleScript() {
+    const auto output = [](double at, std::string text) {
+        return Action{at, true, [at, text](ScriptedSession& s) { s.show(text, at); }};
+    };
+    const auto flag = [](double at, bool on) {
+        return Action{at, false, [on](ScriptedSession& s) {
+                          if (on)
+                              std::ofstream(s.folder / "paused").flush();
+                          else
+                              ::unlink((s.folder / "paused").c_str());
+                      }};
+    };
+    return {
+        output(0.5, "$ echo hi\r\nhi\r\n$ "),
+        flag(2.25, true),
+        output(3.5, "hidden\r\n$ "),
+        flag(4.25, false),
+        output(5.5, "top\r\n\x1b[?1049h\x1b[Hload 1.0\r\nproc one\r\n"),
+        output(8.0, "\x1b[?1049l$ "),
+        output(9.0, "\x1b[H\x1b[2J$ echo hi\r\nhi\r\n$ "),
+        output(10.5, "export T=sk-ant-ab"),
+        output(17.5, "cdefghijklmnopqrstuvwxyz\r\n$ "),
+    };
+}
+
+// The times of the saves that reached the database, in order.
+using SaveTimes = std::vector<double>;
+
+void noteSave(ScriptedSession& s, SaveTimes& saves) {
+    const double at =
+        s.writer->lastSave.timeIntervalSinceReferenceDate - s.start.timeIntervalSinceReferenceDate;
+    if (saves.empty() || saves.back() != at) saves.push_back(at);
+}
+
+// As the writer once ran: a step every 0.1 s, whether or not output came.
+SaveTimes playEveryTenthOfASecond(ScriptedSession& s, const std::vector<Action>& script, double end) {
+    SaveTimes saves;
+    std::size_t next = 0;
+    for (int k = 0; k <= static_cast<int>(end * 10); ++k) {
+        const double t = k / 10.0;
+        while (next < script.size() && script[next].at <= t) script[next++].apply(s);
+        s.stepAt(t);
+        noteSave(s, saves);
+    }
+    return saves;
+}
+
+// As the writer runs now: a step when output comes, else when a duty is due
+// (at once when it is already).
+SaveTimes playWhenDue(ScriptedSession& s, const std::vector<Action>& script, double end) {
+    SaveTimes saves;
+    std::size_t next = 0;
+    double t = 0;
+    s.stepAt(t);
+    noteSave(s, saves);
+    int stepsAtOnce = 0;
+    for (int steps = 0; steps < 10000; ++steps) {
+        const double due = std::max(
+            t, s.writer->nextDuty().timeIntervalSinceReferenceDate - s.start.timeIntervalSinceReferenceDate);
+        stepsAtOnce = due > t ? 0 : stepsAtOnce + 1;
+        if (stepsAtOnce > 1) {
+            ADD_FAILURE() << "a duty stays due at " << t;
+            break;
+        }
+        if (next < script.size() && script[next].at <= due) {
+            const Action& action = script[next++];
+            s.now = Date{s.start.timeIntervalSinceReferenceDate + action.at};
+            action.apply(s);
+            if (!action.wakes) continue;
+            t = action.at;
+        } else if (due <= end) {
+            t = due;
+        } else {
+            break;
+        }
+        s.stepAt(t);
+        noteSave(s, saves);
+    }
+    return saves;
+}
+
+TEST(HistoryWriterPathsTest, AWriterThatSleepsUntilItsDutiesStoresWhatSteppingEveryTenthOfASecondStores) {
+    const double end = 80;
+    ScriptedSession ticking(false);
+    ScriptedSession sleeping(false);
+    const SaveTimes tickingSaves = playEveryTenthOfASecond(ticking, idleScript(), end);
+    const SaveTimes sleepingSaves = playWhenDue(sleeping, idleScript(), end);
+    for (ScriptedSession* s : {&ticking, &sleeping}) {
+        s->now = Date{s->start.timeIntervalSinceReferenceDate + end};
+        s->writer->finishSession();
+    }
+    // Keep-alive rows among the saves: the row is written again 30 s after
+    // the last save while nothing happens.
+    EXPECT_EQ(sleepingSaves, tickingSaves);
+    // Among them the keep-alive rows, 30 s after the last save.
+    EXPECT_EQ(std::vector<double>(tickingSaves.end() - 3, tickingSaves.end()),
+              (std::vector<double>{17.5, 47.5, 77.5}));
+    const ScriptedSession::Stored expected = ticking.stored();
+    EXPECT_EQ(sleeping.stored(), expected);
+
+    // The duties all came: the markers of the pause, seen at the flag checks
+    // after 2.25 s and 4.25 s, after the rows shown before the pause; the rows
+    // shown before the full-screen program
+    // (not what the pause hid), and its sample a second after its output;
+    // the rows a wipe took (not their reprints); the secret's end masked.
+    std::vector<std::pair<double, std::string>> rows;
+    for (const HistoryLine& line : expected.lines) rows.emplace_back(line.offset, line.text);
+    const std::vector<std::pair<double, std::string>> expectedRows{
+        {3.0, "$ echo hi"}, {3.0, "hi"},     {3.0, "Recording paused"}, {5.0, "Recording resumed"},
+        {5.5, "$ top"},     {6.5, "load 1.0"}, {6.5, "proc one"},         {9.0, "$"},
+        {80.0, "$ export T=sk-ant-" + std::string(26, '*')},  {80.0, "$"}};
+    EXPECT_EQ(rows, expectedRows) << ::testing::PrintToString(rows);
+}
+
+TEST(HistoryWriterPathsTest, APauseFlagAppearingWhileTheShellIsSilentIsSeenWithinAboutASecond) {
+    testing::TempFolder folder;
+    testing::Terminal terminal;
+    std::ofstream(folder / "enabled").flush();
+    HistoryDatabase::NewSession session;
+    session.uuid = "6f1c2d3e-0000-4000-8000-000000000005";
+    session.started = Date::now();
+    session.shell = "/bin/zsh";
+    session.cols = 80;
+    session.rows = 24;
+    session.recorderVersion = "test";
+    OutputBuffer buffer(1 << 20);
+    const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
+                                              terminal.master(), session.started};
+    HistoryWriter writer(config, buffer);
+    writer.start();
+    const auto markers = [&] {
+        std::vector<HistoryLine> found;
+        try {
+            HistoryDatabase db(folder / "History.sqlite", true);
+            for (const HistorySession& row : db.sessions(std::nullopt, std::nullopt, 10))
+                for (HistoryLine& line : db.lines(row.id))
+                    if (line.kind == Kind::marker) found.push_back(std::move(line));
+        } catch (const std::exception&) {
+            // Not made yet.
+        }
+        return found;
+    };
+    ASSERT_TRUE(testing::eventually([&] {
+        try {
+            HistoryDatabase db(folder / "History.sqlite", true);
+            return db.sessions(std::nullopt, std::nullopt, 10).size() == 1;
+        } catch (const std::exception&) {
+            return false; // still being made
+        }
+    }));
+    // Past the first steps: nothing comes from the shell from here on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double flagged =
+        Date::now().timeIntervalSinceReferenceDate - session.started.timeIntervalSinceReferenceDate;
+    std::ofstream(folder / "paused").flush();
+    ASSERT_TRUE(testing::eventually([&] { return !markers().empty(); }));
+    const HistoryLine marker = markers().front();
+    EXPECT_EQ(marker.text, "Recording paused");
+    // Seen at the next check of the flags, a second at most after it
+    // appeared (with room for a loaded machine).
+    EXPECT_GE(marker.offset, flagged);
+    EXPECT_LT(marker.offset, flagged + 2.0);
+    EXPECT_TRUE(writer.finish(0, 60));
+}
+
+TEST_F(HistoryWriterTest, RecordingRunsBehindTheRelay) {
+    const testing::Scheduling relay = testing::scheduling(gettid());
+    writer().start();
+    const auto recordingThreads = [] {
+        std::map<std::string, testing::Scheduling> found;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name.starts_with("history-"))
+                found[name] = testing::scheduling(std::stoi(task.path().filename()));
+        }
+        return found;
+    };
+    ASSERT_TRUE(testing::eventually([&] { return recordingThreads().size() == 3; }));
+    for (const auto& [name, thread] : recordingThreads()) {
+        EXPECT_EQ(thread.policy, SCHED_BATCH) << name;
+        EXPECT_EQ(thread.nice, std::min(relay.nice + ThreadPriority::recordingNiceness, 19)) << name;
+    }
+    EXPECT_EQ(testing::scheduling(gettid()), relay);
+    EXPECT_TRUE(writer().finish(0, 60));
 }
 
 TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "recorder/OutputBuffer.hpp"
 
@@ -107,6 +114,66 @@ TEST(OutputBufferTest, PausesGoInOrderAndAreNeverRefused) {
     EXPECT_EQ(full.events.size(), 8192u);
     EXPECT_EQ(full.terminalPausedAtEnd, false);
     EXPECT_FALSE(large.take().terminalPausedAtEnd);
+}
+
+TEST(OutputBufferTest, AnIdleWriterWakesForAnythingTheRelayHandsOver) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::function<void(OutputBuffer&)> handOver; // from the relay's thread
+        bool wakes;
+    };
+    const std::vector<Case> cases{
+        {"output", [](OutputBuffer& b) { b.append(bytes("a"), 1); }, true},
+        {"a resize", [](OutputBuffer& b) { b.resize(1, 100, 30); }, true},
+        {"a pause", [](OutputBuffer& b) { b.pauseTerminal(1, true); }, true},
+        {"the finish", [](OutputBuffer& b) { b.wake(); }, true},
+        {"nothing", [](OutputBuffer&) {}, false},
+    };
+    for (const Case& c : cases) {
+        OutputBuffer buffer(1024);
+        std::thread relay([&] {
+            std::this_thread::sleep_for(50ms);
+            c.handOver(buffer);
+        });
+        // Without anything handed over, the wait lasts until its deadline.
+        const auto deadline = std::chrono::steady_clock::now() + (c.wakes ? 60s : 300ms);
+        EXPECT_EQ(buffer.waitForEvents(deadline), c.wakes) << c.name;
+        EXPECT_EQ(std::chrono::steady_clock::now() < deadline, c.wakes) << c.name;
+        relay.join();
+    }
+}
+
+// Pages of `bytes`'s storage that are in memory.
+std::size_t residentPages(const std::vector<std::uint8_t>& bytes) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.capacity()) / page * page;
+    std::vector<unsigned char> resident((end - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) return 0;
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }));
+}
+
+TEST(OutputBufferTest, TheStorageAFloodFilledGoesBackToTheSystemAndStaysReserved) {
+    constexpr std::size_t flood = 1 << 20;
+    OutputBuffer buffer(2 * flood);
+    ASSERT_TRUE(buffer.append(std::vector<std::uint8_t>(flood, 'x'), 1));
+    const std::uint8_t* filled = buffer.take().bytes.data();
+    buffer.take(); // the other batch, untouched
+    buffer.releaseSpareStorage();
+    OutputBuffer::Batch& batch = buffer.take(); // the flood's batch again, emptied
+    ASSERT_EQ(batch.bytes.data(), filled);
+    EXPECT_GE(residentPages(batch.bytes), flood / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    buffer.releaseSpareStorage();
+    EXPECT_LE(residentPages(batch.bytes), 1u);
+    EXPECT_EQ(batch.bytes.capacity(), 2 * flood);
+    // A batch that held little keeps its pages.
+    ASSERT_TRUE(buffer.append(bytes("small"), 2));
+    buffer.take();
+    buffer.releaseSpareStorage();
+    EXPECT_TRUE(buffer.append(std::vector<std::uint8_t>(flood, 'y'), 3));
+    EXPECT_EQ(buffer.take().bytes, std::vector<std::uint8_t>(flood, 'y'));
 }
 
 } // namespace

@@ -121,6 +121,71 @@ TEST_F(ProcessNamesTest, AnAgentWinsOverAnEarlierProgramOfTheGroup) {
     EXPECT_EQ(ProcessNames::program(child.foreground()), "claude");
 }
 
+TEST_F(ProcessNamesTest, AnAgentLaterInAPipelineThanTheGroupsLeaderIsFound) {
+    // As a shell with job control runs `sleep | agent`: both are its
+    // children, the second joins the group the first leads.
+    int ids[2];
+    ASSERT_EQ(::pipe(ids), 0);
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        ::setsid();
+        const pid_t leader = ::fork();
+        if (leader == 0) {
+            ::setpgid(0, 0);
+            ::execl("/bin/sleep", "sleep", "1000", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::setpgid(leader, leader);
+        const std::string interpreter = (dir_ / "python3").string();
+        const std::string agent = (dir_ / "claude-code" / "cli.js").string();
+        if (::fork() == 0) {
+            ::setpgid(0, leader);
+            ::execl(interpreter.c_str(), interpreter.c_str(), agent.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        (void)!::write(ids[1], &leader, sizeof leader);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ids[1]);
+    pid_t leader = 0;
+    ASSERT_EQ(::read(ids[0], &leader, sizeof leader), static_cast<ssize_t>(sizeof leader));
+    ::close(ids[0]);
+    EXPECT_TRUE(eventually([&] { return ProcessNames::program(leader) == "claude"; }))
+        << ProcessNames::program(leader).value_or("<none>");
+    ::kill(-leader, SIGKILL);
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+}
+
+TEST_F(ProcessNamesTest, AGroupWhoseLeaderIsGoneIsNamedByTheRest) {
+    // The leader starts a script in its group and ends unreaped: only the
+    // rest of the group can name it, found by looking through all of /proc.
+    script(dir_ / "stays.py");
+    const std::string interpreter = (dir_ / "python3").string();
+    const std::string stays = (dir_ / "stays.py").string();
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+        ::setpgid(0, 0);
+        if (::fork() == 0) {
+            ::execl(interpreter.c_str(), interpreter.c_str(), stays.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(leader, 0);
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream stat("/proc/" + std::to_string(leader) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        return text.find(") Z ") != std::string::npos;
+    }));
+    // The script may not have replaced the leader's copy yet.
+    EXPECT_TRUE(eventually([&] { return ProcessNames::program(leader) == "stays"; }))
+        << ProcessNames::program(leader).value_or("<none>");
+    ::kill(-leader, SIGKILL);
+    ::waitpid(leader, nullptr, 0);
+}
+
 TEST_F(ProcessNamesTest, AGroupWithoutExecutablesOrArgumentsHasNoName) {
     // An exited, unreaped process keeps its group but has neither.
     const pid_t pid = ::fork();
