@@ -7,9 +7,9 @@
 
 #include <pthread.h>
 
+#include "core/base/FreedMemory.hpp"
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/SecretRedactor.hpp"
-#include "recorder/SpareMemory.hpp"
 #include "recorder/ThreadPriority.hpp"
 
 namespace corvane {
@@ -180,7 +180,7 @@ void HistorySaver::run() {
             const bool connected = !stopped_;
             lock.unlock();
             if (connected) db_.releaseMemory();
-            SpareMemory::trimAllocator();
+            FreedMemory::returnNow();
             lock.lock();
             continue;
         }

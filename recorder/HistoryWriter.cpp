@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/base/Files.hpp"
+#include "core/base/FreedMemory.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/base/Uuid.hpp"
 #include "core/history/SecretRedactor.hpp"
@@ -326,7 +327,7 @@ void HistoryWriter::releaseAfterFlood() {
         return;
     }
     if (db) db->releaseMemory();
-    SpareMemory::trimAllocator();
+    FreedMemory::returnNow();
 }
 
 void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {

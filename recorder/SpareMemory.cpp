@@ -1,6 +1,5 @@
 #include "recorder/SpareMemory.hpp"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,10 +12,6 @@ void releaseBeyondContents(std::vector<std::uint8_t>& bytes) {
     const std::uintptr_t first = (begin + page - 1) / page * page;
     const std::uintptr_t last = end / page * page;
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
-void trimAllocator() {
-    malloc_trim(0);
 }
 
 } // namespace corvane::SpareMemory

@@ -12,12 +12,9 @@ namespace SpareMemory {
 
 // The whole pages of the storage past the contents of `bytes` go back to
 // the system; the storage stays reserved, and a page touched again later
-// comes back zeroed (those bytes hold nothing).
+// comes back zeroed (those bytes hold nothing). The allocator's own free
+// memory goes back through FreedMemory::returnNow().
 void releaseBeyondContents(std::vector<std::uint8_t>& bytes);
-
-// The allocator's free memory goes back to the system, from every thread's
-// arena.
-void trimAllocator();
 
 } // namespace SpareMemory
 
