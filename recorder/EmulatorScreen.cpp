@@ -719,6 +719,25 @@ std::optional<TranscriptRow> EmulatorScreen::row(std::int64_t at) const {
     return TranscriptRow{text(*line), line->wrapped, line, line->generation};
 }
 
+void EmulatorScreen::releaseReadRows(std::int64_t readUpTo) {
+    // The transcript reads from `readUpTo` on, and rows a secret may still
+    // mask are read again with the visible ones: neither goes.
+    const std::int64_t end = std::min(readUpTo, firstUnsettledRow());
+    if (!released_) {
+        released_ = std::make_shared<Line>();
+        released_->isFrozen = true;
+    }
+    for (std::int64_t at = std::max(trimmed_, releasedUpTo_); at < end; ++at)
+        primary_[static_cast<std::size_t>(at - trimmed_)] = released_;
+    releasedUpTo_ = std::max(releasedUpTo_, end);
+    // As many spare cells as a screenful of new rows needs.
+    if (spareCells_.size() > static_cast<std::size_t>(rows_)) spareCells_.resize(static_cast<std::size_t>(rows_));
+    spareCells_.shrink_to_fit();
+    spareTexts_.clear();
+    spareTexts_.shrink_to_fit();
+    primary_.shrink_to_fit();
+}
+
 std::string EmulatorScreen::text(const Line& line) {
     if (line.isFrozen) return line.frozenText;
     std::string out;

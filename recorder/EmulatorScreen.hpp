@@ -103,6 +103,12 @@ public:
     std::int64_t cursorRow() const override;
     std::optional<TranscriptRow> row(std::int64_t at) const override;
 
+    // After a flood: the scrollback rows before `readUpTo` that the transcript
+    // has read and that no secret can reach any more give back their memory
+    // (they still count as held, so trimming goes on as before), and the
+    // spare storage the flood gathered goes.
+    void releaseReadRows(std::int64_t readUpTo);
+
     // Cell by cell: wide-character halves add nothing, blank cells and
     // impossible code points a space; trailing spaces are kept.
     static std::string text(const Line& line);
@@ -151,6 +157,10 @@ private:
     int rows_;
     std::size_t scrollback_;
     std::deque<std::shared_ptr<Line>> primary_; // scrollback, then the visible rows
+    // Stands for every scrollback row that gave back its memory; rows before
+    // `releasedUpTo_` (an absolute index) are such rows.
+    std::shared_ptr<Line> released_;
+    std::int64_t releasedUpTo_ = 0;
     std::vector<std::shared_ptr<Line>> alternate_;
     bool onAlternate_ = false;
     std::int64_t trimmed_ = 0;

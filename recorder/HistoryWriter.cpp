@@ -322,6 +322,8 @@ void HistoryWriter::releaseAfterFlood() {
     if (takenSinceRelease_ < floodBytes || (saver_ && !saver_->idle())) return;
     takenSinceRelease_ = 0;
     SpareMemory::releaseBeyondContents(raw);
+    processor.screen.releaseReadRows(processor.assembler.nextRow());
+    processor.assembler.forgetGoneRows();
     if (saver_) {
         saver_->releaseMemory();
         return;

@@ -147,8 +147,22 @@ bool TranscriptAssembler::markSaved(const LogicalRow& row) {
         if (saved) return false;
         for (const TranscriptRow& r : row) store(r, savedRows_.find(r.object.get()));
     }
-    while (savedRows_.size() > static_cast<std::size_t>(rememberRows_)) savedRows_.forgetOldest();
+    while (static_cast<std::int64_t>(savedRows_.size()) + goneRows_ > rememberRows_) {
+        // The rows forgotten early were the oldest.
+        if (goneRows_ > 0)
+            --goneRows_;
+        else
+            savedRows_.forgetOldest();
+    }
     return true;
+}
+
+void TranscriptAssembler::forgetGoneRows() {
+    // A row that is gone is never read again: its entry can match no row.
+    while (savedRows_.oldestGone()) {
+        savedRows_.forgetOldest();
+        ++goneRows_;
+    }
 }
 
 void TranscriptAssembler::flushRepeats(std::vector<Line>& lines) {

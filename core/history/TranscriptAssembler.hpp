@@ -69,6 +69,13 @@ public:
     std::string visibleText(const TranscriptScreen& screen, const std::vector<SavedRow>& leaveOut = {}) const;
     // Everything above the visible screen counts as read.
     void skipToNow(const TranscriptScreen& screen);
+    // The first row still to be read: the rows before it are never read
+    // again, so a screen may let them go.
+    std::int64_t nextRow() const { return nextRow_; }
+    // Lets go of the oldest saved rows whose row objects are gone, so their
+    // memory can go too; they count as remembered until they would have been
+    // forgotten, so what is saved stays as it was.
+    void forgetGoneRows();
     // The visible rows as they are now, for `skipShownRows`.
     std::vector<SavedRow> visibleRows(const TranscriptScreen& screen) const;
     // Those of `rows` that are visible and unchanged.
@@ -125,6 +132,7 @@ private:
         void insert(const void* key, SavedRow row);
         std::size_t size() const { return count_; }
         void forgetOldest();
+        bool oldestGone() const { return count_ > 0 && entries_[head_].row.object.expired(); }
         void reserve(std::size_t count);
 
     private:
@@ -150,6 +158,7 @@ private:
 
     std::int64_t nextRow_ = 0;
     SavedRows savedRows_;
+    std::int64_t goneRows_ = 0; // forgotten early by `forgetGoneRows`, still counted
     std::int64_t rememberRows_;
     ReprintFilter recent_;
     std::unordered_set<std::string> alternateSeen_;
