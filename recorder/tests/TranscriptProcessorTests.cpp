@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,57 @@ TEST(TranscriptProcessorTest, ALeftOverAlternateScreenIsLeftByAReset) {
     consume(processor, "\x1b" "c$ ");
     EXPECT_FALSE(processor.screen.isAlternateScreen());
     EXPECT_EQ(texts(processor.assembler.finish(processor.screen)), (std::vector<std::string>{"$"}));
+}
+
+// Rows the transcript has read give back their memory after a flood: what is
+// stored and masked stays exactly as without, and the rows' objects go.
+TEST(TranscriptProcessorTest, ReadRowsLetGoAfterAFloodChangeNothingStored) {
+    const std::string body = "Zq7Xp3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAa";
+    std::vector<std::string> chunks;
+    for (int k = 0; k < 700; ++k) {
+        std::string chunk;
+        for (int line = 0; line < 30; ++line) chunk += "line " + std::to_string(k * 30 + line) + " of the flood\r\n";
+        chunk += "same\r\nsame\r\nsame\r\n";
+        // A secret broken over two rows, drawn with a colour change inside,
+        // a status row kept in place by a scroll region, a wipe and a reprint.
+        if (k % 7 == 0) chunk += std::string(34, '-') + "ghp_" + body.substr(0, 2) + "\x1b[1m" + body.substr(2) + "\x1b[0m\r\n";
+        if (k % 50 == 10) chunk += "\x1b[1;9r\x1b[10;1Hstatus " + std::to_string(k) + "\x1b[9;1H";
+        if (k % 50 == 40) chunk += "\x1b[r\x1b[2J\x1b[Hline " + std::to_string(k * 30) + " of the flood\r\n";
+        if (k == 300) chunk += "\x1b[?1049hfull screen\x1b[?1049l";
+        chunks.push_back(std::move(chunk));
+    }
+
+    TranscriptProcessor kept(40, 10);
+    TranscriptProcessor letGo(40, 10);
+    std::weak_ptr<const void> early; // a row read long ago
+    bool taken = false;
+    double time = 0;
+    for (const std::string& text : chunks) {
+        std::vector<std::uint8_t> a = bytesOf(text);
+        std::vector<std::uint8_t> b = bytesOf(text);
+        time += 0.05;
+        EXPECT_EQ(texts(kept.consume(a, time)), texts(letGo.consume(b, time)));
+        ASSERT_EQ(a, b);
+        EXPECT_EQ(kept.earlierMasks, letGo.earlierMasks);
+        EXPECT_EQ(kept.lastRetroactiveMask, letGo.lastRetroactiveMask);
+        std::vector<TranscriptAssembler::Line> fromKept;
+        std::vector<TranscriptAssembler::Line> fromLetGo;
+        kept.collect(fromKept);
+        letGo.collect(fromLetGo);
+        EXPECT_EQ(texts(fromKept), texts(fromLetGo));
+        if (!taken && letGo.screen.firstVisibleRow() > 100) {
+            early = letGo.screen.row(letGo.screen.firstVisibleRow() - 1)->object;
+            taken = true;
+        }
+        letGo.screen.releaseReadRows(letGo.assembler.nextRow());
+        letGo.assembler.forgetGoneRows();
+        EXPECT_EQ(kept.screen.firstAvailableRow(), letGo.screen.firstAvailableRow());
+        EXPECT_EQ(kept.screen.firstVisibleRow(), letGo.screen.firstVisibleRow());
+        EXPECT_EQ(kept.droppedRows, letGo.droppedRows);
+    }
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(early.expired());
+    EXPECT_GT(letGo.screen.firstAvailableRow(), 0);
 }
 
 TEST(TranscriptProcessorTest, SecretsAreMaskedBeforeTheScreenSeesThem) {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 #include <new>
 
 #include "core/history/tests/FakeTranscriptScreen.hpp"
@@ -128,6 +129,58 @@ TEST(TranscriptAssemblerTest, SavedRowsAreForgottenInTheOrderTheyWereFirstSaved)
     screen.first = 4;
     screen.count = 2;
     EXPECT_EQ(assembler.screenWillBeWiped(screen), (std::vector<TranscriptAssembler::Line>{{"a2"}}));
+}
+
+// Tells when the storage of a row object goes back.
+template <class T>
+struct FreeingAllocator {
+    using value_type = T;
+    bool* freed;
+    explicit FreeingAllocator(bool* flag) : freed(flag) {}
+    template <class U>
+    FreeingAllocator(const FreeingAllocator<U>& other) : freed(other.freed) {}
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) {
+        *freed = true;
+        std::allocator<T>{}.deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const FreeingAllocator<U>& other) const { return freed == other.freed; }
+};
+
+TEST(TranscriptAssemblerTest, GoneRowsForgottenEarlyStillCountUntilTheirTurn) {
+    TranscriptAssembler assembler(2);
+    ManualScreen screen;
+    bool aFreed = false;
+    auto a = std::allocate_shared<int>(FreeingAllocator<int>(&aFreed), 0);
+    const auto b = std::make_shared<int>(0);
+    screen.rows[0] = TranscriptRow{"a", false, a, 1};
+    screen.rows[1] = TranscriptRow{"b", false, b, 1};
+    screen.top = 2;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"a"}, {"b"}}));
+
+    // The first row is gone: its entry lets go of it, and only of it.
+    screen.rows.clear();
+    a.reset();
+    EXPECT_FALSE(aFreed);
+    assembler.forgetGoneRows();
+    EXPECT_TRUE(aFreed);
+
+    // A third saved row forgets the gone one, as it would have: the second
+    // is still remembered, and forgotten by the fourth.
+    screen.first = 2;
+    screen.rows = {{2, TranscriptRow{"c", false, std::make_shared<int>(0), 1}}};
+    screen.top = 3;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"c"}}));
+    screen.first = 3;
+    screen.rows = {{3, TranscriptRow{"b", false, b, 1}}};
+    screen.count = 1;
+    EXPECT_TRUE(assembler.screenWillBeWiped(screen).empty());
+    screen.first = 4;
+    screen.rows = {{4, TranscriptRow{"d", false, std::make_shared<int>(0), 1}}, {5, TranscriptRow{"b", false, b, 1}}};
+    screen.top = 5;
+    EXPECT_EQ(assembler.collect(screen).lines, (std::vector<TranscriptAssembler::Line>{{"d"}}));
+    EXPECT_EQ(assembler.screenWillBeWiped(screen), (std::vector<TranscriptAssembler::Line>{{"b"}}));
 }
 
 TEST(TranscriptAssemblerTest, ALogicalRowIsRememberedWholeBeforeOlderRowsAreForgotten) {
