@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include <vterm.h>
@@ -735,7 +736,12 @@ void EmulatorScreen::releaseReadRows(std::int64_t readUpTo) {
     spareCells_.shrink_to_fit();
     spareTexts_.clear();
     spareTexts_.shrink_to_fit();
-    primary_.shrink_to_fit();
+    // The deque's blocks came one by one between the rows of the flood and
+    // would keep the pages those rows freed: they go together into new ones.
+    std::deque<std::shared_ptr<Line>> compact(std::make_move_iterator(primary_.begin()),
+                                              std::make_move_iterator(primary_.end()));
+    primary_ = std::move(compact);
+    cachedRow_ = -1;
 }
 
 std::string EmulatorScreen::text(const Line& line) {

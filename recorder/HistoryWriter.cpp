@@ -319,7 +319,10 @@ std::optional<Date> HistoryWriter::saveDue() const {
 void HistoryWriter::releaseAfterFlood() {
     buffer.releaseSpareStorage();
     // The saves of the flood are freed once stored.
-    if (takenSinceRelease_ < floodBytes || (saver_ && !saver_->idle())) return;
+    const bool tail = releaseTail_ && takenSinceRelease_ > 0;
+    if ((takenSinceRelease_ < floodBytes && !tail) || (saver_ && !saver_->idle())) return;
+    // Released in the middle of a flood, the end of it is released once more.
+    releaseTail_ = takenSinceRelease_ >= floodBytes;
     takenSinceRelease_ = 0;
     SpareMemory::releaseBeyondContents(raw);
     processor.screen.releaseReadRows(processor.assembler.nextRow());

@@ -252,6 +252,9 @@ private:
     std::uint64_t tailVersion_ = static_cast<std::uint64_t>(-1);
     std::optional<std::string> tail_; // the masked tail of that screen, once asked for
     std::int64_t takenSinceRelease_ = 0;
+    // A flood's memory went back while output still came: what came after
+    // goes back too, once the output stops.
+    bool releaseTail_ = false;
     bool pastDue_ = false; // the last wait was for a duty already due
     std::unique_ptr<HistorySaver> saver_;
     bool storing_ = true; // false once the background saver stopped on an error
