@@ -74,7 +74,7 @@ bool leaderRuns(std::int32_t group, const std::optional<std::string>& stat) {
 }
 
 // The children of a process, from each of its threads' lists; none when
-// they cannot be read.
+// its threads cannot be listed.
 std::optional<std::vector<std::int32_t>> children(std::int32_t pid) {
     const std::string task = "/proc/" + std::to_string(pid) + "/task";
     const std::unique_ptr<DIR, int (*)(DIR*)> threads(::opendir(task.c_str()), &::closedir);
@@ -83,7 +83,8 @@ std::optional<std::vector<std::int32_t>> children(std::int32_t pid) {
     while (const dirent* entry = ::readdir(threads.get())) {
         if (entry->d_name[0] == '.') continue;
         const auto list = readProcFile(task + "/" + entry->d_name + "/children");
-        if (!list) return std::nullopt;
+        // A thread that ended meanwhile handed its children to another one.
+        if (!list) continue;
         const char* at = list->data();
         const char* end = list->data() + list->size();
         while (at < end) {

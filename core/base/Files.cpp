@@ -137,8 +137,9 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::optional<mod
     const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
         temporary_ = folder / ("." + path_.filename().string() + "." + randomSuffix() + ".tmp");
-        // 0666 lets the umask decide, as for any new file.
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Created with the asked mode already, so nobody can open a private
+        // file in the moment before fchmod; 0666 lets the umask decide.
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
         if (fd_ < 0 && errno != EEXIST) fail(errno, "can't create a temporary file for", path_);
     }
     if (fd_ < 0) fail(EEXIST, "can't create a temporary file for", path_);

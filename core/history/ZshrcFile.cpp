@@ -159,7 +159,8 @@ bool rewriteInPlace(const std::string& path, const struct stat& checked, std::st
 std::optional<std::string> readResolved(const std::string& resolved, const std::string& given) {
     std::string text;
     try {
-        text = readFile(resolved);
+        // Never blocks on a FIFO nor reads a device or a huge file whole.
+        text = readDocument(resolved);
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory)
             return std::nullopt;

@@ -1127,7 +1127,8 @@ void SimDesktop::openApplication(const std::string& url, std::function<void(bool
         return;
     }
     SimInstalledApp app = *found;
-    if (app.windows.empty() && app.opensWindowAtLaunch) app.windows.push_back(cascaded(app.setup, {}));
+    // With no window open yet, the first one stands where the cascade starts.
+    if (app.windows.empty() && app.opensWindowAtLaunch) app.windows.push_back(app.setup.newWindow);
     later(
         [this, app, completion] {
             startApplication(app.setup, app.windows);
