@@ -65,6 +65,31 @@ std::vector<std::uint8_t> fullScreenRedraws() {
     return {out.begin(), out.end()};
 }
 
+// A log followed on the alternate screen, as a pager following a file
+// shows it: every line scrolls the screen, some in colour.
+std::vector<std::uint8_t> alternateScreenLog() {
+    std::string out = "\x1b[?1049h\x1b[24;1H";
+    for (int line = 0; line < 20000; ++line) {
+        out += "\r\n";
+        if (line % 3 == 0) out += "\x1b[32m";
+        out += "2026-12-17 12:00:" + std::to_string(line % 60) + " worker-" + std::to_string(line % 7) +
+               " request " + std::to_string(line) + " handled in " + std::to_string(line % 97) + " ms";
+        if (line % 3 == 0) out += "\x1b[0m";
+    }
+    out += "\x1b[?1049l";
+    return {out.begin(), out.end()};
+}
+
+// A progress line drawn over again and again after a carriage return.
+std::vector<std::uint8_t> progressLine() {
+    std::string out;
+    for (int step = 0; step < 40000; ++step)
+        out += "\rdownloading layer-" + std::to_string(step / 1000) + " " + std::to_string(step % 1000 / 10) + "." +
+               std::to_string(step % 10) + "% " + std::string(static_cast<std::size_t>(step % 1000 / 25), '#');
+    out += "\r\n";
+    return {out.begin(), out.end()};
+}
+
 // Feeds the bytes again and again in pieces of 4096 (what one read of the
 // terminal gives) for about `seconds`; returns MB/s (10^6 bytes).
 double throughput(const std::vector<std::uint8_t>& input, int cols, int rows, double seconds) {
@@ -160,6 +185,8 @@ int main(int argc, char** argv) {
         {"same-100000.raw (one byte repeated)", fileBytes(folder + "same-100000.raw"), 80, 24},
         {"random-65536.raw (random bytes)", fileBytes(folder + "random-65536.raw"), 80, 24},
         {"full-screen redraws 200x50 (generated)", fullScreenRedraws(), 200, 50},
+        {"log on the alternate screen (generated)", alternateScreenLog(), 80, 24},
+        {"progress line drawn over (generated)", progressLine(), 80, 24},
     };
     for (const Input& input : inputs) {
         if (input.bytes.empty()) {

@@ -50,13 +50,16 @@ struct EmulatorScreen::Callbacks {
         if (pos.col != 0 && info->width == 1 && ch != 0 && info->chars[1] == 0 &&
             static_cast<unsigned>(pos.row) < static_cast<unsigned>(s.rows_) &&
             static_cast<unsigned>(pos.col) < static_cast<unsigned>(s.cols_)) {
+            Line& line = s.visibleLine(pos.row);
+            const auto col = static_cast<std::size_t>(pos.col);
+            if (const Cell& old = line.cells[col]; old.origin != 0 && old.ch != ch && s.unread(line, old))
+                s.readBeforeLoss();
+            // Taken after any reading: this glyph was drawn after it.
             const GlyphOrigins::Origin origin = s.origins_.take(1);
             s.repeatChar_ = ch;
             s.repeatWidth_ = 1;
             s.repeatHasMarks_ = false;
-            Line& line = s.visibleLine(pos.row);
             Cell* cells = line.cells.data();
-            const auto col = static_cast<std::size_t>(pos.col);
             // Overwriting half of a wide character blanks its other half.
             if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
             if (col + 1 < static_cast<std::size_t>(s.cols_) && cells[col + 1].ch == Cell::continuation)
@@ -75,6 +78,7 @@ struct EmulatorScreen::Callbacks {
 
     // Every other glyph.
     [[gnu::noinline]] static int placeOther(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
+        readBeforeDrawingOver(s, info, pos);
         // Taken for every glyph the engine places, so the next one gets the next bytes.
         const bool plain = info.chars[0] != 0 && info.chars[1] == 0;
         const GlyphOrigins::Origin origin = plain ? s.origins_.take(1) : takeOrigin(s, info, pos);
@@ -90,6 +94,23 @@ struct EmulatorScreen::Callbacks {
         else
             placeGlyph(s, info, pos, origin);
         return 1;
+    }
+
+    // The cells the glyph takes may hold characters no reading has seen.
+    static void readBeforeDrawingOver(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
+        if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
+            static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_))
+            return;
+        const Line& line = s.visibleLine(pos.row);
+        const auto ch = static_cast<char32_t>(info.chars[0]);
+        const int end = std::min(pos.col + std::clamp(info.width, 1, 2), s.cols_);
+        for (int col = pos.col; col < end; ++col) {
+            const Cell& old = line.cells[static_cast<std::size_t>(col)];
+            if (old.origin != 0 && (old.ch != ch || col != pos.col) && s.unread(line, old)) {
+                s.readBeforeLoss();
+                return;
+            }
+        }
     }
 
     // The origin of a glyph of several code points (or none). Marks that join
@@ -212,6 +233,9 @@ struct EmulatorScreen::Callbacks {
             return 1;
         }
 
+        // Rows that leave without going to the scrollback are gone for good.
+        if (downward > 0 ? s.holdsUnread(top, top + n, 0, s.cols_) : s.holdsUnread(bottom - n, bottom, 0, s.cols_))
+            s.readBeforeLoss();
         const auto rotateIn = [&](auto begin) {
             const auto first = begin + top;
             const auto last = begin + bottom;
@@ -235,6 +259,8 @@ struct EmulatorScreen::Callbacks {
         const int height = std::min(dest.end_row - dest.start_row, src.end_row - src.start_row);
         const int width = std::min(dest.end_col - dest.start_col, src.end_col - src.start_col);
         if (height <= 0 || width <= 0) return 1;
+        if (s.holdsUnread(dest.start_row, dest.start_row + height, dest.start_col, dest.start_col + width))
+            s.readBeforeLoss();
         // Copy through a buffer so overlapping rectangles come out right.
         struct Copied {
             Cell cell;
@@ -281,6 +307,7 @@ struct EmulatorScreen::Callbacks {
         const int bottom = std::min(rect.end_row, s.rows_);
         const int left = std::max(rect.start_col, 0);
         const int right = std::min(rect.end_col, s.cols_);
+        if (s.holdsUnread(top, bottom, left, right)) s.readBeforeLoss();
         for (int row = top; row < bottom; ++row) {
             Line& line = s.visibleLine(row);
             for (int col = left; col < right; ++col) line.erase(static_cast<std::size_t>(col));
@@ -377,6 +404,7 @@ void EmulatorScreen::writeOwn(std::string_view text) {
 
 void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
+    feeding_ = true;
     if (guarded_) {
         GuardSink sink{*this, bytes};
         guard_.filter(bytes, sink);
@@ -385,8 +413,32 @@ void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
         write(bytes);
         origins_.endRun();
     }
+    feeding_ = false;
     fed_ += bytes.size();
     readLeftRows();
+}
+
+bool EmulatorScreen::holdsUnread(int top, int bottom, int left, int right) {
+    if (!masksSecrets_) return false;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, rows_);
+    left = std::max(left, 0);
+    right = std::min(right, cols_);
+    for (int row = top; row < bottom; ++row) {
+        // Not through the cache: rows may be about to move.
+        const Line& line = onAlternate_ ? *alternate_[static_cast<std::size_t>(row)]
+                                        : *primary_[primary_.size() - static_cast<std::size_t>(rows_) +
+                                                    static_cast<std::size_t>(row)];
+        for (int col = left; col < right; ++col)
+            if (unread(line, line.cells[static_cast<std::size_t>(col)])) return true;
+    }
+    return false;
+}
+
+void EmulatorScreen::readBeforeLoss() {
+    // Unchanged since the last reading: it saw all there is to lose.
+    if (!masksSecrets_ || (readAt_ == nextGeneration_ && !moved_)) return;
+    maskSecrets();
 }
 
 void EmulatorScreen::readLeftRows() {
@@ -417,6 +469,11 @@ void EmulatorScreen::maskSecrets() {
     for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
     visible_.clear();
     readAt_ = nextGeneration_;
+    // What is drawn from now on is new to the readings; so is the possible
+    // secret at the cursor, which is still being decided.
+    undecidedFrom_ = feeding_ ? origins_.next() : GlyphOrigins::originOf(fed_);
+    for (const GlyphOrigins::Origin origin : secrets_.possibleSecret())
+        if (static_cast<std::int32_t>(origin - undecidedFrom_) < 0) undecidedFrom_ = origin;
 }
 
 std::vector<EmulatorScreen::MaskedByte> EmulatorScreen::takeMaskedBytes() {
@@ -435,6 +492,15 @@ std::optional<std::uint64_t> EmulatorScreen::possibleSecretFrom() const {
         if (GlyphOrigins::offsetOf(origin, fed_, offset) && (!earliest || offset < *earliest)) earliest = offset;
     }
     return earliest;
+}
+
+std::vector<std::uint64_t> EmulatorScreen::possibleSecretBytes() const {
+    std::vector<std::uint64_t> offsets;
+    for (const GlyphOrigins::Origin origin : secrets_.possibleSecret()) {
+        std::uint64_t offset = 0;
+        if (GlyphOrigins::offsetOf(origin, fed_, offset)) offsets.push_back(offset);
+    }
+    return offsets;
 }
 
 void EmulatorScreen::repeatLastGlyph(std::int64_t count) {
@@ -466,6 +532,8 @@ void EmulatorScreen::resize(int cols, int rows) {
     cols = std::clamp(cols, minCols, maxCols);
     rows = std::clamp(rows, minRows, maxRows);
     if (cols == cols_ && rows == rows_) return;
+    // Rows and cells a smaller screen cuts off are gone for good.
+    readBeforeLoss();
     vterm_set_size(vt_, rows, cols);
     if (guarded_) dropMargins();
     maskSecrets();
@@ -545,6 +613,7 @@ EmulatorScreen::Line& EmulatorScreen::lookUpLine(int row) {
 }
 
 void EmulatorScreen::leaveAlternate() {
+    readBeforeLoss();
     onAlternate_ = false;
     alternate_.clear();
     cachedRow_ = -1;

@@ -34,7 +34,11 @@ namespace corvane {
 // Secrets are masked on the screen as it shows them (`ScreenSecrets`): each
 // glyph keeps the offset of the output byte that drew it, and the bytes
 // that drew a secret are handed out to be masked in the raw output. Rows
-// that left the screen but may still be masked count as unsettled.
+// that left the screen but may still be masked count as unsettled. Output
+// may show a secret and take it away again before the screen is next read
+// (scroll it off the alternate screen or out of a scroll region, erase it,
+// draw over it): before a character that no reading saw, or that one left
+// undecided, is lost, the visible rows are read.
 class EmulatorScreen final : public TranscriptScreen {
 public:
     using Cell = ScreenCell;
@@ -85,6 +89,8 @@ public:
     // The offset of the earliest byte that drew the possible secret at the
     // cursor (a prefix with a body still too short), if there is one.
     std::optional<std::uint64_t> possibleSecretFrom() const;
+    // The offsets of the bytes that drew the possible secret's characters so far.
+    std::vector<std::uint64_t> possibleSecretBytes() const;
     int cols() const { return cols_; }
     int rows() const { return rows_; }
     void resize(int cols, int rows);
@@ -139,6 +145,20 @@ private:
     void takeBackCells(Line& line);
     // Reads the rows that left the screen since for secrets.
     void readLeftRows();
+    // Whether losing the cell (drawn over with something else, erased, or
+    // its row dropped without going to the scrollback) may lose a character
+    // of a secret the screen was never read with: it was drawn since the
+    // last reading, or its row left something undecided then.
+    bool unread(const Line& line, const Cell& cell) const {
+        return cell.origin != 0 && Line::maySecret(cell.ch) &&
+               (line.pendingAtRead || static_cast<std::int32_t>(cell.origin - undecidedFrom_) >= 0);
+    }
+    // Whether any cell of the visible rows [top, bottom), columns [left, right) is unread.
+    bool holdsUnread(int top, int bottom, int left, int right);
+    // Before something the screen shows is lost: reads the visible rows for
+    // secrets if they changed since they were last read, so the bytes that
+    // drew one are masked even though no reading after the output sees it.
+    void readBeforeLoss();
     // Bytes of the screen's own to the engine: they draw nothing of the output.
     void writeOwn(std::string_view text);
     void trimScrollback();
@@ -173,6 +193,10 @@ private:
     std::uint64_t readAt_ = 0;
     bool moved_ = false;
     Position readCursor_{-1, -1};
+    // Glyphs of this origin or later were drawn after the last reading, or
+    // belong to the possible secret it found at the cursor.
+    GlyphOrigins::Origin undecidedFrom_ = 0;
+    bool feeding_ = false;
     std::vector<std::shared_ptr<Line>> visible_; // reused by the reading
     // Cell storage of frozen rows, reused by new rows, and text storage of
     // trimmed rows, reused by rows to freeze.

@@ -51,6 +51,10 @@ public:
         settle();
     }
 
+    // During a run: the origin of the next byte not yet taken; every glyph
+    // placed from now on has this origin or a later one.
+    Origin next() const { return originOf(offset_ + position_); }
+
     // The origin of the glyph the engine places now, made of `codePoints`
     // code points of the run.
     Origin take(int codePoints) {

@@ -442,7 +442,7 @@ void HistoryWriter::maskKept(const std::vector<EmulatorScreen::MaskedByte>& mask
             raw[*at] = SecretRedactor::mask;
 }
 
-std::size_t HistoryWriter::heldBytes() const {
+std::size_t HistoryWriter::heldBytes() {
     std::size_t held = 0;
     // Bytes that may still begin a secret stay where a later mask reaches them.
     if (processor.redactor.mightBeInsideSecret()) held = std::min(processor.redactor.carriedBytes(), raw.size());
@@ -451,7 +451,12 @@ std::size_t HistoryWriter::heldBytes() const {
         std::optional<std::size_t> at = rawIndex(*from);
         for (const RawRun& run : rawRuns)
             if (!at && run.offset > *from) at = run.at;
-        if (at) held = std::max(held, raw.size() - *at);
+        if (!at || raw.size() - *at <= mostHeldBytes) return std::max(held, at ? raw.size() - *at : 0);
+        // A program drawing elsewhere while the cursor stays put could hold
+        // everything back: masked rather than held without end.
+        for (const std::uint64_t offset : processor.screen.possibleSecretBytes())
+            if (const std::optional<std::size_t> byte = rawIndex(offset); byte && ScreenLine::maySecret(raw[*byte]))
+                raw[*byte] = SecretRedactor::mask;
     }
     return held;
 }

@@ -66,6 +66,7 @@ public:
     static constexpr std::size_t saveSoonerBytes = 0x80000;
     static constexpr double keepAliveInterval = 30;
     static constexpr double secretHold = 5;
+    static constexpr std::size_t mostHeldBytes = saveSoonerBytes;
     static constexpr double busyLimit = 60;
     // A database busy when the session starts is tried this often, for
     // `busyLimit` seconds.
@@ -193,8 +194,11 @@ private:
     std::optional<std::size_t> rawIndex(std::uint64_t offset) const;
     // Masks the kept bytes that the screen found to draw a secret.
     void maskKept(const std::vector<EmulatorScreen::MaskedByte>& masks);
-    // How many bytes at the end of `raw` wait for a possible secret to be decided.
-    std::size_t heldBytes() const;
+    // How many bytes at the end of `raw` wait for a possible secret to be
+    // decided. Held back no further than `mostHeldBytes` for a possible
+    // secret at the cursor: beyond that, the bytes that drew it so far are
+    // masked and the output goes on to be stored.
+    std::size_t heldBytes();
     bool finishWasRequested();
     // Sleeps until output comes or a duty is due; output that comes is
     // taken at the steps' pace, counted from `stepStarted`.

@@ -49,6 +49,12 @@ struct ScreenLine {
     std::size_t nextOverdrawn = 0;        // where the ring, once full, writes next
     bool isFrozen = false;
     bool wrapped = false;
+    // At the last reading for secrets, something was still undecided at the
+    // row's end (a possible secret that may go on past it).
+    bool pendingAtRead = false;
+    // The reading that last found the row as it is with nothing pending
+    // before or after it.
+    std::uint64_t quietReading = 0;
     std::uint64_t generation = 0;
 
     // Characters of a secret are ASCII letters, digits and "-", "_", "+",

@@ -170,13 +170,12 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
     // A copy: these rows are read again once they change or leave the screen.
     Stream stream = alternate ? Stream{} : main_;
     possibleSecret_.clear();
-    stillQuiet_.clear();
     const auto quiet = [](const Stream& s) { return s.tail.empty() && s.redactor.holdsNothing(); };
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const std::shared_ptr<ScreenLine>& row = rows[k];
         const bool quietBefore = quiet(stream);
         if (quietBefore && static_cast<int>(k) != cursorRow && wasQuiet(*row)) {
-            stillQuiet_.push_back(quietRow(*row));
+            row->quietReading = readings_ + 1;
             continue;
         }
         ScreenText::write(*row, text_);
@@ -193,14 +192,14 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
         feed(stream, Piece{row, begin, std::max(begin, end)}, text_, !full);
         row->readText.assign(text_);
         row->readGeneration = row->generation;
-        if (quietBefore && quiet(stream)) stillQuiet_.push_back(quietRow(*row));
+        row->pendingAtRead = !quiet(stream);
+        if (quietBefore && !row->pendingAtRead) row->quietReading = readings_ + 1;
     }
-    std::sort(stillQuiet_.begin(), stillQuiet_.end());
-    std::swap(quiet_, stillQuiet_);
+    ++readings_;
 }
 
 bool ScreenSecrets::wasQuiet(const ScreenLine& row) const {
-    return std::binary_search(quiet_.begin(), quiet_.end(), quietRow(row));
+    return row.quietReading == readings_ && row.readGeneration == row.generation;
 }
 
 void ScreenSecrets::collectOrigins(const Stream& stream, std::size_t count,

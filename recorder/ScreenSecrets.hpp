@@ -117,17 +117,9 @@ private:
     std::vector<std::shared_ptr<ScreenLine>> released_;
     std::vector<Mask> masks_;
     std::vector<GlyphOrigins::Origin> possibleSecret_;
-    // The visible rows read last that nothing before or after depended on,
-    // by address, with the generation they had (a new row at a freed row's
-    // address has a new generation); sorted.
-    struct QuietRow {
-        std::uintptr_t row = 0;
-        std::uint64_t generation = 0;
-        auto operator<=>(const QuietRow&) const = default;
-    };
-    static QuietRow quietRow(const ScreenLine& row) { return {reinterpret_cast<std::uintptr_t>(&row), row.generation}; }
-    std::vector<QuietRow> quiet_;
-    std::vector<QuietRow> stillQuiet_;
+    // The visible rows read last that nothing before or after depended on
+    // carry the number of that reading (`ScreenLine::quietReading`).
+    std::uint64_t readings_ = 1;
     std::string text_; // a row's text, masked as it is read
     // Rows that left, waiting to be read; and the text they are read as,
     // with where each begins in it.

@@ -267,6 +267,38 @@ TEST_F(HistoryWriterTest, HalfATokenTypedSlowlyIsNeverStoredInClear) {
     }
 }
 
+// A possible secret stays at the cursor while a program draws elsewhere
+// and puts the cursor back: what is held back for it stays bounded, and
+// what it cannot hold is stored with the possible secret masked.
+TEST_F(HistoryWriterTest, WhatIsHeldBackForAPossibleSecretStaysBounded) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    const std::string start = "$ export T=ghp_Zq7Xp3Lm9W";
+    show(start, 0.1);
+    stepAt(0.1);
+    std::string elsewhere;
+    for (int k = 0; k < 400; ++k) elsewhere += "\x1b" "7\x1b[4;1Hclock " + std::to_string(k % 60) + "\x1b[K\x1b" "8";
+    double t = 0.2;
+    std::size_t most = 0;
+    for (int k = 0; k < 400; ++k, t += 0.05) {
+        show(elsewhere, t);
+        stepAt(t);
+        most = std::max(most, writer().raw.size());
+    }
+    EXPECT_LE(most, HistoryWriter::saveSoonerBytes + 2 * elsewhere.size() + 4096);
+    const std::string raw = rawOf(id);
+    EXPECT_GT(raw.size(), 4 * HistoryWriter::saveSoonerBytes);
+    EXPECT_TRUE(raw.starts_with("$ export T=ghp_**********\x1b" "7")) << raw.substr(0, 40);
+    // The key goes on and the line ends: masked whole as usual.
+    show("k2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAa\r\n$ ", t);
+    stepAt(t + 1.1);
+    writer().finishSession();
+    std::string all;
+    for (const std::string& text : texts(id)) all += text + "\n";
+    EXPECT_NE(all.find("$ export T=ghp_" + std::string(36, '*')), std::string::npos) << all;
+    EXPECT_EQ(testing::withoutControls(rawOf(id)).find("Zq7Xp"), std::string::npos);
+}
+
 // Typed across the margin as a line editor shows it (the key at the last
 // column, then a space and a return that take the cursor to the next row,
 // which it clears), with a pause longer than the hold in the middle of it.

@@ -200,14 +200,18 @@ protected:
     // its lines, the full-text index, the raw output (with and without its
     // sequences), the three exports, a plain terminal playing the asciicast
     // export, the bytes of the database file and of its log.
-    void expectNothingOf(const testing::TestSecret& secret, int cols, int rows) {
+    // A secret the screen still showed when the output was read stays in
+    // the lines with its prefix readable (`kept`).
+    void expectNothingOf(const testing::TestSecret& secret, int cols, int rows, bool kept = true) {
         HistoryDatabase db(database(), true);
         const HistorySession session = onlySession(db);
         const std::vector<HistoryLine> lines = db.lines(session.id);
         std::string all;
         for (const HistoryLine& line : lines) all += line.text + "\n";
         EXPECT_FALSE(testing::showsPartOf(all, secret)) << all;
-        EXPECT_NE(all.find(secret.text.substr(0, secret.visible) + "****"), std::string::npos) << all;
+        if (kept) {
+            EXPECT_NE(all.find(secret.text.substr(0, secret.visible) + "****"), std::string::npos) << all;
+        }
         const std::string body = secret.body();
         for (std::size_t k = 0; k + 6 <= body.size(); ++k)
             EXPECT_TRUE(db.search(body.substr(k, 6), std::nullopt, 10).empty()) << body.substr(k, 6);
@@ -344,6 +348,33 @@ TEST_P(ZshPrivateKeyTest, APastedPrivateKeyIsStoredNowhereInClear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ZshPrivateKeyTest, ::testing::Values(40, 80));
+
+// A program that shows a key in colour, a character at a time, on the
+// alternate screen and scrolls it away again, all in one write: no reading
+// of the screen after the output ever sees it.
+class ZshFleetingKeyTest : public ZshKeyTest {};
+
+TEST_P(ZshFleetingKeyTest, AKeyScrolledAwayAtOnceIsStoredNowhereInClear) {
+    const int cols = this->cols();
+    const testing::TestSecret& secret = this->secret();
+    std::string output = "\x1b[?1049h\x1b[24;1Hkey ";
+    int colour = 0;
+    for (const char c : secret.text) output += "\x1b[38;5;" + std::to_string(16 + colour++ % 200) + "m" + c;
+    output += "\x1b[0m" + std::string(30, '\n') + "\x1b[?1049l";
+    writeFileAtomically(folder / "shown", output);
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.forget();
+    terminal.type("cat shown\r");
+    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+        return shown.find("\x1b[?1049l") != std::string::npos && atPrompt(shown);
+    })) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, cols, 24, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshFleetingKeyTest,
+                         ::testing::Combine(::testing::Values(80), ::testing::Values(0, 1, 2)));
 
 // The recording paused and resumed from the shell: the markers stand where
 // it happened, and nothing shown meanwhile is stored, with or without a

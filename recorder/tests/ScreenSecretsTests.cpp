@@ -206,6 +206,81 @@ TEST(ScreenSecrets, APrivateKeyPastedWithAttributesIsMaskedWhole) {
     EXPECT_EQ(kept.lines.back(), "-----END PRIVATE KEY-----");
 }
 
+// Each character in a colour of its own: nothing in the bytes reads as a token.
+std::string coloured(const std::string& text) {
+    std::string out;
+    int colour = 0;
+    for (const char c : text) out += "\x1b[38;5;" + std::to_string(16 + colour++ % 200) + "m" + c;
+    return out + "\x1b[0m";
+}
+
+std::string lines(const std::string& text, int count) {
+    std::string out;
+    for (int k = 0; k < count; ++k) out += text + " " + std::to_string(k) + "\r\n";
+    return out;
+}
+
+// Output that shows a secret for a moment and takes it away again before
+// the screen is next read: each shape comes as one piece.
+const std::vector<Shape>& fleetingShapes() {
+    static const std::vector<Shape> all{
+        {"broken at the width and scrolled off the alternate screen", 40, 6,
+         [](int cols, const TestSecret& s) {
+             return std::vector<std::string>{"\x1b[?1049h" + brokenAtWidth(cols, "key " + s.text).front() +
+                                             lines("row", 10) + "\x1b[?1049l"};
+         }},
+        {"coloured and scrolled off the alternate screen", 40, 6,
+         [](int, const TestSecret& s) {
+             return std::vector<std::string>{"\x1b[?1049h" + coloured("key " + s.text) + "\r\n" + lines("row", 10),
+                                             "\x1b[?1049l"};
+         }},
+        {"coloured and pushed off the bottom by reverse scrolls", 80, 6,
+         [](int, const TestSecret& s) {
+             std::string out = "\x1b[?1049h\x1b[6;1H" + coloured("key " + s.text);
+             for (int k = 0; k < 8; ++k) out += "\x1b[H\x1bM";
+             return std::vector<std::string>{out, "\x1b[?1049l"};
+         }},
+        {"coloured and scrolled away inside a scroll region", 80, 12,
+         [](int, const TestSecret& s) {
+             return std::vector<std::string>{"\x1b[3;8r\x1b[3;1H" + coloured("key " + s.text) + "\r\n" +
+                                             lines("row", 10) + "\x1b[r\x1b[12;1H"};
+         }},
+        {"coloured and erased", 80, 24,
+         [](int, const TestSecret& s) {
+             return std::vector<std::string>{coloured("key " + s.text) + "\r\x1b[2Kdone\r\n"};
+         }},
+        {"coloured and cleared with the screen", 80, 24,
+         [](int, const TestSecret& s) {
+             return std::vector<std::string>{"\x1b[5;1H" + coloured("key " + s.text) + "\x1b[H\x1b[Jdone\r\n"};
+         }},
+        {"coloured and drawn over", 80, 24,
+         [](int, const TestSecret& s) {
+             return std::vector<std::string>{coloured("key " + s.text) + "\r" + std::string(s.text.size() + 4, '.') +
+                                             "\r\n"};
+         }},
+        {"coloured and deleted character by character", 80, 24,
+         [](int, const TestSecret& s) {
+             return std::vector<std::string>{coloured("key " + s.text) + "\r\x1b[4C\x1b[70Pdone\r\n"};
+         }},
+    };
+    return all;
+}
+
+TEST(ScreenSecrets, ASecretShownForAMomentIsMaskedInTheRawOutput) {
+    for (const Shape& shape : fleetingShapes()) {
+        for (const TestSecret& secret : testing::testSecrets()) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + secret.name);
+            Kept kept(shape.cols, shape.rows);
+            kept.show(shape.output(shape.cols, secret));
+            kept.finish();
+            EXPECT_FALSE(testing::showsPartOf(kept.allLines(), secret)) << kept.allLines();
+            EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret))
+                << testing::withoutControls(kept.raw);
+            EXPECT_EQ(testing::screenShowing(kept.raw, shape.cols, shape.rows, secret, 1), "");
+        }
+    }
+}
+
 // Rows joined for masking stay the lines they were; ordinary output is
 // stored exactly as it is without masking on the screen.
 TEST(ScreenSecrets, OrdinaryOutputIsKeptAsItIs) {
