@@ -101,7 +101,9 @@ bool HistorySaver::idle() {
 void HistorySaver::releaseMemory() {
     std::lock_guard guard(lock_);
     releasing_ = true;
+    packerReleasing_ = true;
     changed_.notify_all();
+    packerWork_.notify_all();
 }
 
 std::optional<std::int64_t> HistorySaver::finish() {
@@ -122,7 +124,7 @@ void HistorySaver::runPacker() {
         // Stored saves are freed first, so that they never pile up; the
         // thread stays until the saver has stored the last.
         packerWork_.wait(lock, [&] {
-            return packed_ < queue_.size() || !stored_.empty() || (finishing_ && queue_.empty());
+            return packed_ < queue_.size() || !stored_.empty() || (finishing_ && queue_.empty()) || packerReleasing_;
         });
         if (!stored_.empty()) {
             std::vector<Save> freeing;
@@ -132,6 +134,14 @@ void HistorySaver::runPacker() {
             freeing.clear();
             lock.lock();
             freeing_ = false;
+            continue;
+        }
+        if (packerReleasing_ && packed_ == queue_.size() && !finishing_) {
+            lock.unlock();
+            ChunkCodec::releaseRoom();
+            lock.lock();
+            packerReleasing_ = false;
+            changed_.notify_all();
             continue;
         }
         if (packed_ == queue_.size()) return; // finishing: nothing more comes
@@ -157,7 +167,8 @@ void HistorySaver::run() {
         // connection at the end), unless the log grows too long. Until there
         // is something to store, or a log to copy, the thread sleeps.
         const auto work = [&] {
-            return packed_ > 0 || ((finishing_ || releasing_) && queue_.empty());
+            return packed_ > 0 || (finishing_ && queue_.empty()) ||
+                   (releasing_ && queue_.empty() && !packerReleasing_);
         };
         bool quiet = false;
         if (awaitQuiet_)
@@ -175,7 +186,7 @@ void HistorySaver::run() {
             awaitQuiet_ = false;
             continue;
         }
-        if (releasing_ && queue_.empty() && !finishing_) {
+        if (releasing_ && queue_.empty() && !packerReleasing_ && !finishing_) {
             releasing_ = false;
             const bool connected = !stopped_;
             lock.unlock();

@@ -142,6 +142,9 @@ private:
     // waited for to copy it.
     bool awaitQuiet_ = false;
     bool releasing_ = false; // memory is to go back once nothing waits
+    // The packer is to give back the room compressing kept; the saver
+    // gives memory back to the system after it.
+    bool packerReleasing_ = false;
     bool finishing_ = false;
     bool stopped_ = false;
     Outcome outcome_;

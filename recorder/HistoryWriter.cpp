@@ -318,11 +318,12 @@ std::optional<Date> HistoryWriter::saveDue() const {
 
 void HistoryWriter::releaseAfterFlood() {
     buffer.releaseSpareStorage();
-    // The saves of the flood are freed once stored.
-    const bool tail = releaseTail_ && takenSinceRelease_ > 0;
+    // The saves of the flood are freed once stored. Released in the middle
+    // of a flood, or while its last output still waited to be saved, the
+    // end of it is released once more, when that output is saved.
+    const bool tail = releaseTail_ && raw.empty();
     if ((takenSinceRelease_ < floodBytes && !tail) || (saver_ && !saver_->idle())) return;
-    // Released in the middle of a flood, the end of it is released once more.
-    releaseTail_ = takenSinceRelease_ >= floodBytes;
+    releaseTail_ = takenSinceRelease_ >= floodBytes || !raw.empty();
     takenSinceRelease_ = 0;
     SpareMemory::releaseBeyondContents(raw);
     processor.screen.releaseReadRows(processor.assembler.nextRow());
@@ -332,6 +333,7 @@ void HistoryWriter::releaseAfterFlood() {
         return;
     }
     if (db) db->releaseMemory();
+    ChunkCodec::releaseRoom();
     FreedMemory::returnNow();
 }
 

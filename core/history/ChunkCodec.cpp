@@ -41,11 +41,25 @@ std::uint32_t getWord(const std::uint8_t* p) {
 
 } // namespace
 
+namespace {
+
+// Kept by each thread: a flood compresses a chunk every half megabyte.
+std::vector<std::uint8_t>& compressed() {
+    thread_local std::vector<std::uint8_t> out;
+    return out;
+}
+
+} // namespace
+
+void releaseRoom() {
+    compressed() = {};
+    lzfse::releaseWorkspace();
+}
+
 std::vector<std::uint8_t> compress(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return {};
     try {
-        // Kept by each thread: a flood compresses a chunk every half megabyte.
-        thread_local std::vector<std::uint8_t> out;
+        std::vector<std::uint8_t>& out = compressed();
         if (out.size() < bytes.size() + 4096) out.resize(bytes.size() + 4096);
         const std::size_t size = lzfse::encodeBuffer(out, bytes);
         if (size == 0 || size >= bytes.size()) return {bytes.begin(), bytes.end()};

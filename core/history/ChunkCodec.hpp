@@ -54,7 +54,10 @@ private:
 inline constexpr std::int64_t maxRawLength = std::int64_t{256} * 1024 * 1024;
 
 // The LZFSE form of `bytes` when it is strictly smaller, else `bytes` unchanged.
+// Each thread keeps the room compressing needed, for the next chunk.
 std::vector<std::uint8_t> compress(std::span<const std::uint8_t> bytes);
+// The calling thread gives back the room its compressing kept.
+void releaseRoom();
 
 // The raw bytes of a stored blob: `data` itself when it is `rawLength` bytes
 // long, else its decoding, which is empty when the blob is damaged and may be

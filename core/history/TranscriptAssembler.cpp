@@ -64,7 +64,7 @@ void TranscriptAssembler::SavedRows::place(std::uint64_t slot) {
 }
 
 void TranscriptAssembler::SavedRows::insert(const void* key, SavedRow row) {
-    if (count_ == entries_.size()) grow(entries_.empty() ? 1024 : entries_.size() * 2);
+    if (count_ == entries_.size()) rebuild(entries_.empty() ? minCapacity : entries_.size() * 2);
     const std::size_t position = (head_ + count_) & (entries_.size() - 1);
     entries_[position] = Entry{key, std::move(row)};
     ++count_;
@@ -100,10 +100,15 @@ void TranscriptAssembler::SavedRows::forgetOldest() {
 }
 
 void TranscriptAssembler::SavedRows::reserve(std::size_t count) {
-    if (count > entries_.size()) grow(std::bit_ceil(count));
+    if (count > entries_.size()) rebuild(std::bit_ceil(count));
 }
 
-void TranscriptAssembler::SavedRows::grow(std::size_t capacity) {
+void TranscriptAssembler::SavedRows::fit() {
+    const std::size_t wanted = std::max(minCapacity, std::bit_ceil(2 * count_));
+    if (wanted < entries_.size()) rebuild(wanted);
+}
+
+void TranscriptAssembler::SavedRows::rebuild(std::size_t capacity) {
     std::vector<Entry> entries(capacity);
     for (std::size_t k = 0; k < count_; ++k)
         entries[k] = std::move(entries_[(head_ + k) & (entries_.size() - 1)]);
@@ -163,6 +168,7 @@ void TranscriptAssembler::forgetGoneRows() {
         savedRows_.forgetOldest();
         ++goneRows_;
     }
+    savedRows_.fit();
 }
 
 void TranscriptAssembler::flushRepeats(std::vector<Line>& lines) {

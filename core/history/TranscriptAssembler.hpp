@@ -125,6 +125,7 @@ private:
     class SavedRows {
     public:
         static constexpr std::size_t none = static_cast<std::size_t>(-1);
+        static constexpr std::size_t minCapacity = 1024;
 
         // The entry's position, or `none`.
         std::size_t find(const void* key) const;
@@ -134,6 +135,8 @@ private:
         void forgetOldest();
         bool oldestGone() const { return count_ > 0 && entries_[head_].row.object.expired(); }
         void reserve(std::size_t count);
+        // A ring far larger than its entries (a flood's rows gone) gives back its room.
+        void fit();
 
     private:
         struct Entry {
@@ -147,7 +150,7 @@ private:
         static std::uint64_t hash(const void* key);
         std::size_t home(std::uint64_t slot) const { return static_cast<std::size_t>(slot >> (64 - indexBits_)); }
         void place(std::uint64_t slot);
-        void grow(std::size_t capacity); // a power of two
+        void rebuild(std::size_t capacity); // a power of two, at least `size()`
 
         std::vector<Entry> entries_; // ring; its size is a power of two
         std::size_t head_ = 0;       // the oldest entry

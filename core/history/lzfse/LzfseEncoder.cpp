@@ -383,7 +383,14 @@ private:
     std::size_t lastRawHeader_ = kNone;
 };
 
+Workspace& workspace() {
+    thread_local Workspace space;
+    return space;
+}
+
 } // namespace
+
+void releaseWorkspace() { workspace() = {}; }
 
 std::size_t encodeBuffer(std::span<std::uint8_t> dst, std::span<const std::uint8_t> src) {
     StreamWriter out(dst);
@@ -404,8 +411,7 @@ std::size_t encodeBuffer(std::span<std::uint8_t> dst, std::span<const std::uint8
             out.putRawBlock(src.data(), static_cast<std::uint32_t>(n));
         }
     } else {
-        thread_local Workspace space;
-        Encoder(src, out, space).run();
+        Encoder(src, out, workspace()).run();
     }
     out.put32(kEndOfStreamMagic);
     return out.failed() ? 0 : out.size();
