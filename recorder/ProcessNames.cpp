@@ -18,8 +18,14 @@ namespace corvane::ProcessNames {
 
 namespace {
 
+// How a /proc file is read: to its end, or, for a file the kernel writes
+// whole at each read (a process's status line, its arguments), until a read
+// gives less than it asked for. Read once a second for as long as a terminal
+// is open: each call saved counts.
+enum class Reading { toEnd, shortReadEnds };
+
 // The whole of a small /proc file; none when it cannot be read.
-std::optional<std::string> readProcFile(const std::string& path) {
+std::optional<std::string> readProcFile(const std::string& path, Reading reading = Reading::toEnd) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string text;
@@ -33,6 +39,7 @@ std::optional<std::string> readProcFile(const std::string& path) {
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
+        if (reading == Reading::shortReadEnds && static_cast<std::size_t>(n) < sizeof buffer) break;
         // Argument areas can be large; only the first few arguments count.
         if (text.size() > (1 << 20)) break;
     }
@@ -62,7 +69,7 @@ std::optional<std::int32_t> statField(const std::optional<std::string>& stat, in
 }
 
 std::optional<std::string> statOf(std::int32_t pid) {
-    return readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    return readProcFile("/proc/" + std::to_string(pid) + "/stat", Reading::shortReadEnds);
 }
 
 std::optional<std::int32_t> processGroup(std::int32_t pid) { return statField(statOf(pid), 2); }
@@ -73,26 +80,36 @@ bool leaderRuns(std::int32_t group, const std::optional<std::string>& stat) {
     return close != std::string::npos && stat->compare(close, 3, ") Z") != 0 && statField(stat, 2) == group;
 }
 
+void addChildren(const std::string& list, std::vector<std::int32_t>& found) {
+    const char* at = list.data();
+    const char* end = list.data() + list.size();
+    while (at < end) {
+        std::int32_t child = 0;
+        const auto [next, error] = std::from_chars(at, end, child);
+        if (error == std::errc() && child > 0) found.push_back(child);
+        at = next + (next < end ? 1 : 0);
+    }
+}
+
 // The children of a process, from each of its threads' lists; none when
-// its threads cannot be listed.
-std::optional<std::vector<std::int32_t>> children(std::int32_t pid) {
+// its threads cannot be listed. A process its status line (`stat`) shows
+// with one thread (a shell, mostly) has its own list only.
+std::optional<std::vector<std::int32_t>> children(std::int32_t pid, const std::optional<std::string>& stat) {
     const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    std::vector<std::int32_t> found;
+    if (statField(stat, 17) == 1) {
+        if (const auto list = readProcFile(task + "/" + std::to_string(pid) + "/children")) {
+            addChildren(*list, found);
+            return found;
+        }
+        // It started a thread meanwhile, or ended: listed below.
+    }
     const std::unique_ptr<DIR, int (*)(DIR*)> threads(::opendir(task.c_str()), &::closedir);
     if (!threads) return std::nullopt;
-    std::vector<std::int32_t> found;
     while (const dirent* entry = ::readdir(threads.get())) {
         if (entry->d_name[0] == '.') continue;
-        const auto list = readProcFile(task + "/" + entry->d_name + "/children");
         // A thread that ended meanwhile handed its children to another one.
-        if (!list) continue;
-        const char* at = list->data();
-        const char* end = list->data() + list->size();
-        while (at < end) {
-            std::int32_t child = 0;
-            const auto [next, error] = std::from_chars(at, end, child);
-            if (error == std::errc() && child > 0) found.push_back(child);
-            at = next + (next < end ? 1 : 0);
-        }
+        if (const auto list = readProcFile(task + "/" + entry->d_name + "/children")) addChildren(*list, found);
     }
     return found;
 }
@@ -109,18 +126,21 @@ std::optional<std::vector<std::int32_t>> membersFromSession(std::int32_t group) 
     const std::int32_t root = session > 0 ? session : group;
     std::vector<std::int32_t> members;
     if (root == group) members.push_back(group);
-    std::vector<std::int32_t> pending{root};
+    // Each process to look at, with its status line when it was read.
+    std::vector<std::pair<std::int32_t, std::optional<std::string>>> pending;
+    pending.emplace_back(root, root == group ? stat : statOf(root));
     // Ids are read at different moments: one reused meanwhile is looked at once.
     std::set<std::int32_t> seen{root};
     while (!pending.empty()) {
-        const std::int32_t pid = pending.back();
+        const auto [pid, pidStat] = std::move(pending.back());
         pending.pop_back();
-        const auto found = children(pid);
+        const auto found = children(pid, pidStat);
         if (!found && pid == root) return std::nullopt;
         for (const std::int32_t child : found.value_or(std::vector<std::int32_t>{})) {
             if (!seen.insert(child).second) continue;
-            pending.push_back(child);
-            if (processGroup(child) == group) members.push_back(child);
+            std::optional<std::string> childStat = statOf(child);
+            if (statField(childStat, 2) == group) members.push_back(child);
+            pending.emplace_back(child, std::move(childStat));
         }
     }
     if (std::find(members.begin(), members.end(), group) == members.end()) return std::nullopt;
@@ -178,7 +198,8 @@ std::optional<std::string> program(std::int32_t inProcessGroup) {
     if (!members) members = processes(inProcessGroup);
     std::vector<std::string> names;
     for (const std::int32_t pid : *members) {
-        const std::optional<std::string> cmdline = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+        const std::optional<std::string> cmdline =
+            readProcFile("/proc/" + std::to_string(pid) + "/cmdline", Reading::shortReadEnds);
         const std::vector<std::string> args = cmdline ? arguments(*cmdline) : std::vector<std::string>{};
         if (auto n = name(executablePath(pid), args)) names.push_back(std::move(*n));
     }
