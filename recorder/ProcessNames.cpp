@@ -198,10 +198,14 @@ std::optional<std::string> program(std::int32_t inProcessGroup) {
     if (!members) members = processes(inProcessGroup);
     std::vector<std::string> names;
     for (const std::int32_t pid : *members) {
-        const std::optional<std::string> cmdline =
-            readProcFile("/proc/" + std::to_string(pid) + "/cmdline", Reading::shortReadEnds);
-        const std::vector<std::string> args = cmdline ? arguments(*cmdline) : std::vector<std::string>{};
-        if (auto n = name(executablePath(pid), args)) names.push_back(std::move(*n));
+        const std::optional<std::string> executable = executablePath(pid);
+        std::vector<std::string> args;
+        if (!executable || SessionHistoryPolicy::namedByArguments(*executable)) {
+            const std::optional<std::string> cmdline =
+                readProcFile("/proc/" + std::to_string(pid) + "/cmdline", Reading::shortReadEnds);
+            if (cmdline) args = arguments(*cmdline);
+        }
+        if (auto n = name(executable, args)) names.push_back(std::move(*n));
     }
     for (const std::string& n : names)
         if (SessionHistoryPolicy::agent(n)) return n;

@@ -127,6 +127,11 @@ std::optional<KnownProgram> agent(std::string_view name) {
     return std::nullopt;
 }
 
+bool namedByArguments(std::string_view executable) {
+    const std::string name = PathText::lastComponent(executable);
+    return beginsWithNumber(name) || isInterpreter(name);
+}
+
 std::optional<std::string> programName(std::string_view executable,
                                        const std::vector<std::string>& arguments) {
     std::string name = PathText::lastComponent(executable);

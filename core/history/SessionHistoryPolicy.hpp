@@ -106,5 +106,9 @@ std::optional<KnownProgram> agent(std::string_view name);
 // (argument zero first); none for shells, wrappers and unnamed programs.
 std::optional<std::string> programName(std::string_view executable,
                                        const std::vector<std::string>& arguments);
+// Whether `programName` looks at the arguments for this executable path (an
+// interpreter, or a name that begins with a number): for any other, they
+// need not be read.
+bool namedByArguments(std::string_view executable);
 
 } // namespace corvane::SessionHistoryPolicy

@@ -41,9 +41,17 @@ TEST(SessionHistoryPolicyTest, ProgramNames) {
         {"/usr/local/bin/claude-code", {"claude-code"}, "claude"},
         {"/usr/local/bin/Claude", {"Claude"}, "Claude"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Policy::programName(c.executable, c.arguments), c.expected)
             << c.executable << " " << (c.arguments.empty() ? "" : c.arguments.back());
+        // Where the arguments are said not to count, they do not.
+        if (!Policy::namedByArguments(c.executable)) {
+            EXPECT_EQ(Policy::programName(c.executable, {}), c.expected) << c.executable;
+        }
+    }
+    EXPECT_TRUE(Policy::namedByArguments("/usr/bin/node"));
+    EXPECT_TRUE(Policy::namedByArguments("/home/bob/.local/share/claude/versions/2.1.3"));
+    EXPECT_FALSE(Policy::namedByArguments("/bin/zsh"));
 }
 
 TEST(SessionHistoryPolicyTest, Agents) {
