@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/history/TranscriptScreen.hpp"
+
 namespace corvane {
 
 namespace {
@@ -14,9 +16,6 @@ std::size_t trimmedSize(std::string_view text) {
     while (end > 0 && text[end - 1] == ' ') --end;
     return end;
 }
-
-// A row filled to its last column runs on into the next one.
-bool runsOn(std::string_view text) { return !text.empty() && text.back() != ' '; }
 
 } // namespace
 

@@ -381,7 +381,7 @@ std::vector<TranscriptAssembler::Line> TranscriptAssembler::linesBeforeMarker(co
     while (end > nextRow_) {
         const std::optional<TranscriptRow> above = screen.row(end - 1);
         const std::optional<TranscriptRow> row = screen.row(end);
-        if (!above || !((row && row->isWrapped) || runsOn(*above))) break;
+        if (!above || !((row && row->isWrapped) || runsOn(above->text))) break;
         --end;
     }
     std::vector<LogicalRow> groups = logicalRows(screen, nextRow_, end);

@@ -92,9 +92,6 @@ public:
     std::optional<double> reprintTimeoutAt() const;
 
     static std::string trimRight(std::string_view text);
-    // Whether a row is filled to its last column (its last cell is not
-    // blank), so that what follows may go on in the next row.
-    static bool runsOn(const TranscriptRow& row) { return !row.text.empty() && row.text.back() != ' '; }
     static std::string join(const std::vector<TranscriptRow>& rows);
 
     static constexpr double reprintTimeout = 0.75;

@@ -4,8 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane {
+
+// Whether a row's text fills it to its last column (its last cell is not
+// blank), so that what follows goes on in the next row: how the transcript
+// joins rows into lines and how secrets are read across rows.
+inline bool runsOn(std::string_view rowText) { return !rowText.empty() && rowText.back() != ' '; }
 
 // One screen row as the transcript assembler sees it.
 struct TranscriptRow {
