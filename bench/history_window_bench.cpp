@@ -441,8 +441,10 @@ int main(int argc, char** argv) {
     }
     bench.folder = kept.empty() ? temporary : kept;
     std::filesystem::create_directories(bench.folder);
-    if (!std::filesystem::exists(bench.folder + "/History.sqlite")) build(bench.folder + "/History.sqlite");
-    addLargeSessionIfMissing(bench.folder + "/History.sqlite");
+    if (!std::filesystem::exists(bench.folder + "/History.sqlite"))
+        build(bench.folder + "/History.sqlite");
+    else
+        addLargeSessionIfMissing(bench.folder + "/History.sqlite");
 
     bench.open();
     if (runs("memory")) bench.largeTranscriptMemory();

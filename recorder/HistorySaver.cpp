@@ -136,7 +136,7 @@ void HistorySaver::runPacker() {
             freeing_ = false;
             continue;
         }
-        if (packerReleasing_ && packed_ == queue_.size() && !finishing_) {
+        if (packerReleasing_ && packed_ == queue_.size()) {
             lock.unlock();
             ChunkCodec::releaseRoom();
             lock.lock();

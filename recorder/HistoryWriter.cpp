@@ -372,9 +372,10 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
     }
 
     // A refusal that found the event list full is told at the end.
-    const bool told = std::any_of(batch.events.begin(), batch.events.end(),
-                                  [](const OutputBuffer::ChunkEvent& event) { return event.asRefused() != nullptr; });
-    if (batch.dropped && !told) addMarkerAfterShownLines(tooFastMarker, std::nullopt);
+    if (batch.dropped && std::none_of(batch.events.begin(), batch.events.end(), [](const OutputBuffer::ChunkEvent& event) {
+            return event.asRefused() != nullptr;
+        }))
+        addMarkerAfterShownLines(tooFastMarker, std::nullopt);
 
     if (batch.terminalPausedAtEnd) {
         terminalPaused = *batch.terminalPausedAtEnd;

@@ -138,7 +138,7 @@ std::optional<std::vector<std::int32_t>> membersFromSession(std::int32_t group) 
         if (!found && pid == root) return std::nullopt;
         for (const std::int32_t child : found.value_or(std::vector<std::int32_t>{})) {
             if (!seen.insert(child).second) continue;
-            std::optional<std::string> childStat = statOf(child);
+            std::optional<std::string> childStat = child == group ? stat : statOf(child);
             if (statField(childStat, 2) == group) members.push_back(child);
             pending.emplace_back(child, std::move(childStat));
         }

@@ -180,6 +180,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
         ScreenText::write(*row, text_);
         const bool full = runsOn(text_);
         const std::size_t end = full ? text_.size() : trimmedSize(text_);
+        const std::uint64_t unmasked = row->generation;
         std::size_t begin = 0;
         if (static_cast<int>(k) == cursorRow) {
             // What the cursor follows may be a secret still being written.
@@ -189,6 +190,9 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                 collectOrigins(stream, stream.redactor.carriedBody(), possibleSecret_);
         }
         feed(stream, Piece{row, begin, std::max(begin, end)}, text_, !full);
+        // A secret found after the cursor may have masked cells before it,
+        // which the text read so far still shows: the cells tell.
+        if (row->generation != unmasked && begin > 0) ScreenText::write(*row, text_);
         row->readText.assign(text_);
         row->readGeneration = row->generation;
         row->pendingAtRead = !quiet(stream);

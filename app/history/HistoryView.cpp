@@ -17,12 +17,6 @@ HistoryView::HistoryView(HistoryViewModel& viewModel, SessionHistory& history, A
 
 HistoryView::~HistoryView() = default;
 
-const TranscriptLines& HistoryView::Transcript::Lines::operator*() const {
-    static const TranscriptLines none;
-    if (lines_) return *lines_;
-    return own_ ? *own_ : none;
-}
-
 HistoryView::Sidebar HistoryView::sidebar() const {
     if (!viewModel_.query().get().empty()) return Sidebar::searchResults;
     if (!viewModel_.sessions().get().empty()) return Sidebar::sessionList;

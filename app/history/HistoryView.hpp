@@ -66,25 +66,9 @@ public:
 
     // What the transcript shows.
     struct Transcript {
-        // The lines, without a copy: the view model's. A plain list (a test's)
-        // is read in as a transcript of its own. Both convert implicitly, so
-        // the lines are given as a pointer to either.
-        class Lines {
-        public:
-            Lines() = default;
-            Lines(const TranscriptLines* lines) : lines_(lines) {}
-            Lines(const std::vector<HistoryLine>* lines)
-                : own_(lines ? std::make_shared<const TranscriptLines>(*lines) : nullptr) {}
-            // No lines read as an empty transcript.
-            const TranscriptLines& operator*() const;
-            const TranscriptLines* operator->() const { return &**this; }
-
-        private:
-            const TranscriptLines* lines_ = nullptr;
-            std::shared_ptr<const TranscriptLines> own_;
-        };
-
-        Lines lines;
+        // The lines, without a copy: the view model's. None reads as an
+        // empty transcript.
+        const TranscriptLines* lines = nullptr;
         std::optional<std::string> tail; // only while the session records
         std::string highlight;
         std::optional<std::int64_t> focusSeq;

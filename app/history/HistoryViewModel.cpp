@@ -137,11 +137,9 @@ void HistoryViewModel::loadSelected(std::optional<std::int64_t> scrollTo, bool k
 
 Task<void> HistoryViewModel::load(std::int64_t id, std::optional<std::int64_t> scrollTo, bool keepFocus) {
     std::optional<HistorySession> session = co_await store().session(id);
-    std::vector<HistoryLine> read;
-    if (session) read = co_await store().lines(id);
+    TranscriptLines lines;
+    if (session) lines = co_await store().lines(id);
     if (selection_.get() != id) co_return; // another session was chosen meanwhile
-    TranscriptLines lines(read);
-    read = {}; // held once, in the compact form
     selected_.set(std::move(session));
     lines_.set(std::move(lines));
     if (!keepFocus) focusSeq_.set(scrollTo);

@@ -99,8 +99,11 @@ Task<std::optional<HistorySession>> HistoryStore::session(std::int64_t id) {
     return perform([id](HistoryDatabase& db) { return db.session(id); }, std::optional<HistorySession>{});
 }
 
-Task<std::vector<HistoryLine>> HistoryStore::lines(std::int64_t sessionID) {
-    return perform([sessionID](HistoryDatabase& db) { return db.lines(sessionID); }, std::vector<HistoryLine>{});
+Task<TranscriptLines> HistoryStore::lines(std::int64_t sessionID) {
+    // Made here, off the main loop: the lines read are let go before the
+    // transcript is handed over, so a large one is never held twice there.
+    return perform([sessionID](HistoryDatabase& db) { return TranscriptLines(db.lines(sessionID)); },
+                   TranscriptLines{});
 }
 
 Task<std::vector<HistoryLine>> HistoryStore::lines(std::int64_t sessionID, std::int64_t after) {

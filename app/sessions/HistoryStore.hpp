@@ -6,6 +6,7 @@
 #include "core/base/Date.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/HistoryRecords.hpp"
+#include "core/history/TranscriptLines.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -58,9 +59,9 @@ public:
     // Sessions, newest first, at most `limit`.
     Task<std::vector<HistorySession>> sessions(std::int64_t limit);
     Task<std::optional<HistorySession>> session(std::int64_t id);
-    // All transcript lines of the session, or those after the sequence
-    // number, in sequence order.
-    Task<std::vector<HistoryLine>> lines(std::int64_t sessionID);
+    // All transcript lines of the session, in the compact form the history
+    // view holds; or the lines after the sequence number; in sequence order.
+    Task<TranscriptLines> lines(std::int64_t sessionID);
     Task<std::vector<HistoryLine>> lines(std::int64_t sessionID, std::int64_t after);
     Task<std::vector<HistoryChunk>> chunks(std::int64_t sessionID);
     // Full-text search over every session.

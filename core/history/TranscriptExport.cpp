@@ -151,7 +151,12 @@ void appendEventTime(std::string& out, double offset) {
     if (!std::isfinite(offset) || offset < 0) offset = 0;
     char buffer[std::numeric_limits<double>::max_exponent10 + 8];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, offset, std::chars_format::fixed, 3);
-    out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    // Never nothing: the event would not be valid JSON.
+    if (result.ec != std::errc()) {
+        out += "0.000";
+        return;
+    }
+    out.append(buffer, result.ptr);
 }
 
 // Whole seconds of the start; a damaged row's value that no such number can

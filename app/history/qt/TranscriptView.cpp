@@ -280,8 +280,9 @@ TranscriptPlanner::Measurements TranscriptView::measure() const {
 }
 
 void TranscriptView::update(const HistoryView::Transcript& transcript) {
-    const TranscriptPlanner::Values values{*transcript.lines, transcript.tail, transcript.highlight,
-                                           transcript.focusSeq};
+    static const TranscriptLines none;
+    const TranscriptPlanner::Values values{transcript.lines ? *transcript.lines : none, transcript.tail,
+                                           transcript.highlight, transcript.focusSeq};
     const int position = text_->verticalScrollBar()->value();
     TranscriptPlanner::Update update = planner_.update(values, measure());
     using Kind = TranscriptPlanner::Update::Kind;

@@ -35,7 +35,8 @@ protected:
     }
     void show(const std::vector<HistoryLine>& lines, std::optional<std::string> tail = std::nullopt,
               std::string highlight = "", std::optional<std::int64_t> focus = std::nullopt) {
-        view.update(HistoryView::Transcript{&lines, std::move(tail), std::move(highlight), focus});
+        const TranscriptLines held(lines);
+        view.update(HistoryView::Transcript{&held, std::move(tail), std::move(highlight), focus});
         QCoreApplication::processEvents();
     }
     QScrollBar& bar() { return *view.text().verticalScrollBar(); }
