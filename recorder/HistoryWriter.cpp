@@ -77,6 +77,8 @@ HistoryWriter::~HistoryWriter() {
             std::lock_guard guard(finishLock);
             finishRequested = true;
         }
+        // It may sleep until output comes (when history is unavailable).
+        buffer.wake();
         thread.join();
     }
 }

@@ -34,6 +34,21 @@ namespace {
 
 using Kind = HistoryLine::Kind;
 
+// The test's clock, read by the writer's threads while the test moves it.
+class ManualClock {
+public:
+    explicit ManualClock(Date start) : start_(start.timeIntervalSinceReferenceDate) {}
+
+    // Time has passed up to `seconds` after the start.
+    void passTo(double seconds) { elapsed_ = seconds; }
+
+    Date wall() const { return Date{start_ + elapsed_.load()}; }
+
+private:
+    const double start_;
+    std::atomic<double> elapsed_{0};
+};
+
 // A writer driven step by step on a clock the test moves, writing into a
 // real database in a temporary folder.
 class HistoryWriterTest : public ::testing::Test {
@@ -54,7 +69,7 @@ protected:
             writer_ = std::make_unique<HistoryWriter>(
                 HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
                                              masterFD < 0 ? terminal.master() : masterFD, start},
-                smallBuffer_ ? *smallBuffer_ : buffer, [this] { return now; });
+                smallBuffer_ ? *smallBuffer_ : buffer, [this] { return clock.wall(); });
         }
         return *writer_;
     }
@@ -69,11 +84,11 @@ protected:
     }
     // Output shown `seconds` after the start (the clock moves there too).
     void show(const std::string& text, double seconds) {
-        now = Date{start.timeIntervalSinceReferenceDate + seconds};
+        clock.passTo(seconds);
         out().append(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), seconds);
     }
     void stepAt(double seconds) {
-        now = Date{start.timeIntervalSinceReferenceDate + seconds};
+        clock.passTo(seconds);
         writer().step();
     }
     // `corvane-rec pause` (or resume) handled by the relay loop.
@@ -102,7 +117,7 @@ protected:
     testing::TempFolder folder;
     testing::Terminal terminal;
     const Date start = Date::fromUnixTime(1700000000);
-    Date now = start;
+    ManualClock clock{start};
     OutputBuffer buffer;
 
 private:
@@ -1089,6 +1104,39 @@ TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {
     out().append(std::span(reinterpret_cast<const std::uint8_t*>(ignored.data()), ignored.size()), 0.1);
     EXPECT_TRUE(writer().finish(0, 60));
     EXPECT_NE(readFile(folder / "recorder.log").find("session history unavailable: "), std::string::npos);
+}
+
+// A writer left without `finish()` ends when it goes, also when it could
+// not open the database and sleeps until output comes.
+TEST_F(HistoryWriterTest, AWriterLeftUnfinishedEndsWhenItGoesEvenWithoutADatabase) {
+    {
+        std::ofstream corrupt(folder / "History.sqlite", std::ios::binary);
+        corrupt << std::string(8192, '\x5a');
+    }
+    HistoryDatabase::NewSession session;
+    session.uuid = "6f1c2d3e-0000-4000-8000-000000000007";
+    session.started = start;
+    session.cols = 20;
+    session.rows = 4;
+    session.recorderVersion = "test";
+    auto left = std::make_unique<HistoryWriter>(
+        HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
+                                     terminal.master(), start},
+        buffer);
+    left->start();
+    ASSERT_TRUE(testing::eventually([&] {
+        return std::filesystem::exists(folder / "recorder.log") &&
+               readFile(folder / "recorder.log").find("session history unavailable: ") != std::string::npos;
+    }));
+    std::atomic<bool> ended{false};
+    std::thread leaving([&] {
+        left.reset();
+        ended = true;
+    });
+    const bool endedInTime = testing::eventually([&] { return ended.load(); });
+    if (!endedInTime) buffer.wake(); // lets it end all the same
+    leaving.join();
+    EXPECT_TRUE(endedInTime);
 }
 
 } // namespace
