@@ -43,8 +43,8 @@ HistorySaver::~HistorySaver() {
     finish();
 }
 
-double HistorySaver::since(Date then) const {
-    return clock_().timeIntervalSinceReferenceDate - then.timeIntervalSinceReferenceDate;
+double HistorySaver::since(double then) const {
+    return clock_() - then;
 }
 
 void HistorySaver::pack(Save& save, const Packing& packing) {

@@ -57,7 +57,8 @@ public:
         bool any() const { return dropped || newSession || stopped; }
     };
 
-    using Clock = std::function<Date()>;
+    // Seconds on a clock that never jumps: the busy minute is measured on it.
+    using Clock = std::function<double()>;
     // A new session row's record, for the size the terminal has then.
     using NewSession = std::function<HistoryDatabase::NewSession(std::int64_t cols, std::int64_t rows)>;
     using Log = std::function<void(const std::string&)>;
@@ -109,7 +110,7 @@ private:
     // The first save queued is stored or dropped (it is packed).
     void pop();
     void dropAll(std::unique_lock<std::mutex>& lock);
-    double since(Date then) const;
+    double since(double then) const;
     static bool needsPacking(const Queued& queued);
 
     HistoryDatabase& db_;
@@ -137,7 +138,7 @@ private:
     std::vector<Save> stored_;
     bool freeing_ = false; // the packer frees stored saves outside the lock
     std::int64_t queuedBytes_ = 0;
-    std::optional<Date> busySince_;
+    std::optional<double> busySince_;
     // After a store that left `logBytesToCopy` in the log, a quiet second is
     // waited for to copy it.
     bool awaitQuiet_ = false;

@@ -61,7 +61,7 @@ public:
                 next.rows = rows;
                 return next;
             },
-            [] { return start; }, [](const std::string&) {}, settled);
+            [] { return 0.0; }, [](const std::string&) {}, settled);
     }
 
     testing::TempFolder folder;

@@ -34,19 +34,26 @@ namespace {
 
 using Kind = HistoryLine::Kind;
 
-// The test's clock, read by the writer's threads while the test moves it.
+// The test's clocks, read by the writer's threads while the test moves them.
+// As time passes the wall clock and the monotonic clock move together; the
+// wall clock can also be set, as a person or a time service sets it. Until
+// then the monotonic clock reads as the wall clock does.
 class ManualClock {
 public:
     explicit ManualClock(Date start) : start_(start.timeIntervalSinceReferenceDate) {}
 
     // Time has passed up to `seconds` after the start.
     void passTo(double seconds) { elapsed_ = seconds; }
+    // The wall clock is set `seconds` ahead (back, when negative).
+    void setWallClock(double seconds) { shift_ = shift_.load() + seconds; }
 
-    Date wall() const { return Date{start_ + elapsed_.load()}; }
+    Date wall() const { return Date{start_ + elapsed_.load() + shift_.load()}; }
+    double monotonic() const { return start_ + elapsed_.load(); }
 
 private:
     const double start_;
     std::atomic<double> elapsed_{0};
+    std::atomic<double> shift_{0};
 };
 
 // A writer driven step by step on a clock the test moves, writing into a
@@ -67,9 +74,10 @@ protected:
             session.rows = 4;
             session.recorderVersion = "test";
             writer_ = std::make_unique<HistoryWriter>(
-                HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
-                                             masterFD < 0 ? terminal.master() : masterFD, start},
-                smallBuffer_ ? *smallBuffer_ : buffer, [this] { return clock.wall(); });
+                HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()},
+                                             session, masterFD < 0 ? terminal.master() : masterFD, start},
+                smallBuffer_ ? *smallBuffer_ : buffer, [this] { return clock.wall(); },
+                [this] { return clock.monotonic(); });
         }
         return *writer_;
     }
@@ -190,6 +198,62 @@ TEST_F(HistoryWriterTest, SavesOnceASecondSoonerForMuchOutputAndKeepsTheRowAlive
     EXPECT_GT(sessions()[0].lastWrite, written);
     EXPECT_EQ(chunkCount(id), 3);
 }
+
+// The wall clock set back, and later ahead, while the session runs (as a
+// person or a time service sets it): the saves, the checks of the pause
+// flags and the keep-alive keep their pace, and what is stored carries the
+// wall clock's times.
+class HistoryWriterClockTest : public HistoryWriterTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(HistoryWriterClockTest, AWallClockSetBackOrAheadMovesNoDuty) {
+    const double jump = GetParam();
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("before\r\n", 0.1);
+    stepAt(0.1); // the first save goes at once
+    clock.passTo(0.5);
+    clock.setWallClock(-jump);
+    show("one\r\n", 0.6);
+    stepAt(0.6);
+    EXPECT_EQ(chunkCount(id), 1);
+    stepAt(1.2); // a second after the last save
+    EXPECT_EQ(chunkCount(id), 2);
+
+    // The flags are checked a second after the last check (at 1.2 s).
+    flag("paused", true);
+    stepAt(2.3);
+    show("hidden-1\r\nhidden-2\r\n", 2.4);
+    stepAt(2.4);
+    flag("paused", false);
+    stepAt(3.5);
+    show("after\r\n", 3.6);
+    stepAt(4.7);
+    EXPECT_EQ(chunkCount(id), 3);
+    const Date written = sessions()[0].lastWrite;
+    EXPECT_NEAR(written.unixTime(), start.unixTime() + 4.7 - jump, 1e-3);
+
+    // Set ahead: the keep-alive still comes 30 s after the last save.
+    clock.passTo(10);
+    clock.setWallClock(2 * jump);
+    stepAt(10.1);
+    stepAt(34.6);
+    EXPECT_EQ(sessions()[0].lastWrite, written);
+    stepAt(34.8);
+    EXPECT_NEAR(sessions()[0].lastWrite.unixTime(), start.unixTime() + 34.8 + jump, 1e-3);
+    writer().finishSession();
+
+    EXPECT_EQ(texts(id),
+              (std::vector<std::string>{"before", "one", "Recording paused", "Recording resumed", "after"}));
+    EXPECT_EQ(rawOf(id), "before\r\none\r\nafter\r\n");
+    std::vector<double> markers;
+    for (const HistoryLine& line : reader().lines(id))
+        if (line.kind == Kind::marker) markers.push_back(line.offset);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_NEAR(markers[0], 2.3 - jump, 1e-3);
+    EXPECT_NEAR(markers[1], 3.5 - jump, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(TenSecondsAndAnHour, HistoryWriterClockTest, ::testing::Values(10.0, 3600.0));
 
 TEST_F(HistoryWriterTest, AFloodIsSavedInPiecesOfHalfAMegabyte) {
     ASSERT_TRUE(writer().open());
@@ -1069,6 +1133,62 @@ TEST(HistoryWriterPathsTest, APauseFlagAppearingWhileTheShellIsSilentIsSeenWithi
     // appeared (with room for a loaded machine).
     EXPECT_GE(marker.offset, flagged);
     EXPECT_LT(marker.offset, flagged + 2.0);
+    EXPECT_TRUE(writer.finish(0, 60));
+}
+
+// The markers stored in the folder's database so far.
+std::vector<HistoryLine> storedMarkers(const testing::TempFolder& folder) {
+    std::vector<HistoryLine> found;
+    try {
+        HistoryDatabase db(folder / "History.sqlite", true);
+        for (const HistorySession& row : db.sessions(std::nullopt, std::nullopt, 10))
+            for (HistoryLine& line : db.lines(row.id))
+                if (line.kind == Kind::marker) found.push_back(std::move(line));
+    } catch (const std::exception&) {
+        // Not made yet.
+    }
+    return found;
+}
+
+bool sessionRowMade(const testing::TempFolder& folder) {
+    try {
+        HistoryDatabase db(folder / "History.sqlite", true);
+        return db.sessions(std::nullopt, std::nullopt, 10).size() == 1;
+    } catch (const std::exception&) {
+        return false; // still being made
+    }
+}
+
+TEST(HistoryWriterPathsTest, APauseFlagIsSeenWithinAboutASecondAfterTheWallClockWasSetBack) {
+    testing::TempFolder folder;
+    testing::Terminal terminal;
+    std::ofstream(folder / "enabled").flush();
+    HistoryDatabase::NewSession session;
+    session.uuid = "6f1c2d3e-0000-4000-8000-000000000006";
+    session.started = Date::now();
+    session.shell = "/bin/zsh";
+    session.cols = 80;
+    session.rows = 24;
+    session.recorderVersion = "test";
+    OutputBuffer buffer(1 << 20);
+    const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()},
+                                              session, terminal.master(), session.started};
+    std::atomic<double> setBack{0};
+    HistoryWriter writer(
+        config, buffer, [&] { return Date{Date::now().timeIntervalSinceReferenceDate - setBack.load()}; },
+        HistoryWriter::monotonicSeconds);
+    writer.start();
+    ASSERT_TRUE(testing::eventually([&] { return sessionRowMade(folder); }));
+    // Past the first steps, the wall clock goes back an hour; the shell is silent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    setBack = 3600;
+    std::ofstream(folder / "paused").flush();
+    const auto flagged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing::eventually([&] { return !storedMarkers(folder).empty(); }));
+    // Seen at the next check of the flags, a second at most after it
+    // appeared (with room for a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - flagged, std::chrono::seconds(10));
+    EXPECT_EQ(storedMarkers(folder).front().text, "Recording paused");
     EXPECT_TRUE(writer.finish(0, 60));
 }
 
