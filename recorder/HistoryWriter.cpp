@@ -190,7 +190,13 @@ void HistoryWriter::saveInTheBackground() {
     saver_ = std::make_unique<HistorySaver>(
         *db, *sessionID, static_cast<std::int64_t>(busyKeepBytes), busyLimit,
         [this](std::int64_t newCols, std::int64_t newRows) { return newSessionRecord(newCols, newRows); },
-        monotonic_, [this](const std::string& message) { log(message); }, settled_,
+        monotonic_, [this](const std::string& message) { log(message); },
+        // Made when output is dropped, stored before what follows it.
+        [this] {
+            return HistoryDatabase::NewLine{offsetNow(), HistoryLine::Kind::marker,
+                                            std::string(notSavedMarker)};
+        },
+        settled_,
         // What became of a save is taken at once, not at the next duty.
         [this] { buffer.wake(); });
 }
@@ -198,7 +204,6 @@ void HistoryWriter::saveInTheBackground() {
 void HistoryWriter::takeOutcome() {
     if (!saver_) return;
     const HistorySaver::Outcome outcome = saver_->outcome();
-    if (outcome.dropped) addMarker(notSavedMarker);
     if (outcome.newSession) continueInNewSession();
     if (outcome.stopped) storing_ = false;
 }

@@ -619,6 +619,69 @@ TEST_F(HistoryWriterTest, ABusyDatabaseKeepsTheBatchForAMinuteThenDropsIt) {
     EXPECT_NE(log.find("database busy for over a minute; dropping 6 bytes"), std::string::npos) << log;
 }
 
+// The number of each line of a flood of numbered lines ("line 0000042 ...").
+std::optional<long> lineNumber(const std::string& text) {
+    if (!text.starts_with("line ") || text.size() < 12) return std::nullopt;
+    return std::stol(text.substr(5, 7));
+}
+
+// While saves wait for a database another connection holds, a flood fills
+// what they may keep: what waits is dropped, the later output is stored
+// once the database is free, and the marker stands where the output is
+// missing, also when the writer has handed on more saves before it hears
+// of the drop.
+TEST_F(HistoryWriterTest, InTheBackgroundTheMarkerOfDroppedOutputStandsWhereItIsMissing) {
+    writer(-1, 16 << 20);
+    ASSERT_TRUE(writer().open());
+    writer().saveInTheBackground();
+    const std::int64_t id = *writer().sessionID;
+    testing::OtherConnection other(folder / "History.sqlite");
+    other.exec("BEGIN IMMEDIATE");
+    // Freed once the output waiting was dropped.
+    std::thread release([&] {
+        testing::eventually([&] {
+            return std::filesystem::exists(folder / "recorder.log") &&
+                   readFile(folder / "recorder.log").find("database busy for over a minute") !=
+                       std::string::npos;
+        });
+        other.exec("COMMIT");
+    });
+    std::string flood;
+    for (long n = 0; flood.size() < 10 << 20; ++n) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%07ld", n);
+        flood += "line " + std::string(number) + " " + std::string(40, '.') + "\r\n";
+    }
+    show(flood.substr(0, 100), 0.1);
+    stepAt(0.1); // stored at once: it meets the other connection's lock
+    show(flood.substr(100), 0.2);
+    stepAt(0.2);
+    release.join();
+    stepAt(1.3);
+    writer().finishSession();
+
+    const std::vector<HistoryLine> lines = reader().lines(id);
+    std::size_t markers = 0;
+    std::optional<long> before;
+    bool marked = false;
+    for (const HistoryLine& line : lines) {
+        if (line.kind == Kind::marker) {
+            EXPECT_EQ(line.text, "Some output couldn't be saved");
+            ++markers;
+            marked = true;
+            continue;
+        }
+        const std::optional<long> number = lineNumber(line.text);
+        ASSERT_TRUE(number) << line.text;
+        const bool missing = *number != (before ? *before + 1 : 0);
+        EXPECT_EQ(marked, missing) << "before line " << *number << ", after line " << before.value_or(-1);
+        before = number;
+        marked = false;
+    }
+    EXPECT_GE(markers, 1u);
+    EXPECT_EQ(before, std::count(flood.begin(), flood.end(), '\n') - 1);
+}
+
 TEST_F(HistoryWriterTest, ADeletedSessionGoesOnInANewRow) {
     ASSERT_TRUE(writer().open());
     const std::int64_t first = *writer().sessionID;
