@@ -14,18 +14,12 @@
 
 namespace corvane {
 
-HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
-                           NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled,
-                           Notify news)
-    : db_(db),
-      sessionID_(sessionID),
-      keepBytes_(keepBytes),
-      busyLimit_(busyLimit),
-      newSession_(std::move(newSession)),
-      clock_(std::move(clock)),
-      log_(std::move(log)),
-      settled_(settled),
-      news_(std::move(news)) {
+HistorySaver::HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes,
+                           double busyLimit, NewSession newSession, Clock clock, Log log, Marker notSaved,
+                           std::atomic<std::int64_t>& settled, Notify news)
+    : db_(db), sessionID_(sessionID), keepBytes_(keepBytes), busyLimit_(busyLimit),
+      newSession_(std::move(newSession)), clock_(std::move(clock)), log_(std::move(log)),
+      notSaved_(std::move(notSaved)), settled_(settled), news_(std::move(news)) {
     db_.deferCheckpoints();
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "history-saver");
@@ -43,8 +37,8 @@ HistorySaver::~HistorySaver() {
     finish();
 }
 
-double HistorySaver::since(Date then) const {
-    return clock_().timeIntervalSinceReferenceDate - then.timeIntervalSinceReferenceDate;
+double HistorySaver::since(double then) const {
+    return clock_() - then;
 }
 
 void HistorySaver::pack(Save& save, const Packing& packing) {
@@ -71,6 +65,13 @@ void HistorySaver::push(Save save, Packing packing) {
     if (stopped_) {
         settled_ += save.rawBytes();
         return;
+    }
+    if (notSavedMarker_) {
+        // The output dropped came just before this save's.
+        save.lines.insert(save.lines.begin(), std::move(*notSavedMarker_));
+        notSavedMarker_.reset();
+        for (std::size_t& line : packing.linesToMask)
+            ++line;
     }
     queuedBytes_ += save.rawBytes();
     queue_.push_back({std::move(save), std::move(packing)});
@@ -258,7 +259,9 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
         }
         log_("database busy for over a minute; dropping " + std::to_string(queuedBytes_) + " bytes");
         busySince_.reset();
-        outcome_.dropped = true;
+        // For the next save pushed. A marker still queued goes with what is
+        // dropped: this one marks the whole gap.
+        notSavedMarker_ = notSaved_();
         dropAll(lock);
         return;
     }

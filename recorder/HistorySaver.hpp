@@ -25,9 +25,10 @@ namespace corvane {
 // that wait while one is stored (a flood) are stored together in the next
 // transaction. A database busy with another writer is tried again once a
 // second, as the writer would try its next save; a minute of it, or more
-// than `keepBytes` of raw output waiting, drops what waits. What happened
-// comes back to the writer, which asks at every step and is told when there
-// is news. With nothing to store, both threads sleep.
+// than `keepBytes` of raw output waiting, drops what waits, and the next
+// save pushed starts with a marker line where that output is missing. What
+// else happened comes back to the writer, which asks at every step and is
+// told when there is news. With nothing to store, both threads sleep.
 class HistorySaver {
 public:
     // One save as the writer cut it; `rawBytes()` counts its raw output.
@@ -50,17 +51,19 @@ public:
 
     // What became of the saves since the writer last asked.
     struct Outcome {
-        bool dropped = false;          // saves were dropped after a minute of busy errors
         bool newSession = false;       // the row was deleted: later saves went to a new one
         bool stopped = false;          // any other error: nothing more is stored
 
-        bool any() const { return dropped || newSession || stopped; }
+        bool any() const { return newSession || stopped; }
     };
 
-    using Clock = std::function<Date()>;
+    // Seconds on a clock that never jumps: the busy minute is measured on it.
+    using Clock = std::function<double()>;
     // A new session row's record, for the size the terminal has then.
     using NewSession = std::function<HistoryDatabase::NewSession(std::int64_t cols, std::int64_t rows)>;
     using Log = std::function<void(const std::string&)>;
+    // The marker line for output dropped now.
+    using Marker = std::function<HistoryDatabase::NewLine()>;
     using Notify = std::function<void()>;
 
     static constexpr double retryInterval = 1;
@@ -74,14 +77,15 @@ public:
     // `settled` counts the raw output stored or dropped; `news` is called
     // (on the saver's thread) when the outcome has something to tell.
     HistorySaver(HistoryDatabase& db, std::int64_t sessionID, std::int64_t keepBytes, double busyLimit,
-                 NewSession newSession, Clock clock, Log log, std::atomic<std::int64_t>& settled,
-                 Notify news = {});
+                 NewSession newSession, Clock clock, Log log, Marker notSaved,
+                 std::atomic<std::int64_t>& settled, Notify news = {});
     ~HistorySaver();
     HistorySaver(const HistorySaver&) = delete;
     HistorySaver& operator=(const HistorySaver&) = delete;
 
     // Queues a save; waits while `keepBytes` of raw output wait to be stored
-    // (unless the database is busy: then the wait would never end).
+    // (unless the database is busy: then the wait would never end). The
+    // first save queued after output was dropped gets the marker first.
     void push(Save save, Packing packing);
     // A save that is ready to be stored as it is.
     void push(Save save);
@@ -109,7 +113,7 @@ private:
     // The first save queued is stored or dropped (it is packed).
     void pop();
     void dropAll(std::unique_lock<std::mutex>& lock);
-    double since(Date then) const;
+    double since(double then) const;
     static bool needsPacking(const Queued& queued);
 
     HistoryDatabase& db_;
@@ -119,6 +123,7 @@ private:
     NewSession newSession_;
     Clock clock_;
     Log log_;
+    Marker notSaved_;
     std::atomic<std::int64_t>& settled_;
     Notify news_;
 
@@ -137,7 +142,9 @@ private:
     std::vector<Save> stored_;
     bool freeing_ = false; // the packer frees stored saves outside the lock
     std::int64_t queuedBytes_ = 0;
-    std::optional<Date> busySince_;
+    std::optional<double> busySince_;
+    // Made when queued saves were dropped, for the next save pushed.
+    std::optional<HistoryDatabase::NewLine> notSavedMarker_;
     // After a store that left `logBytesToCopy` in the log, a quiet second is
     // waited for to copy it.
     bool awaitQuiet_ = false;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
-#include <limits>
 #include <utility>
 
 #include <pthread.h>
@@ -50,6 +49,11 @@ Date after(Date date, double seconds) {
     return Date{date.timeIntervalSinceReferenceDate + seconds};
 }
 
+// One clock that is never set, read as the wall clock and as the monotonic one.
+HistoryWriter::MonotonicClock readAsMonotonic(HistoryWriter::Clock clock) {
+    return [clock = std::move(clock)] { return clock().timeIntervalSinceReferenceDate; };
+}
+
 std::string errorText(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const HistoryDatabase::Failure*>(&error)) return failure->description();
     return error.what();
@@ -57,17 +61,24 @@ std::string errorText(const std::exception& error) {
 
 } // namespace
 
-Date HistoryWriter::distantPast() {
-    return Date{-std::numeric_limits<double>::infinity()};
+double HistoryWriter::monotonicSeconds() {
+    return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count();
 }
 
+HistoryWriter::HistoryWriter(Configuration configuration, OutputBuffer& buffer)
+    : HistoryWriter(std::move(configuration), buffer, Date::now, monotonicSeconds) {}
+
 HistoryWriter::HistoryWriter(Configuration configuration, OutputBuffer& buffer, Clock clock)
-    : config(std::move(configuration)),
-      buffer(buffer),
+    : HistoryWriter(std::move(configuration), buffer, clock, readAsMonotonic(clock)) {}
+
+HistoryWriter::HistoryWriter(Configuration configuration, OutputBuffer& buffer, Clock clock,
+                             MonotonicClock monotonic)
+    : config(std::move(configuration)), buffer(buffer),
       processor(static_cast<int>(config.session.cols), static_cast<int>(config.session.rows)),
-      cols(config.session.cols),
-      rows(config.session.rows),
-      clock_(std::move(clock)) {
+      cols(config.session.cols), rows(config.session.rows), clock_(std::move(clock)),
+      monotonic_(std::move(monotonic)),
+      monotonicStart_(monotonic_() - (clock_().timeIntervalSinceReferenceDate -
+                                      config.start.timeIntervalSinceReferenceDate)) {
     raw.reserve(2 * saveSoonerBytes);
 }
 
@@ -77,6 +88,8 @@ HistoryWriter::~HistoryWriter() {
             std::lock_guard guard(finishLock);
             finishRequested = true;
         }
+        // It may sleep until output comes (when history is unavailable).
+        buffer.wake();
         thread.join();
     }
 }
@@ -119,10 +132,6 @@ double HistoryWriter::offsetNow() const {
     return now().timeIntervalSinceReferenceDate - config.start.timeIntervalSinceReferenceDate;
 }
 
-double HistoryWriter::since(Date then) const {
-    return now().timeIntervalSinceReferenceDate - then.timeIntervalSinceReferenceDate;
-}
-
 void HistoryWriter::log(const std::string& message) const {
     RecorderLog::write(message, config.paths.historyFolder);
 }
@@ -161,11 +170,10 @@ void HistoryWriter::run() {
 }
 
 void HistoryWriter::waitForWork(SteadyClock::time_point stepStarted) {
-    // A wall clock set back would make the next flag check look far off.
-    double seconds = std::clamp(
-        nextDuty().timeIntervalSinceReferenceDate - now().timeIntervalSinceReferenceDate, 0.0, flagInterval);
-    // A duty still due after the step that was to do it (the output's clock
-    // and the wall clock disagree about the end of reprint mode, say) is
+    // The flags are checked within a second in any case.
+    double seconds = std::clamp(nextDutyAt() - monotonicNow(), 0.0, flagInterval);
+    // A duty still due after the step that was to do it (the relay's clock
+    // and the writer's disagree about the end of reprint mode, say) is
     // looked at again at the steps' pace, not at once.
     const bool dueAgain = seconds == 0 && pastDue_;
     pastDue_ = seconds == 0;
@@ -181,8 +189,14 @@ void HistoryWriter::saveInTheBackground() {
     if (!db || !sessionID || saver_) return;
     saver_ = std::make_unique<HistorySaver>(
         *db, *sessionID, static_cast<std::int64_t>(busyKeepBytes), busyLimit,
-        [this](std::int64_t newCols, std::int64_t newRows) { return newSessionRecord(newCols, newRows); }, clock_,
-        [this](const std::string& message) { log(message); }, settled_,
+        [this](std::int64_t newCols, std::int64_t newRows) { return newSessionRecord(newCols, newRows); },
+        monotonic_, [this](const std::string& message) { log(message); },
+        // Made when output is dropped, stored before what follows it.
+        [this] {
+            return HistoryDatabase::NewLine{offsetNow(), HistoryLine::Kind::marker,
+                                            std::string(notSavedMarker)};
+        },
+        settled_,
         // What became of a save is taken at once, not at the next duty.
         [this] { buffer.wake(); });
 }
@@ -190,7 +204,6 @@ void HistoryWriter::saveInTheBackground() {
 void HistoryWriter::takeOutcome() {
     if (!saver_) return;
     const HistorySaver::Outcome outcome = saver_->outcome();
-    if (outcome.dropped) addMarker(notSavedMarker);
     if (outcome.newSession) continueInNewSession();
     if (outcome.stopped) storing_ = false;
 }
@@ -258,7 +271,7 @@ void HistoryWriter::finishSession() {
 }
 
 void HistoryWriter::checkFlags() {
-    lastFlagCheck = now();
+    lastFlagCheck = monotonicNow();
     const pid_t group = tcgetpgrp(config.masterFD);
     if (group > 0) {
         foreground = ProcessNames::program(group);
@@ -278,7 +291,7 @@ void HistoryWriter::step() {
     takenSinceRelease_ += static_cast<std::int64_t>(batch.bytes.size());
 
     if (batch.events.empty()) {
-        processor.assembler.clock = offsetNow();
+        processor.assembler.clock = outputClockNow();
         std::vector<TranscriptAssembler::Line> lines;
         processor.collect(lines);
         if (keeping()) append(std::move(lines), offsetNow());
@@ -296,23 +309,27 @@ void HistoryWriter::step() {
 }
 
 Date HistoryWriter::nextDuty() const {
-    Date due = after(lastFlagCheck, flagInterval);
-    if (const std::optional<Date> save = saveDue()) due = std::min(due, *save);
+    return after(now(), nextDutyAt() - monotonicNow());
+}
+
+double HistoryWriter::nextDutyAt() const {
+    double due = lastFlagCheck + flagInterval;
+    if (const std::optional<double> save = saveDue()) due = std::min(due, *save);
     if (processor.screen.isAlternateScreen() && !alternateSampledSinceData)
-        due = std::min(due, after(lastDataAt, alternateQuiet));
+        due = std::min(due, lastDataAt + alternateQuiet);
     // Reprint mode ends once its time-out has passed (strictly).
     if (const std::optional<double> ends = processor.assembler.reprintTimeoutAt())
-        due = std::min(due, after(config.start, *ends + dutySlack));
+        due = std::min(due, monotonicStart_ + (*ends + dutySlack));
     return due;
 }
 
-std::optional<Date> HistoryWriter::saveDue() const {
+std::optional<double> HistoryWriter::saveDue() const {
     if (!db || !sessionID || !storing_) return std::nullopt;
-    if (raw.empty() && lines.empty() && !tailMayHaveChanged()) return after(lastSave, keepAliveInterval);
-    const Date due = after(lastSave, saveInterval);
+    if (raw.empty() && lines.empty() && !tailMayHaveChanged()) return savedAt_ + keepAliveInterval;
+    const double due = savedAt_ + saveInterval;
     // Held back: the end of a possible secret may still come.
     if (heldSince && raw.size() < saveSoonerBytes && processor.mightBeInsideSecret())
-        return std::max(due, after(*heldSince, secretHold));
+        return std::max(due, *heldSince + secretHold);
     return due;
 }
 
@@ -386,7 +403,7 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
     std::vector<TranscriptAssembler::Line> assembled = processor.consume(chunk, time);
     screenChanged();
-    lastDataAt = now();
+    lastDataAt = monotonicNow();
     alternateSampledSinceData = false;
     if (!keeping()) {
         // What drew a secret before the pause is masked all the same.
@@ -508,7 +525,7 @@ void HistoryWriter::clearBatch() {
 }
 
 void HistoryWriter::save(bool force) {
-    if (!force && since(lastSave) < saveInterval && raw.size() < saveSoonerBytes) return;
+    if (!force && since(savedAt_) < saveInterval && raw.size() < saveSoonerBytes) return;
     if (!db || !sessionID || !storing_) {
         settle(raw.size());
         clearBatch();
@@ -516,7 +533,7 @@ void HistoryWriter::save(bool force) {
     }
     const bool maybeSecret = !force && processor.mightBeInsideSecret();
     if (maybeSecret && raw.size() <= saveSoonerBytes - 1) {
-        if (!heldSince) heldSince = now();
+        if (!heldSince) heldSince = monotonicNow();
         // The end of a secret may still arrive and be masked in what is kept.
         if (since(*heldSince) < secretHold) return;
     }
@@ -530,9 +547,10 @@ void HistoryWriter::save(bool force) {
 
     const std::optional<std::string> tail = currentTail(maybeSecret);
     const bool tailChanged = tail != lastTail;
-    if (!force && saving == 0 && lines.empty() && !tailChanged && since(lastSave) < keepAliveInterval) return;
+    if (!force && saving == 0 && lines.empty() && !tailChanged && since(savedAt_) < keepAliveInterval) return;
 
     lastSave = now();
+    savedAt_ = monotonicNow();
     TimingSplit split = splitTiming(saving);
     std::vector<HistoryDatabase::NewChunk> chunks;
     if (saving > 0 || !split.first.empty()) {
@@ -567,7 +585,7 @@ void HistoryWriter::save(bool force) {
         rowExists = db->append(*sessionID, chunks, lines, tail, programs, cols, rows, truncated, now());
     } catch (const HistoryDatabase::Failure& failure) {
         if (failure.isBusy()) {
-            if (!busySince) busySince = now();
+            if (!busySince) busySince = monotonicNow();
             if (since(*busySince) < busyLimit && raw.size() <= busyKeepBytes) return;
             log("database busy for over a minute; dropping " + std::to_string(raw.size()) + " bytes");
             busySince.reset();

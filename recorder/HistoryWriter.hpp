@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,8 +42,13 @@ public:
         Date start; // the session's start; "offset now" counts from here
     };
 
-    // The wall clock; tests pass their own.
+    // The wall clock, for the times stored; tests pass their own.
     using Clock = std::function<Date()>;
+    // Seconds on a clock that never jumps, for intervals and due times, so
+    // that a wall clock set back or ahead moves no duty.
+    using MonotonicClock = std::function<double()>;
+    // The steady clock's seconds, the clock the writer's waits use.
+    static double monotonicSeconds();
 
     // Fixed texts of marker lines.
     static constexpr std::string_view tooFastMarker = TranscriptProcessor::tooFastMarker;
@@ -77,7 +83,10 @@ public:
     // as a flood: once it is over, what it needed goes back.
     static constexpr std::int64_t floodBytes = 0x80000;
 
-    HistoryWriter(Configuration config, OutputBuffer& buffer, Clock clock = Date::now);
+    HistoryWriter(Configuration config, OutputBuffer& buffer);
+    // A test's clock that is never set: it serves as the monotonic clock too.
+    HistoryWriter(Configuration config, OutputBuffer& buffer, Clock clock);
+    HistoryWriter(Configuration config, OutputBuffer& buffer, Clock clock, MonotonicClock monotonic);
     ~HistoryWriter();
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
@@ -124,11 +133,13 @@ public:
     // empty); the packer makes the lines' texts.
     std::string textsToMask;
     std::vector<std::size_t> textLengths;
-    Date lastSave = distantPast();
-    std::optional<Date> heldSince;
-    std::optional<Date> busySince;
+    // When the last save reached the database, by the wall clock.
+    Date lastSave = Date{-std::numeric_limits<double>::infinity()};
+    // The times of the duties are seconds on the monotonic clock.
+    std::optional<double> heldSince;
+    std::optional<double> busySince;
     std::optional<std::string> lastTail;
-    Date lastDataAt = distantPast();
+    double lastDataAt = distantPast;
     bool alternateSampledSinceData = true;
     std::vector<std::string> programs;
     std::optional<std::string> foreground;
@@ -139,7 +150,7 @@ public:
     std::optional<std::string> pauseReason;
     std::set<std::string> excluded;
     std::optional<timespec> excludeModified;
-    Date lastFlagCheck = distantPast();
+    double lastFlagCheck = distantPast;
     std::int64_t storedRaw = 0;
     std::int64_t storedText = 0;
     bool truncated = false;
@@ -163,10 +174,10 @@ public:
     bool open();
     // One pass over the output gathered since the last.
     void step();
-    // When the next step is due if no output comes: the first of the
-    // time-based duties (the flag check, a save, the end of a hold or of
-    // reprint mode, the sample of a quiet full-screen program, the
-    // keep-alive). Between them an idle writer sleeps.
+    // When the next step is due if no output comes, as the wall clock reads
+    // now: the first of the time-based duties (the flag check, a save, the
+    // end of a hold or of reprint mode, the sample of a quiet full-screen
+    // program, the keep-alive). Between them an idle writer sleeps.
     Date nextDuty() const;
     // After the finish request: the last lines, a forced save, the end of the row.
     void finishSession();
@@ -176,7 +187,10 @@ public:
     void updatePause(std::optional<double> at = std::nullopt);
 
 private:
-    static Date distantPast();
+    static constexpr double distantPast = -std::numeric_limits<double>::infinity();
+
+    // When the next step is due, on the monotonic clock.
+    double nextDutyAt() const;
 
     // The timing records of the first `bytes` bytes of `raw` and those of the
     // rest; an output event across the border is cut in two.
@@ -206,7 +220,7 @@ private:
     // The program in front and the pause flags.
     void checkFlags();
     // When a save is next due with no output, if ever.
-    std::optional<Date> saveDue() const;
+    std::optional<double> saveDue() const;
     // The tail to store (unmasked rows of the visible screen); worked out
     // again only when the screen changed since.
     std::optional<std::string> currentTail(bool maybeSecret);
@@ -219,8 +233,13 @@ private:
     std::string unavailableReason(const std::exception& error) const;
 
     Date now() const { return clock_(); }
+    double monotonicNow() const { return monotonic_(); }
     double offsetNow() const;
-    double since(Date then) const;
+    // Seconds since the session's start on the monotonic clock, as the
+    // relay counts the output's times: the transcript's clock while no
+    // output comes.
+    double outputClockNow() const { return monotonicNow() - monotonicStart_; }
+    double since(double then) const { return monotonicNow() - then; }
     bool keeping() const { return !paused && !truncated; }
     // The batch's events in order: resizes, this terminal's pauses, and output.
     void consumeBatch(OutputBuffer::Batch& batch);
@@ -248,6 +267,11 @@ private:
     void log(const std::string& message) const;
 
     Clock clock_;
+    MonotonicClock monotonic_;
+    // The monotonic clock's reading at the session's start.
+    double monotonicStart_;
+    // When the last save reached the database, on the monotonic clock.
+    double savedAt_ = distantPast;
     std::atomic<std::int64_t> settled_{0};
     // Counts the changes of the screen (output fed, a resize, rows shown
     // during a pause); the tail and the rows shown while paused are from

@@ -1,6 +1,7 @@
 #include "recorder/RecorderLog.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,14 +24,9 @@ std::string line(std::string_view message, std::time_t time, std::int64_t pid) {
     return out;
 }
 
-void write(std::string_view message, const std::string& folder) {
-    const std::string path = folder + "/" + std::string(fileName);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && info.st_size > rotateAbove) {
-        const std::string old = path + std::string(oldSuffix);
-        ::unlink(old.c_str());
-        ::rename(path.c_str(), old.c_str());
-    }
+namespace {
+
+int openLog(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         // A new log is private to its user whatever the umask.
@@ -39,6 +35,38 @@ void write(std::string_view message, const std::string& folder) {
             ::fchmod(fd, 0600);
         else if (errno == EEXIST)
             fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    return fd;
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Moves the full log `fd` has open to the older copy, unless another writer
+// (a thread, or another recorder) did so first: it is locked meanwhile, and
+// renamed only while the log's name still leads to it, so that a second
+// rotation never replaces the copy the first just made.
+void rotate(int fd, const std::string& path) {
+    const bool locked = ::flock(fd, LOCK_EX) == 0;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && sameFile(opened, named) &&
+        opened.st_size > rotateAbove)
+        ::rename(path.c_str(), (path + std::string(oldSuffix)).c_str());
+    if (locked) ::flock(fd, LOCK_UN);
+}
+
+} // namespace
+
+void write(std::string_view message, const std::string& folder) {
+    const std::string path = folder + "/" + std::string(fileName);
+    int fd = openLog(path);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > rotateAbove) {
+        rotate(fd, path);
+        ::close(fd);
+        fd = openLog(path);
     }
     if (fd < 0) return;
     // One write per line, so recorders sharing the log never interleave lines.

@@ -8,7 +8,8 @@
 namespace corvane {
 
 // The recorder's own diagnostics: "recorder.log" in the history folder, one
-// line per message, rotated to "recorder.log.old" once it grows past 256 KiB.
+// line per message, rotated to "recorder.log.old" once it grows past 256 KiB
+// (by one of the writers that find it so at the same moment).
 // Logging never fails visibly: the terminal is never written to.
 namespace RecorderLog {
 

@@ -46,22 +46,28 @@ Save save(int n) {
 }
 
 // A saver on a database that another connection holds while saves are
-// pushed, so that those behind the first wait and are stored together.
+// pushed, so that those behind the first wait and are stored together (or,
+// beyond `keepBytes`, are dropped).
 class HeldSaver {
 public:
-    HeldSaver() {
+    explicit HeldSaver(std::int64_t keepBytes = 8 << 20) {
         sessionID = db->createSession(sessionRecord("6f1c2d3e-0000-4000-8000-000000000003"));
         other = std::make_unique<testing::OtherConnection>(folder / "History.sqlite");
         other->exec("BEGIN IMMEDIATE");
         saver = std::make_unique<HistorySaver>(
-            *db, sessionID, 8 << 20, 60,
+            *db, sessionID, keepBytes, 60,
             [](std::int64_t cols, std::int64_t rows) {
                 HistoryDatabase::NewSession next = sessionRecord("6f1c2d3e-0000-4000-8000-000000000004");
                 next.cols = cols;
                 next.rows = rows;
                 return next;
             },
-            [] { return start; }, [](const std::string&) {}, settled);
+            [] { return 0.0; }, [this](const std::string&) { ++logged; },
+            [] {
+                return HistoryDatabase::NewLine{7.5, HistoryLine::Kind::marker,
+                                                "Some output couldn't be saved"};
+            },
+            settled);
     }
 
     testing::TempFolder folder;
@@ -69,6 +75,7 @@ public:
     std::int64_t sessionID = 0;
     std::unique_ptr<testing::OtherConnection> other;
     std::atomic<std::int64_t> settled{0};
+    std::atomic<int> logged{0};
     std::unique_ptr<HistorySaver> saver;
 };
 
@@ -175,6 +182,38 @@ TEST(HistorySaverTest, ARowDeletedUnderSavesStoredTogetherLosesOnlyTheFirst) {
     for (const HistoryLine& line : stored.lines) texts.push_back(line.text);
     EXPECT_EQ(texts.front(), "line 2.0");
     EXPECT_EQ(texts.back(), "line 4.2");
+}
+
+// What the busy database made the saver drop is missing just before the
+// next save pushed: the marker stands first in it, and its lines are masked
+// as they would have been without it.
+TEST(HistorySaverTest, TheMarkerOfDroppedSavesStandsFirstInTheNextSave) {
+    HeldSaver held(1);
+    held.saver->push(save(1));
+    // Dropped at the first busy failure: it holds more than may wait.
+    ASSERT_TRUE(testing::eventually([&] { return held.logged.load() == 1; }));
+    held.other->exec("COMMIT");
+    HistorySaver::Packing packing;
+    Save next = unpacked(2, packing);
+    held.saver->push(std::move(next), std::move(packing));
+    held.saver->finish();
+    EXPECT_EQ(held.settled.load(), save(1).rawBytes() + unpacked(2, packing).rawBytes());
+    held.saver.reset();
+    held.db.reset();
+
+    const testing::StoredHistory stored = testing::storedHistory(held.folder / "History.sqlite");
+    std::vector<std::pair<double, std::string>> lines;
+    for (const HistoryLine& line : stored.lines)
+        lines.emplace_back(line.offset, line.text);
+    EXPECT_EQ(lines, (std::vector<std::pair<double, std::string>>{
+                         {7.5, "Some output couldn't be saved"},
+                         {1.0, "line 2.0"},
+                         {1.0, "line 2.1"},
+                         {1.0, "line 2.2"},
+                         {1.0, "key ghp_" + std::string(token.size() - 4, '*') + " done"},
+                         {1.0, "Not recorded: " + token}}));
+    ASSERT_EQ(stored.chunks.size(), 1u);
+    EXPECT_EQ(stored.chunks[0].offset, 1.0);
 }
 
 } // namespace

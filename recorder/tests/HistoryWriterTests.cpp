@@ -34,6 +34,28 @@ namespace {
 
 using Kind = HistoryLine::Kind;
 
+// The test's clocks, read by the writer's threads while the test moves them.
+// As time passes the wall clock and the monotonic clock move together; the
+// wall clock can also be set, as a person or a time service sets it. Until
+// then the monotonic clock reads as the wall clock does.
+class ManualClock {
+public:
+    explicit ManualClock(Date start) : start_(start.timeIntervalSinceReferenceDate) {}
+
+    // Time has passed up to `seconds` after the start.
+    void passTo(double seconds) { elapsed_ = seconds; }
+    // The wall clock is set `seconds` ahead (back, when negative).
+    void setWallClock(double seconds) { shift_ = shift_.load() + seconds; }
+
+    Date wall() const { return Date{start_ + elapsed_.load() + shift_.load()}; }
+    double monotonic() const { return start_ + elapsed_.load(); }
+
+private:
+    const double start_;
+    std::atomic<double> elapsed_{0};
+    std::atomic<double> shift_{0};
+};
+
 // A writer driven step by step on a clock the test moves, writing into a
 // real database in a temporary folder.
 class HistoryWriterTest : public ::testing::Test {
@@ -52,9 +74,10 @@ protected:
             session.rows = 4;
             session.recorderVersion = "test";
             writer_ = std::make_unique<HistoryWriter>(
-                HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
-                                             masterFD < 0 ? terminal.master() : masterFD, start},
-                smallBuffer_ ? *smallBuffer_ : buffer, [this] { return now; });
+                HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()},
+                                             session, masterFD < 0 ? terminal.master() : masterFD, start},
+                smallBuffer_ ? *smallBuffer_ : buffer, [this] { return clock.wall(); },
+                [this] { return clock.monotonic(); });
         }
         return *writer_;
     }
@@ -69,11 +92,11 @@ protected:
     }
     // Output shown `seconds` after the start (the clock moves there too).
     void show(const std::string& text, double seconds) {
-        now = Date{start.timeIntervalSinceReferenceDate + seconds};
+        clock.passTo(seconds);
         out().append(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), seconds);
     }
     void stepAt(double seconds) {
-        now = Date{start.timeIntervalSinceReferenceDate + seconds};
+        clock.passTo(seconds);
         writer().step();
     }
     // `corvane-rec pause` (or resume) handled by the relay loop.
@@ -102,7 +125,7 @@ protected:
     testing::TempFolder folder;
     testing::Terminal terminal;
     const Date start = Date::fromUnixTime(1700000000);
-    Date now = start;
+    ManualClock clock{start};
     OutputBuffer buffer;
 
 private:
@@ -175,6 +198,62 @@ TEST_F(HistoryWriterTest, SavesOnceASecondSoonerForMuchOutputAndKeepsTheRowAlive
     EXPECT_GT(sessions()[0].lastWrite, written);
     EXPECT_EQ(chunkCount(id), 3);
 }
+
+// The wall clock set back, and later ahead, while the session runs (as a
+// person or a time service sets it): the saves, the checks of the pause
+// flags and the keep-alive keep their pace, and what is stored carries the
+// wall clock's times.
+class HistoryWriterClockTest : public HistoryWriterTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(HistoryWriterClockTest, AWallClockSetBackOrAheadMovesNoDuty) {
+    const double jump = GetParam();
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("before\r\n", 0.1);
+    stepAt(0.1); // the first save goes at once
+    clock.passTo(0.5);
+    clock.setWallClock(-jump);
+    show("one\r\n", 0.6);
+    stepAt(0.6);
+    EXPECT_EQ(chunkCount(id), 1);
+    stepAt(1.2); // a second after the last save
+    EXPECT_EQ(chunkCount(id), 2);
+
+    // The flags are checked a second after the last check (at 1.2 s).
+    flag("paused", true);
+    stepAt(2.3);
+    show("hidden-1\r\nhidden-2\r\n", 2.4);
+    stepAt(2.4);
+    flag("paused", false);
+    stepAt(3.5);
+    show("after\r\n", 3.6);
+    stepAt(4.7);
+    EXPECT_EQ(chunkCount(id), 3);
+    const Date written = sessions()[0].lastWrite;
+    EXPECT_NEAR(written.unixTime(), start.unixTime() + 4.7 - jump, 1e-3);
+
+    // Set ahead: the keep-alive still comes 30 s after the last save.
+    clock.passTo(10);
+    clock.setWallClock(2 * jump);
+    stepAt(10.1);
+    stepAt(34.6);
+    EXPECT_EQ(sessions()[0].lastWrite, written);
+    stepAt(34.8);
+    EXPECT_NEAR(sessions()[0].lastWrite.unixTime(), start.unixTime() + 34.8 + jump, 1e-3);
+    writer().finishSession();
+
+    EXPECT_EQ(texts(id),
+              (std::vector<std::string>{"before", "one", "Recording paused", "Recording resumed", "after"}));
+    EXPECT_EQ(rawOf(id), "before\r\none\r\nafter\r\n");
+    std::vector<double> markers;
+    for (const HistoryLine& line : reader().lines(id))
+        if (line.kind == Kind::marker) markers.push_back(line.offset);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_NEAR(markers[0], 2.3 - jump, 1e-3);
+    EXPECT_NEAR(markers[1], 3.5 - jump, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(TenSecondsAndAnHour, HistoryWriterClockTest, ::testing::Values(10.0, 3600.0));
 
 TEST_F(HistoryWriterTest, AFloodIsSavedInPiecesOfHalfAMegabyte) {
     ASSERT_TRUE(writer().open());
@@ -538,6 +617,69 @@ TEST_F(HistoryWriterTest, ABusyDatabaseKeepsTheBatchForAMinuteThenDropsIt) {
     EXPECT_EQ(texts(id, Kind::marker), (std::vector<std::string>{"Some output couldn't be saved"}));
     const std::string log = readFile(folder / "recorder.log");
     EXPECT_NE(log.find("database busy for over a minute; dropping 6 bytes"), std::string::npos) << log;
+}
+
+// The number of each line of a flood of numbered lines ("line 0000042 ...").
+std::optional<long> lineNumber(const std::string& text) {
+    if (!text.starts_with("line ") || text.size() < 12) return std::nullopt;
+    return std::stol(text.substr(5, 7));
+}
+
+// While saves wait for a database another connection holds, a flood fills
+// what they may keep: what waits is dropped, the later output is stored
+// once the database is free, and the marker stands where the output is
+// missing, also when the writer has handed on more saves before it hears
+// of the drop.
+TEST_F(HistoryWriterTest, InTheBackgroundTheMarkerOfDroppedOutputStandsWhereItIsMissing) {
+    writer(-1, 16 << 20);
+    ASSERT_TRUE(writer().open());
+    writer().saveInTheBackground();
+    const std::int64_t id = *writer().sessionID;
+    testing::OtherConnection other(folder / "History.sqlite");
+    other.exec("BEGIN IMMEDIATE");
+    // Freed once the output waiting was dropped.
+    std::thread release([&] {
+        testing::eventually([&] {
+            return std::filesystem::exists(folder / "recorder.log") &&
+                   readFile(folder / "recorder.log").find("database busy for over a minute") !=
+                       std::string::npos;
+        });
+        other.exec("COMMIT");
+    });
+    std::string flood;
+    for (long n = 0; flood.size() < 10 << 20; ++n) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%07ld", n);
+        flood += "line " + std::string(number) + " " + std::string(40, '.') + "\r\n";
+    }
+    show(flood.substr(0, 100), 0.1);
+    stepAt(0.1); // stored at once: it meets the other connection's lock
+    show(flood.substr(100), 0.2);
+    stepAt(0.2);
+    release.join();
+    stepAt(1.3);
+    writer().finishSession();
+
+    const std::vector<HistoryLine> lines = reader().lines(id);
+    std::size_t markers = 0;
+    std::optional<long> before;
+    bool marked = false;
+    for (const HistoryLine& line : lines) {
+        if (line.kind == Kind::marker) {
+            EXPECT_EQ(line.text, "Some output couldn't be saved");
+            ++markers;
+            marked = true;
+            continue;
+        }
+        const std::optional<long> number = lineNumber(line.text);
+        ASSERT_TRUE(number) << line.text;
+        const bool missing = *number != (before ? *before + 1 : 0);
+        EXPECT_EQ(marked, missing) << "before line " << *number << ", after line " << before.value_or(-1);
+        before = number;
+        marked = false;
+    }
+    EXPECT_GE(markers, 1u);
+    EXPECT_EQ(before, std::count(flood.begin(), flood.end(), '\n') - 1);
 }
 
 TEST_F(HistoryWriterTest, ADeletedSessionGoesOnInANewRow) {
@@ -1057,6 +1199,62 @@ TEST(HistoryWriterPathsTest, APauseFlagAppearingWhileTheShellIsSilentIsSeenWithi
     EXPECT_TRUE(writer.finish(0, 60));
 }
 
+// The markers stored in the folder's database so far.
+std::vector<HistoryLine> storedMarkers(const testing::TempFolder& folder) {
+    std::vector<HistoryLine> found;
+    try {
+        HistoryDatabase db(folder / "History.sqlite", true);
+        for (const HistorySession& row : db.sessions(std::nullopt, std::nullopt, 10))
+            for (HistoryLine& line : db.lines(row.id))
+                if (line.kind == Kind::marker) found.push_back(std::move(line));
+    } catch (const std::exception&) {
+        // Not made yet.
+    }
+    return found;
+}
+
+bool sessionRowMade(const testing::TempFolder& folder) {
+    try {
+        HistoryDatabase db(folder / "History.sqlite", true);
+        return db.sessions(std::nullopt, std::nullopt, 10).size() == 1;
+    } catch (const std::exception&) {
+        return false; // still being made
+    }
+}
+
+TEST(HistoryWriterPathsTest, APauseFlagIsSeenWithinAboutASecondAfterTheWallClockWasSetBack) {
+    testing::TempFolder folder;
+    testing::Terminal terminal;
+    std::ofstream(folder / "enabled").flush();
+    HistoryDatabase::NewSession session;
+    session.uuid = "6f1c2d3e-0000-4000-8000-000000000006";
+    session.started = Date::now();
+    session.shell = "/bin/zsh";
+    session.cols = 80;
+    session.rows = 24;
+    session.recorderVersion = "test";
+    OutputBuffer buffer(1 << 20);
+    const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()},
+                                              session, terminal.master(), session.started};
+    std::atomic<double> setBack{0};
+    HistoryWriter writer(
+        config, buffer, [&] { return Date{Date::now().timeIntervalSinceReferenceDate - setBack.load()}; },
+        HistoryWriter::monotonicSeconds);
+    writer.start();
+    ASSERT_TRUE(testing::eventually([&] { return sessionRowMade(folder); }));
+    // Past the first steps, the wall clock goes back an hour; the shell is silent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    setBack = 3600;
+    std::ofstream(folder / "paused").flush();
+    const auto flagged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing::eventually([&] { return !storedMarkers(folder).empty(); }));
+    // Seen at the next check of the flags, a second at most after it
+    // appeared (with room for a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - flagged, std::chrono::seconds(10));
+    EXPECT_EQ(storedMarkers(folder).front().text, "Recording paused");
+    EXPECT_TRUE(writer.finish(0, 60));
+}
+
 TEST_F(HistoryWriterTest, RecordingRunsBehindTheRelay) {
     const testing::Scheduling relay = testing::scheduling(gettid());
     writer().start();
@@ -1089,6 +1287,39 @@ TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {
     out().append(std::span(reinterpret_cast<const std::uint8_t*>(ignored.data()), ignored.size()), 0.1);
     EXPECT_TRUE(writer().finish(0, 60));
     EXPECT_NE(readFile(folder / "recorder.log").find("session history unavailable: "), std::string::npos);
+}
+
+// A writer left without `finish()` ends when it goes, also when it could
+// not open the database and sleeps until output comes.
+TEST_F(HistoryWriterTest, AWriterLeftUnfinishedEndsWhenItGoesEvenWithoutADatabase) {
+    {
+        std::ofstream corrupt(folder / "History.sqlite", std::ios::binary);
+        corrupt << std::string(8192, '\x5a');
+    }
+    HistoryDatabase::NewSession session;
+    session.uuid = "6f1c2d3e-0000-4000-8000-000000000007";
+    session.started = start;
+    session.cols = 20;
+    session.rows = 4;
+    session.recorderVersion = "test";
+    auto left = std::make_unique<HistoryWriter>(
+        HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
+                                     terminal.master(), start},
+        buffer);
+    left->start();
+    ASSERT_TRUE(testing::eventually([&] {
+        return std::filesystem::exists(folder / "recorder.log") &&
+               readFile(folder / "recorder.log").find("session history unavailable: ") != std::string::npos;
+    }));
+    std::atomic<bool> ended{false};
+    std::thread leaving([&] {
+        left.reset();
+        ended = true;
+    });
+    const bool endedInTime = testing::eventually([&] { return ended.load(); });
+    if (!endedInTime) buffer.wake(); // lets it end all the same
+    leaving.join();
+    EXPECT_TRUE(endedInTime);
 }
 
 } // namespace

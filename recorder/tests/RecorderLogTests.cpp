@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/base/tests/TempDir.hpp"
 
@@ -86,6 +89,43 @@ TEST_F(RecorderLogTest, TheLogIsRotatedOnceItExceeds256KiB) {
     struct stat info {};
     ASSERT_EQ(::stat(log_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Recorders sharing the log may find it full at the same moment: one of them
+// rotates it, and no line, neither the full log's nor a new one, is lost.
+TEST_F(RecorderLogTest, WritersRotatingAtTheSameMomentLoseNoLine) {
+    constexpr int writers = 8;
+    const std::string full = "full log\n" + std::string(0x40000, 'x') + "\n";
+    for (int round = 0; round < 40; ++round) {
+        fs::remove(old_);
+        std::ofstream(log_) << full;
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int k = 0; k < writers; ++k)
+            threads.emplace_back([&, k] {
+                ++ready;
+                while (ready.load() < writers)
+                    std::this_thread::yield();
+                RecorderLog::write("writer " + std::to_string(k), dir_.string());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+
+        const std::string old = fs::exists(old_) ? contents(old_) : "";
+        const std::string current = contents(log_);
+        ASSERT_TRUE(old.starts_with(full)) << "round " << round << ": " << old.size() << " bytes rotated";
+        EXPECT_EQ(current.find("full log"), std::string::npos) << "round " << round;
+        for (int k = 0; k < writers; ++k) {
+            const std::string line = ": writer " + std::to_string(k) + "\n";
+            const auto count = [&](const std::string& text) {
+                std::size_t found = 0;
+                for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+                    ++found;
+                return found;
+            };
+            ASSERT_EQ(count(old) + count(current), 1u) << "round " << round << ", writer " << k;
+        }
+    }
 }
 
 TEST_F(RecorderLogTest, AMissingFolderIsASilentNoOp) {
