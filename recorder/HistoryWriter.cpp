@@ -14,6 +14,7 @@
 #include "core/base/FreedMemory.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/base/Uuid.hpp"
+#include "core/history/PathText.hpp"
 #include "core/history/SecretRedactor.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
 #include "recorder/ProcessNames.hpp"
@@ -133,6 +134,8 @@ double HistoryWriter::offsetNow() const {
 }
 
 void HistoryWriter::log(const std::string& message) const {
+    // Not even a log goes into a history folder of another user's.
+    if (foreignFolder_.load()) return;
     RecorderLog::write(message, config.paths.historyFolder);
 }
 
@@ -209,6 +212,14 @@ void HistoryWriter::takeOutcome() {
 }
 
 bool HistoryWriter::open() {
+    // The history folder holds the hook every new shell runs: it is kept
+    // the user's alone, and one of another user's is left untouched (the
+    // application says why when it writes the hook).
+    PathText::createFolders(config.paths.historyFolder, 0700);
+    if (makeFolderPrivate(config.paths.historyFolder) == OwnershipError::anotherUser) {
+        foreignFolder_.store(true);
+        return false;
+    }
     // Another writer (the application's deletions and compaction, say) may
     // hold the database longer than the busy time-out: it is tried again
     // while the output waits in the buffer.

@@ -169,8 +169,9 @@ public:
     // on with the output; `start()` does this after opening. What is stored,
     // and in what order, is the same.
     void saveInTheBackground();
-    // Opens the database and creates the session row; false (logged) when
-    // history is unavailable.
+    // Makes the history folder private (0700), opens the database and
+    // creates the session row; false (logged) when history is unavailable,
+    // false without a word when the folder is another user's.
     bool open();
     // One pass over the output gathered since the last.
     void step();
@@ -286,6 +287,8 @@ private:
     bool pastDue_ = false; // the last wait was for a duty already due
     std::unique_ptr<HistorySaver> saver_;
     bool storing_ = true; // false once the background saver stopped on an error
+    // The history folder is another user's: nothing is written into it.
+    std::atomic<bool> foreignFolder_{false};
 };
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "app/sessions/HistoryStore.hpp"
 
 #include "core/base/ExecutablePath.hpp"
+#include "core/base/Files.hpp"
 #include "core/base/Log.hpp"
 
 #include <filesystem>
@@ -44,8 +45,15 @@ HistoryDatabase* HistoryStore::database() {
         return db_.get();
     }
     // The folder is the manager's and the recorder's to create, never ours.
+    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(path_).parent_path(), error)) {
+    if (!std::filesystem::exists(folder, error)) {
+        return nullptr;
+    }
+    // Opening writes into the folder: it is kept the user's alone, and one of
+    // another user's gets nothing written into it.
+    if (const std::error_code refused = makeFolderPrivate(folder); refused == OwnershipError::anotherUser) {
+        dropped(std::system_error(refused, folder.string()));
         return nullptr;
     }
     try {

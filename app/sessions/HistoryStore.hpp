@@ -25,6 +25,8 @@ namespace corvane {
 // - The database opens on first use, read-write (it creates the file and its
 //   schema), but only while the history folder exists: the store never
 //   creates that folder. A failed open is tried again on the next call.
+//   Opening makes the folder the user's alone (0700); one of another user's
+//   is refused (logged) and nothing is written into it.
 // - Nothing fails: without a database, or when a query throws, a read gives an
 //   empty result, a change does nothing and stats() gives zero. Dropped
 //   failures are logged (category "history"), never shown.

@@ -16,7 +16,6 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +49,12 @@ std::string describe(const std::exception& failure) {
     return failure.what();
 }
 
+// A file or folder of another user's in the history folder's place: the
+// hook there would run in the user's shells, so nothing is written.
+[[noreturn]] void refuseAnotherUsers(const std::string& path) {
+    throw std::runtime_error(shownPath(path) + " belongs to another user, so it was left unchanged.");
+}
+
 // Creates the folder and its missing parents, each with mode 0700; an
 // existing folder is taken as it is. Throws std::system_error.
 void createFolder(const std::string& folder) {
@@ -60,18 +65,27 @@ void createFolder(const std::string& folder) {
     }
     const std::string parent = PathText::deletingLastComponent(folder);
     if (!parent.empty() && parent != folder) createFolder(parent);
-    // mkdir's mode is narrowed by the umask.
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(errno, "can't create", folder);
-    ::chmod(folder.c_str(), 0700);
+    // mkdir's mode is narrowed by the umask. One made by someone else
+    // meanwhile is not changed by path here.
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        ::chmod(folder.c_str(), 0700);
+    } else if (errno != EEXIST) {
+        fail(errno, "can't create", folder);
+    }
 }
 
-// An empty file with the default attributes; false when it could not be made.
-bool createEmptyFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+// The history folder holds the hook every new shell runs and the user's
+// history: its mode becomes 0700 whenever something is written there, also
+// when it existed before. Throws when it is another user's or cannot be
+// changed.
+void makePrivate(const std::string& folder) {
+    const std::error_code error = makeFolderPrivate(folder);
+    if (error == OwnershipError::anotherUser) refuseAnotherUsers(folder);
+    if (error) fail(error.value(), "can't set the mode of", folder);
 }
+
+// Flags and files written in the history folder.
+constexpr mode_t privateFileMode = 0600;
 
 // The recorder that the hook script will start must be there.
 void requireRecorder(const std::string& recorder) {
@@ -215,10 +229,15 @@ Task<void> SessionHistory::maintain() {
 void SessionHistory::writeHookFiles() {
     requireRecorder(paths_.recorder);
     createFolder(paths_.historyFolder);
-    writeFileAtomically(hookPath(), ShellHook::script(brand, paths_));
+    makePrivate(paths_.historyFolder);
+    // Someone else's hook in the user's folder is not the user's to replace.
+    if (belongsToAnotherUser(hookPath())) refuseAnotherUsers(hookPath());
+    writeFileAtomically(hookPath(), ShellHook::script(brand, paths_), privateFileMode);
     // Without this flag nothing records, so failing to make it is a failure.
-    if (!exists(paths_.enabledFlag()) && !createEmptyFile(paths_.enabledFlag())) {
-        fail(errno, "can't create", paths_.enabledFlag());
+    if (!exists(paths_.enabledFlag())) {
+        if (const std::error_code error = createPrivateFile(paths_.enabledFlag())) {
+            fail(error.value(), "can't create", paths_.enabledFlag());
+        }
     }
     writeExcludeFile();
 }
@@ -242,7 +261,8 @@ std::string SessionHistory::excludeFileText(std::string_view excludedPrograms) {
 void SessionHistory::writeExcludeFile() {
     // The folder is made only when history is turned on.
     if (!exists(paths_.historyFolder)) return;
-    writeFileAtomically(paths_.excludeFile(), excludeFileText(excludedPrograms_.get()));
+    makePrivate(paths_.historyFolder);
+    writeFileAtomically(paths_.excludeFile(), excludeFileText(excludedPrograms_.get()), privateFileMode);
 }
 
 void SessionHistory::enable() {
@@ -270,8 +290,15 @@ void SessionHistory::disable() {
     markOffered();
     // Without this flag no terminal records, whatever happens next.
     ::unlink(paths_.enabledFlag().c_str());
+    // The block goes in any case; the backup goes nowhere but a folder of
+    // the user's own, kept private.
+    std::optional<std::string> backup;
+    if (!exists(paths_.historyFolder) ||
+        makeFolderPrivate(paths_.historyFolder) != OwnershipError::anotherUser) {
+        backup = backupPath();
+    }
     try {
-        ZshrcFile::update(zshrcPath(), backupPath(),
+        ZshrcFile::update(zshrcPath(), backup,
                           [](const std::string& text) { return ShellHook::remove(text, brand).text; });
     } catch (const std::exception& failure) {
         const std::string product(brand);
@@ -305,9 +332,14 @@ void SessionHistory::refreshShellStatus() {
 
 void SessionHistory::setPaused(bool paused) {
     const std::string flag = paths_.pausedFlag();
-    if (paused) {
-        createEmptyFile(flag);
-    } else {
+    if (paused && exists(paths_.historyFolder)) {
+        try {
+            makePrivate(paths_.historyFolder);
+            createPrivateFile(flag);
+        } catch (const std::exception& failure) {
+            lastError_.set("Couldn't pause session history: " + describe(failure));
+        }
+    } else if (!paused) {
         ::unlink(flag.c_str());
     }
     // Without the folder no terminal records, so the switch may show the

@@ -33,6 +33,13 @@ namespace corvane {
 // run, on the main loop. Views read the observable fields and call the
 // operations; every failure a user should see lands in lastError, database
 // failures never do.
+//
+// The history folder is the user's alone, since every new shell runs the
+// hook in it: whenever something is written there the folder becomes 0700
+// (also one that existed before) and what is written is 0600, whatever the
+// umask. A folder or hook of another user's is refused, with lastError
+// saying so, and nothing is written into it (not even the start-up file's
+// backup).
 class SessionHistory {
 public:
     static constexpr std::string_view brand = "Corvane";
@@ -165,7 +172,9 @@ public:
     void enable();
     // Turns history off; always ends with history off.
     void disable();
-    // The global pause of every recorder.
+    // The global pause of every recorder. A flag that cannot be made leaves
+    // the switch showing what the recorders obey; a history folder that
+    // cannot be made private also sets lastError.
     void setPaused(bool paused);
     void refreshShellStatus();
     // Applies the retention and the size limit, then refreshes statistics.

@@ -1,5 +1,6 @@
 #include "core/history/HistoryDatabase.hpp"
 
+#include "core/base/Files.hpp"
 #include "core/history/HistorySQL.hpp"
 #include "core/history/NewLinesTable.hpp"
 #include "core/history/PathText.hpp"
@@ -211,6 +212,17 @@ HistoryLine lineFromRow(const Statement& row, std::int64_t sessionID) {
     return line;
 }
 
+// The history is its user's alone. SQLite gives the files it makes beside
+// the database (the write-ahead log, the shared-memory index) the database
+// file's permission bits, so a new database is created 0600 before SQLite
+// first opens it, and an existing one of the user's, with any companions
+// left from before, is narrowed to 0600 first.
+void keepPrivate(const std::string& path) {
+    if (createPrivateFile(path) == std::errc::file_exists) makeFilePrivate(path);
+    for (const char* companion : {"-wal", "-shm"})
+        makeFilePrivate(path + companion);
+}
+
 } // namespace
 
 void HistoryDatabase::Closer::operator()(sqlite3* db) const {
@@ -222,11 +234,9 @@ void HistoryDatabase::skipMemoryStatistics() {
 }
 
 HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::move(path_)) {
-    bool existed = true;
     if (!readOnly) {
         PathText::createFolders(PathText::deletingLastComponent(path), 0700);
-        struct stat info {};
-        existed = ::stat(path.c_str(), &info) == 0;
+        keepPrivate(path);
     }
 
     sqlite3* handle = nullptr;
@@ -241,7 +251,6 @@ HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::m
     // From here on a throw leaves no object, and db_ closes the connection.
     db_.reset(handle);
 
-    if (!readOnly && !existed) ::chmod(path.c_str(), 0600);
     sqlite3_busy_timeout(handle, 5000);
     exec(handle, "PRAGMA foreign_keys = ON");
     exec(handle, "PRAGMA secure_delete = ON");

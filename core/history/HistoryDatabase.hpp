@@ -155,7 +155,12 @@ public:
     static void skipMemoryStatistics();
 
     // Opens the database at `path`; read-write mode creates the folder (0700),
-    // a new file (0600), the schema, and migrates it. Throws Failure.
+    // a new file (0600), the schema, and migrates it. It also narrows an
+    // existing file of the user's, and its write-ahead log and shared-memory
+    // index, to 0600 before SQLite opens them: SQLite makes those two with
+    // the database file's mode. The folder's own mode is its owner's
+    // business (the history folder's is the session-history manager's and
+    // the recorder's). Throws Failure.
     explicit HistoryDatabase(std::string path, bool readOnly = false);
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;

@@ -794,27 +794,38 @@ TEST_F(HistoryWriterTest, ADatabaseBusyAtTheStartIsTriedAgain) {
     EXPECT_EQ(texts(sessions()[0].id), (std::vector<std::string>{"recorded"}));
 }
 
-TEST_F(HistoryWriterTest, AHistoryFolderThatCannotBeWrittenIsNamedInTheLog) {
-    HistoryDatabase(folder / "History.sqlite");
-    const std::string log = folder / "recorder.log";
-    std::ofstream(log).flush();
-    ::chmod(log.c_str(), 0666);
-    ::chmod((folder / "History.sqlite").c_str(), 0666);
-    ::chmod(folder.path().c_str(), 0555);
-    // Permissions do not hold back root: the writer runs as another user then.
-    const pid_t child = fork();
-    if (child == 0) {
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        _exit(writer().open() ? 1 : 0);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    ::chmod(folder.path().c_str(), 0700);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_NE(readFile(log).find("session history unavailable: the history folder " + folder.path() +
-                                 " can't be written to (SQLite "),
-              std::string::npos)
-        << readFile(log);
+// The recorder writes the database and its log in the history folder: the
+// folder becomes the user's alone, and so does every file, whatever the umask
+// and whatever an earlier install left.
+TEST_F(HistoryWriterTest, TheHistoryFolderAndWhatIsWrittenThereAreTheUsersAlone) {
+    const testing::Umask everyone(0);
+    ::chmod(folder.path().c_str(), 0755);
+    const std::string database = folder / "History.sqlite";
+    std::ofstream(database).flush(); // an earlier install's empty database
+    ::chmod(database.c_str(), 0644);
+    ASSERT_TRUE(writer().open());
+    show("recorded\r\n", 0.1);
+    stepAt(1.2);
+    EXPECT_EQ(testing::modeOf(folder.path()), 0700u);
+    for (const std::string& file : {database, database + "-wal", database + "-shm"})
+        EXPECT_EQ(testing::modeOf(file), 0600u) << file;
+    writer().finishSession();
+    EXPECT_EQ(texts(sessions().at(0).id), (std::vector<std::string>{"recorded"}));
+}
+
+// A history folder of another user's gets nothing: no database, no log line,
+// no change of mode. The application says why when it writes the hook.
+TEST_F(HistoryWriterTest, AHistoryFolderOfAnotherUsersIsLeftAsItIs) {
+    if (!testing::canHandOver()) GTEST_SKIP() << "only root can give a folder to another user";
+    ::chmod(folder.path().c_str(), 0755);
+    ASSERT_TRUE(testing::handOver(folder.path()));
+    const std::vector<std::string> before = testing::namesIn(folder.path());
+    writer().start();
+    show("not recorded\r\n", 0.1);
+    EXPECT_TRUE(writer().finish(0, 60));
+    EXPECT_FALSE(writer().sessionID.has_value());
+    EXPECT_EQ(testing::namesIn(folder.path()), before);
+    EXPECT_EQ(testing::modeOf(folder.path()), 0755u);
 }
 
 TEST_F(HistoryWriterTest, GivingUpOnTheWriterLogsWhatIsLeftUnsaved) {

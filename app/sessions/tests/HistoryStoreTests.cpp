@@ -56,6 +56,32 @@ TEST_F(HistoryStoreTest, WithoutTheFolderEverythingIsEmptyAndNothingIsCreated) {
     EXPECT_FALSE(std::filesystem::exists(folder()));
 }
 
+TEST_F(HistoryStoreTest, OpeningMakesTheFolderAndTheDatabaseTheUsersAlone) {
+    const testing::Umask everyone(0);
+    std::filesystem::create_directories(folder());
+    ::chmod(folder().c_str(), 0755);
+    testing::writeText(databasePath(), ""); // an earlier install's, readable by all
+    ::chmod(databasePath().c_str(), 0644);
+    EXPECT_TRUE(runToEnd(loop, store.sessions(10)).empty());
+    EXPECT_EQ(testing::modeOf(folder()), 0700u);
+    for (const std::string& file : {databasePath(), databasePath() + "-wal", databasePath() + "-shm"})
+        EXPECT_EQ(testing::modeOf(file), 0600u) << file;
+}
+
+TEST_F(HistoryStoreTest, AFolderOfAnotherUsersGetsNothingWrittenIntoIt) {
+    if (!testing::canHandOver()) GTEST_SKIP() << "only root can give a folder to another user";
+    std::filesystem::create_directories(folder());
+    ::chmod(folder().c_str(), 0755);
+    ASSERT_TRUE(testing::handOver(folder()));
+    Log::Capture log;
+    EXPECT_TRUE(runToEnd(loop, store.sessions(10)).empty());
+    runToEnd(loop, store.closeInterruptedSessions());
+    EXPECT_EQ(runToEnd(loop, store.stats()), HistoryStore::Stats{});
+    EXPECT_TRUE(testing::namesIn(folder()).empty());
+    EXPECT_EQ(testing::modeOf(folder()), 0755u);
+    EXPECT_TRUE(log.contains(folder() + ": belongs to another user"));
+}
+
 TEST_F(HistoryStoreTest, ADatabaseThatCannotBeOpenedGivesEmptyResultsAndIsTriedAgain) {
     std::filesystem::create_directories(folder());
     testing::writeText(databasePath(), std::string(8192, 'x'));

@@ -6,6 +6,7 @@
 #include "app/support/tests/AnsweringAlerts.hpp"
 #include "app/support/tests/TaskTesting.hpp"
 #include "core/base/Log.hpp"
+#include "core/history/PathText.hpp"
 #include "core/history/ShellHook.hpp"
 #include "recorder/tests/PtySupport.hpp"
 
@@ -327,6 +328,159 @@ TEST_F(SessionHistoryTest, PauseIsTheFlagFile) {
     std::filesystem::create_directories(file("paused") + "/in-the-way");
     history().setPaused(false);
     EXPECT_TRUE(history().isPaused().get());
+}
+
+// Under umask 000 and over a folder an earlier install left open, every
+// file written in the history folder is the user's alone, and the folder too.
+TEST_F(SessionHistoryTest, EverythingInTheHistoryFolderIsTheUsersAloneWhateverTheUmask) {
+    const std::vector<std::optional<mode_t>> folderModes{std::nullopt, 0755, 0777};
+    for (const std::optional<mode_t>& before : folderModes) {
+        SCOPED_TRACE(before ? "a folder of mode " + std::to_string(*before) : "no folder yet");
+        history_.reset();
+        std::filesystem::remove_all(home.data());
+        std::filesystem::remove(home.zshrc());
+        defaults.remove("SessionHistoryEnabled");
+        const testing::Umask everyone(0);
+        if (before) {
+            std::filesystem::create_directories(folder());
+            ::chmod(folder().c_str(), *before);
+            // An empty database from an earlier install, as readable as the folder.
+            writeText(file("History.sqlite"), "");
+            ::chmod(file("History.sqlite").c_str(), 0644);
+        }
+        writeText(home.zshrc(), "export EDITOR=vim\n");
+
+        history().enable();
+        history().setExcludedPrograms("vim");
+        history().setPaused(true);
+        history().start(); // the store opens the database
+        ASSERT_TRUE(revisionGrows(2));
+        EXPECT_EQ(history().lastError().get(), std::nullopt);
+
+        EXPECT_EQ(modeOf(folder()), 0700u);
+        const std::vector<std::string> written{
+            "History.sqlite", "History.sqlite-shm", "History.sqlite-wal",         "enabled", "exclude",
+            "paused",         "zsh-hook.zsh",       "zshrc-before-Corvane.backup"};
+        EXPECT_EQ(testing::namesIn(folder()), written);
+        for (const std::string& name : written)
+            EXPECT_EQ(modeOf(file(name)), 0600u) << name;
+        history_.reset();
+    }
+}
+
+// The start-up file sources the hook: neither it nor any folder on its way
+// from the data folder may be changed by anyone but the user, also when an
+// earlier install left the folder and the hook open to all.
+TEST_F(SessionHistoryTest, NothingTheShellRunsCanBeChangedByOthers) {
+    const testing::Umask everyone(0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "made now" : "left open by an earlier install");
+        if (run == 1) {
+            ::chmod(folder().c_str(), 0777);
+            ::chmod(file("zsh-hook.zsh").c_str(), 0666);
+        }
+        history().enable();
+        ASSERT_EQ(history().lastError().get(), std::nullopt);
+        const std::string zshrc = readText(home.zshrc());
+        ASSERT_NE(zshrc.find("source " + ShellHook::quote(file("zsh-hook.zsh"))), std::string::npos) << zshrc;
+
+        std::vector<std::string> runByTheShell{home.zshrc(), file("zsh-hook.zsh")};
+        for (std::string path = folder(); path != home.data(); path = PathText::deletingLastComponent(path))
+            runByTheShell.push_back(path);
+        for (const std::string& path : runByTheShell) {
+            ASSERT_TRUE(exists(path)) << path;
+            EXPECT_EQ(modeOf(path) & 022, 0u) << path << " is writable by group or others";
+        }
+    }
+}
+
+// A history folder, or a hook in it, of another user's is refused where the
+// user acted; nothing is written into it and nothing of it changes.
+TEST_F(SessionHistoryTest, AHistoryFolderOrHookOfAnotherUsersIsRefusedAndLeftAsItIs) {
+    if (!testing::canHandOver()) GTEST_SKIP() << "only root can give a folder to another user";
+    struct Case {
+        std::string name;
+        std::function<void(SessionHistoryTest&)> arrange;
+        std::function<void(SessionHistoryTest&)> act;
+        std::string error;
+    };
+    const std::string theirs = " belongs to another user, so it was left unchanged.";
+    auto theirFolder = [](SessionHistoryTest& t) {
+        std::filesystem::create_directories(t.folder());
+        ::chmod(t.folder().c_str(), 0755);
+        ASSERT_TRUE(testing::handOver(t.folder()));
+    };
+    auto turnOn = [](SessionHistoryTest& t) { t.history().enable(); };
+    const std::vector<Case> cases{
+        {"their folder, turning on", theirFolder, turnOn,
+         "Couldn't turn on session history: " + folder() + theirs},
+        {"their hook in the user's folder, turning on",
+         [](SessionHistoryTest& t) {
+             std::filesystem::create_directories(t.folder());
+             ::chmod(t.folder().c_str(), 0700);
+             writeText(t.file("zsh-hook.zsh"), "echo their code\n");
+             ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh")));
+         },
+         turnOn, "Couldn't turn on session history: " + file("zsh-hook.zsh") + theirs},
+        {"their link in the folder's place, turning on",
+         [](SessionHistoryTest& t) {
+             std::filesystem::create_directories(t.home.data() + "/elsewhere");
+             ::chmod((t.home.data() + "/elsewhere").c_str(), 0755);
+             std::filesystem::create_symlink(t.home.data() + "/elsewhere", t.folder());
+             ASSERT_TRUE(testing::handOver(t.folder()));
+         },
+         turnOn, "Couldn't turn on session history: " + folder() + theirs},
+        {"their folder, at start with history on",
+         [&](SessionHistoryTest& t) {
+             theirFolder(t);
+             t.defaults.set("SessionHistoryEnabled", true);
+         },
+         [](SessionHistoryTest& t) {
+             t.history().start();
+             ASSERT_TRUE(t.revisionGrows(2)) << "the store has tried to open the database";
+         },
+         "Couldn't update the shell integration: " + folder() + theirs},
+        {"their folder, the never-record list", theirFolder,
+         [](SessionHistoryTest& t) { t.history().setExcludedPrograms("vim"); },
+         "Couldn't update the shell integration: " + folder() + theirs},
+        {"their folder, pausing", theirFolder, [](SessionHistoryTest& t) { t.history().setPaused(true); },
+         "Couldn't pause session history: " + folder() + theirs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history_.reset();
+        std::filesystem::remove_all(home.data());
+        std::filesystem::remove(home.zshrc());
+        defaults.remove("SessionHistoryEnabled");
+        std::filesystem::create_directories(home.data() + "/Corvane");
+        c.arrange(*this);
+        const std::vector<std::string> names = testing::namesIn(folder());
+        const unsigned mode = modeOf(folder());
+        const std::string hook = readText(file("zsh-hook.zsh"));
+
+        c.act(*this);
+        EXPECT_EQ(history().lastError().get(), c.error);
+        EXPECT_EQ(testing::namesIn(folder()), names) << "nothing was written";
+        EXPECT_EQ(modeOf(folder()), mode);
+        EXPECT_EQ(readText(file("zsh-hook.zsh")), hook);
+        EXPECT_FALSE(exists(home.zshrc())) << "the start-up file names no hook of theirs";
+        EXPECT_EQ(modeOf(home.data() + "/elsewhere"), exists(home.data() + "/elsewhere") ? 0755u : 0u);
+    }
+}
+
+TEST_F(SessionHistoryTest, TurningOffWithAFolderOfAnotherUsersRemovesTheBlockAndWritesNoBackupThere) {
+    if (!testing::canHandOver()) GTEST_SKIP() << "only root can give a folder to another user";
+    const std::string before = ShellHook::install("export A=1\n", "Corvane", file("zsh-hook.zsh")).text;
+    writeText(home.zshrc(), before);
+    defaults.set("SessionHistoryEnabled", true);
+    std::filesystem::create_directories(folder());
+    ASSERT_TRUE(testing::handOver(folder()));
+
+    history().disable();
+    EXPECT_FALSE(history().isEnabled().get());
+    EXPECT_EQ(readText(home.zshrc()), "export A=1\n");
+    EXPECT_TRUE(testing::namesIn(folder()).empty());
+    EXPECT_EQ(history().lastError().get(), std::nullopt);
 }
 
 TEST_F(SessionHistoryTest, ChangingALimitSavesItAndPrunesEvenWhenUnchanged) {

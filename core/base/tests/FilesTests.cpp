@@ -162,6 +162,126 @@ TEST(Files, FollowingLinksEndsWhereTheChainEnds) {
     EXPECT_EQ(errorOf([&] { followingLinks(dir / "loop"); }), ELOOP);
 }
 
+// The umask of the whole process for one scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+// Another user for what a test hands over: only root can.
+constexpr uid_t otherUser = 65534;
+bool canHandOver() {
+    return ::geteuid() == 0;
+}
+
+uid_t ownerOf(const std::filesystem::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_uid;
+}
+
+TEST(Files, AFolderOfTheUsersIsMadePrivate) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "open");
+    ::chmod((dir / "open").c_str(), 0755);
+    EXPECT_EQ(makeFolderPrivate(dir / "open"), std::error_code());
+    EXPECT_EQ(modeOf(dir / "open"), 0700u);
+    EXPECT_EQ(makeFolderPrivate(dir / "open"), std::error_code()) << "again: nothing to do";
+
+    // A link of the user's own is followed.
+    std::filesystem::create_directory(dir / "target");
+    ::chmod((dir / "target").c_str(), 0777);
+    std::filesystem::create_symlink("target", dir / "link");
+    EXPECT_EQ(makeFolderPrivate(dir / "link"), std::error_code());
+    EXPECT_EQ(modeOf(dir / "target"), 0700u);
+
+    EXPECT_EQ(makeFolderPrivate(dir / "missing"), std::errc::no_such_file_or_directory);
+    writeFileAtomically(dir / "file", "", 0644);
+    EXPECT_EQ(makeFolderPrivate(dir / "file"), std::errc::not_a_directory);
+    EXPECT_EQ(modeOf(dir / "file"), 0644u) << "untouched";
+}
+
+TEST(Files, AFolderOfAnotherUsersIsRefusedAndLeftAsItIs) {
+    if (!canHandOver()) GTEST_SKIP() << "only root can give a folder to another user";
+    TempDir dir;
+    std::filesystem::create_directory(dir / "theirs");
+    ::chmod((dir / "theirs").c_str(), 0755);
+    ASSERT_EQ(::chown((dir / "theirs").c_str(), otherUser, otherUser), 0);
+    EXPECT_EQ(makeFolderPrivate(dir / "theirs"), OwnershipError::anotherUser);
+    EXPECT_EQ(makeFolderPrivate(dir / "theirs").message(), "belongs to another user");
+    EXPECT_EQ(modeOf(dir / "theirs"), 0755u);
+    EXPECT_EQ(ownerOf(dir / "theirs"), otherUser);
+
+    // Their link is not followed, even to a folder of the user's own.
+    std::filesystem::create_directory(dir / "mine");
+    ::chmod((dir / "mine").c_str(), 0755);
+    std::filesystem::create_symlink("mine", dir / "their-link");
+    ASSERT_EQ(::lchown((dir / "their-link").c_str(), otherUser, otherUser), 0);
+    EXPECT_EQ(makeFolderPrivate(dir / "their-link"), OwnershipError::anotherUser);
+    EXPECT_EQ(modeOf(dir / "mine"), 0755u);
+}
+
+TEST(Files, PrivateFilesAreTheOwnersAloneWhateverTheUmask) {
+    TempDir dir;
+    const Umask everyone(0);
+    EXPECT_EQ(createPrivateFile(dir / "flag"), std::error_code());
+    EXPECT_EQ(modeOf(dir / "flag"), 0600u);
+    EXPECT_EQ(readFile(dir / "flag"), "");
+    writeFileAtomically(dir / "flag", "kept", 0644);
+    EXPECT_EQ(createPrivateFile(dir / "flag"), std::errc::file_exists);
+    EXPECT_EQ(readFile(dir / "flag"), "kept");
+    EXPECT_EQ(modeOf(dir / "flag"), 0644u) << "what is there is left alone";
+
+    // A link in the way is not followed, dangling or not.
+    std::filesystem::create_symlink("elsewhere", dir / "planted");
+    EXPECT_EQ(createPrivateFile(dir / "planted"), std::errc::file_exists);
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+
+    EXPECT_EQ(createPrivateFile(dir / "missing" / "flag"), std::errc::no_such_file_or_directory);
+}
+
+TEST(Files, AnExistingFileOfTheUsersIsNarrowedAndNothingElse) {
+    TempDir dir;
+    const Umask everyone(0);
+    writeFileAtomically(dir / "open", "x", 0644);
+    makeFilePrivate(dir / "open");
+    EXPECT_EQ(modeOf(dir / "open"), 0600u);
+
+    writeFileAtomically(dir / "target", "x", 0666);
+    std::filesystem::create_symlink("target", dir / "link");
+    makeFilePrivate(dir / "link");
+    EXPECT_EQ(modeOf(dir / "target"), 0600u) << "the user's own link is followed";
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    makeFilePrivate(dir / "fifo"); // must neither block nor change it
+    EXPECT_EQ(modeOf(dir / "fifo"), 0644u);
+    makeFilePrivate(dir / "missing");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+    EXPECT_FALSE(belongsToAnotherUser(dir / "open"));
+    EXPECT_FALSE(belongsToAnotherUser(dir / "missing"));
+    if (!canHandOver()) return;
+    writeFileAtomically(dir / "theirs", "x", 0644);
+    ASSERT_EQ(::chown((dir / "theirs").c_str(), otherUser, otherUser), 0);
+    makeFilePrivate(dir / "theirs");
+    EXPECT_EQ(modeOf(dir / "theirs"), 0644u);
+    EXPECT_TRUE(belongsToAnotherUser(dir / "theirs"));
+
+    // Their link to a file of the user's own is not followed.
+    writeFileAtomically(dir / "mine", "x", 0644);
+    std::filesystem::create_symlink("mine", dir / "their-link");
+    ASSERT_EQ(::lchown((dir / "their-link").c_str(), otherUser, otherUser), 0);
+    makeFilePrivate(dir / "their-link");
+    EXPECT_EQ(modeOf(dir / "mine"), 0644u);
+    EXPECT_TRUE(belongsToAnotherUser(dir / "their-link"));
+}
+
 TEST(DataFolder, FollowsXdgDataHomeThenHome) {
     ::setenv("HOME", "/home/someone", 1);
     ::setenv("XDG_DATA_HOME", "/data/here", 1);

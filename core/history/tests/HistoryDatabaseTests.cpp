@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 namespace corvane {
 namespace {
 
@@ -62,15 +66,43 @@ TEST(HistoryDatabaseTest, ReopeningNeverMigratesAgain) {
     EXPECT_EQ(OtherConnection(path).integer("SELECT count(*) FROM sqlite_master WHERE name = 'lines_ai'"), 0);
 }
 
-TEST(HistoryDatabaseTest, ExistingFilesKeepTheirModeAndALaterVersion) {
+// SQLite gives the log and the shared-memory index the database file's mode,
+// so the file is private before SQLite first opens it, whatever the umask.
+TEST(HistoryDatabaseTest, TheFileAndItsCompanionsAreTheUsersAloneWhateverTheUmask) {
     TempFolder temp;
-    // An empty file made elsewhere keeps its mode but gets the schema.
+    const testing::Umask everyone(0);
+    const std::string path = temp / "History.sqlite";
+    HistoryDatabase db(path);
+    db.createSession(newSession("U1"));
+    for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+    }
+}
+
+TEST(HistoryDatabaseTest, ExistingFilesAreNarrowedAndKeepALaterVersion) {
+    TempFolder temp;
+    std::optional<testing::Umask> everyone(std::in_place, 0);
+    // An empty file made elsewhere, with a log and an index left beside it
+    // as readable as itself, is made private and gets the schema.
     std::string empty = temp / "empty.sqlite";
-    { OtherConnection(empty).exec("PRAGMA user_version = 0"); }
-    ::chmod(empty.c_str(), 0644);
-    { HistoryDatabase db(empty); }
-    EXPECT_EQ(modeOf(empty), 0644u);
+    { OtherConnection(empty).exec("PRAGMA journal_mode = WAL; PRAGMA user_version = 0"); }
+    for (const std::string& file : {empty, empty + "-wal", empty + "-shm"}) {
+        std::ofstream(file, std::ios::app).flush();
+        ::chmod(file.c_str(), 0644);
+    }
+    {
+        HistoryDatabase db(empty);
+        for (const std::string& file : {empty, empty + "-wal", empty + "-shm"})
+            EXPECT_EQ(modeOf(file), 0600u) << file;
+    }
+    everyone.reset();
     EXPECT_EQ(OtherConnection(empty).integer("PRAGMA user_version"), 1);
+
+    // Read-only opening changes no mode.
+    ::chmod(empty.c_str(), 0640);
+    { HistoryDatabase db(empty, true); }
+    EXPECT_EQ(modeOf(empty), 0640u);
 
     // A later release's file opens unchanged.
     std::string later = temp / "later.sqlite";
