@@ -52,8 +52,13 @@ struct EmulatorScreen::Callbacks {
             static_cast<unsigned>(pos.col) < static_cast<unsigned>(s.cols_)) {
             Line& line = s.visibleLine(pos.row);
             const auto col = static_cast<std::size_t>(pos.col);
-            if (const Cell& old = line.cells[col]; old.origin != 0 && old.ch != ch && s.unread(line, old))
-                s.readBeforeLoss();
+            if (const Cell& old = line.cells[col]; old.origin != 0) {
+                if (old.ch != ch) {
+                    if (s.unread(line, old)) s.readBeforeLoss();
+                } else if (!line.hasRoomFor(1) && Line::maySecret(ch)) {
+                    s.makeRoomToRemember(line, 1);
+                }
+            }
             // Taken after any reading: this glyph was drawn after it.
             const GlyphOrigins::Origin origin = s.origins_.take(1);
             s.repeatChar_ = ch;
@@ -78,10 +83,11 @@ struct EmulatorScreen::Callbacks {
 
     // Every other glyph.
     [[gnu::noinline]] static int placeOther(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
-        readBeforeDrawingOver(s, info, pos);
+        const int joined = joinedCodePoints(s, info, pos);
+        if (joined == 0) readBeforeDrawingOver(s, info, pos);
         // Taken for every glyph the engine places, so the next one gets the next bytes.
         const bool plain = info.chars[0] != 0 && info.chars[1] == 0;
-        const GlyphOrigins::Origin origin = plain ? s.origins_.take(1) : takeOrigin(s, info, pos);
+        const GlyphOrigins::Origin origin = plain ? s.origins_.take(1) : takeOrigin(s, info, joined);
         s.repeatChar_ = static_cast<char32_t>(info.chars[0]);
         s.repeatWidth_ = info.width;
         s.repeatHasMarks_ = false;
@@ -92,44 +98,61 @@ struct EmulatorScreen::Callbacks {
         if (pos.col != 0 && plain && info.width == 2)
             placeWide(s, static_cast<char32_t>(info.chars[0]), pos, origin);
         else
-            placeGlyph(s, info, pos, origin);
+            placeGlyph(s, info, pos, origin, joined);
         return 1;
     }
 
-    // The cells the glyph takes may hold characters no reading has seen.
+    // Marks that join the last glyph where it stands: the engine places it
+    // again there with more code points than its cell holds. How many the
+    // cell holds then; 0 for a glyph drawn anew, the same one drawn over
+    // itself included.
+    static int joinedCodePoints(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
+        if (info.chars[0] == 0 || info.chars[1] == 0 || pos.row != s.lastGlyph_.row ||
+            pos.col != s.lastGlyph_.col || pos.row < 0 || pos.row >= s.rows_ || pos.col < 0 ||
+            pos.col >= s.cols_)
+            return 0;
+        const Line& line = s.visibleLine(pos.row);
+        const Cell& cell = line.cells[static_cast<std::size_t>(pos.col)];
+        if (cell.ch != static_cast<char32_t>(info.chars[0])) return 0;
+        const int held = cell.cluster != 0 && cell.cluster <= line.clusters.size()
+                             ? static_cast<int>(line.clusters[cell.cluster - 1].size())
+                             : 1;
+        int count = 0;
+        while (count < VTERM_MAX_CHARS_PER_CELL && info.chars[count] != 0)
+            ++count;
+        return count > held ? held : 0;
+    }
+
+    // The cells the glyph takes may hold characters no reading has seen;
+    // the one it is drawn over may be the same, which its row remembers.
     static void readBeforeDrawingOver(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos) {
         if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
             static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_))
             return;
-        const Line& line = s.visibleLine(pos.row);
+        Line& line = s.visibleLine(pos.row);
         const auto ch = static_cast<char32_t>(info.chars[0]);
         const int end = std::min(pos.col + std::clamp(info.width, 1, 2), s.cols_);
         for (int col = pos.col; col < end; ++col) {
             const Cell& old = line.cells[static_cast<std::size_t>(col)];
-            if (old.origin != 0 && (old.ch != ch || col != pos.col) && s.unread(line, old)) {
+            if (old.origin == 0) continue;
+            if (old.ch != ch || col != pos.col) {
+                if (!s.unread(line, old)) continue;
                 s.readBeforeLoss();
                 return;
             }
+            if (!line.hasRoomFor(1) && line.redrawKeeps(static_cast<std::size_t>(col), ch))
+                s.makeRoomToRemember(line, 1);
         }
     }
 
     // The origin of a glyph of several code points (or none). Marks that join
-    // the last glyph where it stands take only their own code points.
+    // the last glyph where it stands (`joined` code points) take only their
+    // own code points.
     [[gnu::noinline]] static GlyphOrigins::Origin takeOrigin(EmulatorScreen& s, const VTermGlyphInfo& info,
-                                                             VTermPos pos) {
+                                                             int joined) {
         int count = 0;
         while (count < VTERM_MAX_CHARS_PER_CELL && info.chars[count] != 0) ++count;
-        int before = 0; // code points of the glyph the marks join
-        if (pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col && pos.row >= 0 && pos.row < s.rows_ &&
-            pos.col >= 0 && pos.col < s.cols_) {
-            const Line& line = s.visibleLine(pos.row);
-            const Cell& cell = line.cells[static_cast<std::size_t>(pos.col)];
-            if (cell.ch == static_cast<char32_t>(info.chars[0]))
-                before = cell.cluster != 0 && cell.cluster <= line.clusters.size()
-                             ? static_cast<int>(line.clusters[cell.cluster - 1].size())
-                             : 1;
-        }
-        return s.origins_.take(count > before ? count - before : count);
+        return s.origins_.take(count - joined);
     }
 
     // One code point of width 2 past the first column.
@@ -150,14 +173,13 @@ struct EmulatorScreen::Callbacks {
     }
 
     [[gnu::noinline]] static void placeGlyph(EmulatorScreen& s, const VTermGlyphInfo& info, VTermPos pos,
-                                             GlyphOrigins::Origin origin) {
+                                             GlyphOrigins::Origin origin, int joined) {
         const int width = std::clamp(info.width, 1, 2);
         Line& line = s.visibleLine(pos.row);
         const auto col = static_cast<std::size_t>(pos.col);
-        const bool again = pos.row == s.lastGlyph_.row && pos.col == s.lastGlyph_.col; // a mark joined the glyph
         // A glyph that lands at the start of a row although it was due
         // elsewhere, with no room left there, continues the row above.
-        if (!again && pos.col == 0 && (pos.row != s.expect_.row || s.expect_.col != 0) &&
+        if (joined == 0 && pos.col == 0 && (pos.row != s.expect_.row || s.expect_.col != 0) &&
             s.expect_.col + width > s.cols_)
             line.wrapped = true;
 
@@ -166,8 +188,10 @@ struct EmulatorScreen::Callbacks {
         if (cells[col].ch == Cell::continuation && col > 0) cells[col - 1] = Cell{};
         if (col + 1 < cells.size() && cells[col + 1].ch == Cell::continuation && (width == 1 || col + 2 >= cells.size()))
             cells[col + 1] = Cell{};
-        // A glyph that marks join keeps the bytes that drew its base.
-        if (again && cells[col].ch == static_cast<char32_t>(info.chars[0]))
+        // A glyph that marks join keeps the bytes that drew its base; one
+        // drawn again over itself (a line editor going back to draw a row's
+        // first character again) is drawn anew by other bytes.
+        if (joined > 0)
             origin = cells[col].origin;
         else
             line.redraw(col, static_cast<char32_t>(info.chars[0]));
@@ -259,8 +283,12 @@ struct EmulatorScreen::Callbacks {
         const int height = std::min(dest.end_row - dest.start_row, src.end_row - src.start_row);
         const int width = std::min(dest.end_col - dest.start_col, src.end_col - src.start_col);
         if (height <= 0 || width <= 0) return 1;
-        if (s.holdsUnread(dest.start_row, dest.start_row + height, dest.start_col, dest.start_col + width))
+        // What is moved stands beside other characters afterwards, and what
+        // it covers is gone: a reading must see both as they were.
+        if (s.holdsUnread(dest.start_row, dest.start_row + height, dest.start_col, dest.start_col + width) ||
+            s.holdsUnread(src.start_row, src.start_row + height, src.start_col, src.start_col + width))
             s.readBeforeLoss();
+        moveDrawnOver(s, dest, src, height, width);
         // Copy through a buffer so overlapping rectangles come out right.
         struct Copied {
             Cell cell;
@@ -301,6 +329,48 @@ struct EmulatorScreen::Callbacks {
         return 1;
     }
 
+    // The characters drawn over that rows remember go with their cells; those
+    // of the cells written over go.
+    static void moveDrawnOver(EmulatorScreen& s, VTermRect dest, VTermRect src, int height, int width) {
+        if (!s.masksSecrets_) return;
+        const auto inside = [](const OverdrawnCell& cell, int from, int count) {
+            return cell.origin != 0 && cell.col >= from && cell.col < from + count;
+        };
+        const auto lineAt = [&](int row) -> Line* {
+            return row >= 0 && row < s.rows_ ? &s.visibleLine(row) : nullptr;
+        };
+        // Room first: making it may read the screen, which must see it before anything moves.
+        for (int r = 0; r < height; ++r) {
+            Line* from = lineAt(src.start_row + r);
+            Line* to = lineAt(dest.start_row + r);
+            if (!from || !to || from->overdrawn.empty()) continue;
+            const auto count = [&](const Line& line, int col) {
+                return std::count_if(line.overdrawn.begin(), line.overdrawn.end(),
+                                     [&](const OverdrawnCell& cell) { return inside(cell, col, width); });
+            };
+            const std::ptrdiff_t more = count(*from, src.start_col) - count(*to, dest.start_col);
+            if (more > 0) s.makeRoomToRemember(*to, static_cast<std::size_t>(more));
+        }
+        std::vector<std::vector<OverdrawnCell>> moved(static_cast<std::size_t>(height));
+        for (int r = 0; r < height; ++r) {
+            if (const Line* from = lineAt(src.start_row + r))
+                for (const OverdrawnCell& cell : from->overdrawn)
+                    if (inside(cell, src.start_col, width))
+                        moved[static_cast<std::size_t>(r)].push_back(cell);
+        }
+        for (int r = 0; r < height; ++r) {
+            Line* to = lineAt(dest.start_row + r);
+            if (!to) continue;
+            to->forget([&](const OverdrawnCell& cell) { return inside(cell, dest.start_col, width); });
+            for (OverdrawnCell cell : moved[static_cast<std::size_t>(r)]) {
+                const int col = cell.col - src.start_col + dest.start_col;
+                if (col < 0 || col >= s.cols_) continue;
+                cell.col = static_cast<std::uint16_t>(col);
+                to->remember(cell);
+            }
+        }
+    }
+
     static int erase(VTermRect rect, int, void* user) {
         EmulatorScreen& s = self(user);
         const int top = std::max(rect.start_row, 0);
@@ -310,6 +380,12 @@ struct EmulatorScreen::Callbacks {
         if (s.holdsUnread(top, bottom, left, right)) s.readBeforeLoss();
         for (int row = top; row < bottom; ++row) {
             Line& line = s.visibleLine(row);
+            if (left < right && !line.hasRoomFor(static_cast<std::size_t>(right - left))) {
+                std::size_t kept = 0;
+                for (int col = left; col < right; ++col)
+                    kept += line.eraseKeeps(static_cast<std::size_t>(col)) ? 1 : 0;
+                s.makeRoomToRemember(line, kept);
+            }
             for (int col = left; col < right; ++col) line.erase(static_cast<std::size_t>(col));
             std::fill(line.cells.begin() + left, line.cells.begin() + std::max(left, right), Cell{});
             // A row blanked in full no longer continues the one above.
@@ -441,6 +517,16 @@ void EmulatorScreen::readBeforeLoss() {
     maskSecrets();
 }
 
+void EmulatorScreen::makeRoomToRemember(Line& line, std::size_t count) {
+    if (!masksSecrets_ || line.hasRoomFor(count) || line.crowdedAt == readings_) return;
+    const auto decided = [&](const OverdrawnCell& old) { return !undecided(line, old.origin); };
+    line.forget(decided);
+    if (line.hasRoomFor(count)) return;
+    readBeforeLoss();
+    line.forget(decided);
+    if (!line.hasRoomFor(count)) line.crowdedAt = readings_;
+}
+
 void EmulatorScreen::readLeftRows() {
     if (!masksSecrets_) return;
     secrets_.readLeftRows();
@@ -466,6 +552,7 @@ void EmulatorScreen::maskSecrets() {
         visible_.assign(primary_.end() - rows_, primary_.end());
     }
     secrets_.scanVisible(visible_, onAlternate_, cursor.row, static_cast<std::size_t>(std::max(col, 0)));
+    ++readings_;
     for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
     visible_.clear();
     readAt_ = nextGeneration_;

@@ -31,14 +31,27 @@ namespace corvane {
 // renderer: replies to queries are dropped and titles, bells, cursor and
 // mouse modes are ignored.
 //
-// Secrets are masked on the screen as it shows them (`ScreenSecrets`): each
-// glyph keeps the offset of the output byte that drew it, and the bytes
-// that drew a secret are handed out to be masked in the raw output. Rows
-// that left the screen but may still be masked count as unsettled. Output
-// may show a secret and take it away again before the screen is next read
-// (scroll it off the alternate screen or out of a scroll region, erase it,
-// draw over it): before a character that no reading saw, or that one left
-// undecided, is lost, the visible rows are read.
+// Secrets are masked on the screen as it shows them (`ScreenSecrets`), and
+// in the raw output by every byte that drew what a reading finds, however
+// often the terminal drew its cell. Each glyph keeps the offset of the byte
+// that drew it; a cell drawn again with the same character (a line editor
+// going back to draw a row's first character again, a return and the line
+// again, the cursor moved back, a highlighted paste drawn plain) or erased
+// has its row remember the earlier bytes, which move with the cell when the
+// engine moves cells, and a secret found in the cell masks them all. Only
+// marks that join a glyph where it stands leave it the bytes of its base.
+// Rows that left the screen but may still be masked count as unsettled.
+// Output may also show a secret and take it away again before the screen
+// is next read (scroll it off the alternate screen or out of a scroll
+// region, erase it, draw over it, move it). So before the screen would
+// lose a byte that drew a character no reading decided (drawn since the
+// last one, or left undecided by it), the visible rows are read first:
+// before its character is drawn over with another, erased, moved beside
+// others or over others, or dropped with its row, and before its row's
+// memory, when full, forgets it. A full memory forgets what readings
+// decided; only when a reading just now left all of it undecided (a
+// possible secret still too short to tell, drawn over and over between
+// two readings) do its oldest go, until the next reading.
 class EmulatorScreen final : public TranscriptScreen {
 public:
     using Cell = ScreenCell;
@@ -145,14 +158,23 @@ private:
     void takeBackCells(Line& line);
     // Reads the rows that left the screen since for secrets.
     void readLeftRows();
-    // Whether losing the cell (drawn over with something else, erased, or
-    // its row dropped without going to the scrollback) may lose a character
-    // of a secret the screen was never read with: it was drawn since the
-    // last reading, or its row left something undecided then.
-    bool unread(const Line& line, const Cell& cell) const {
-        return cell.origin != 0 && Line::maySecret(cell.ch) &&
-               (line.pendingAtRead || static_cast<std::int32_t>(cell.origin - undecidedFrom_) >= 0);
+    // Whether the bytes at `origin` drew a character of the row that no
+    // reading has decided: it was drawn since the last reading, or its row
+    // left something undecided then.
+    bool undecided(const Line& line, GlyphOrigins::Origin origin) const {
+        return line.pendingAtRead || static_cast<std::int32_t>(origin - undecidedFrom_) >= 0;
     }
+    // Whether losing the cell (drawn over with something else, erased, moved,
+    // or its row dropped without going to the scrollback) may lose a
+    // character of a secret the screen was never read with.
+    bool unread(const Line& line, const Cell& cell) const {
+        return cell.origin != 0 && Line::maySecret(cell.ch) && undecided(line, cell.origin);
+    }
+    // Before the row remembers `count` more characters drawn over: its
+    // memory forgets what readings decided, reading first when that is not
+    // enough; when a reading leaves too much undecided, the oldest go until
+    // the next reading.
+    void makeRoomToRemember(Line& line, std::size_t count);
     // Whether any cell of the visible rows [top, bottom), columns [left, right) is unread.
     bool holdsUnread(int top, int bottom, int left, int right);
     // Before something the screen shows is lost: reads the visible rows for
@@ -196,6 +218,8 @@ private:
     // Glyphs of this origin or later were drawn after the last reading, or
     // belong to the possible secret it found at the cursor.
     GlyphOrigins::Origin undecidedFrom_ = 0;
+    // Readings of the visible rows so far (wrapping, only ever compared).
+    std::uint32_t readings_ = 1;
     bool feeding_ = false;
     std::vector<std::shared_ptr<Line>> visible_; // reused by the reading
     // Cell storage of frozen rows, reused by new rows, and text storage of

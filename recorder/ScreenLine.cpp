@@ -55,9 +55,8 @@ bool hasCluster(const ScreenLine& line, const ScreenCell& cell) {
 
 } // namespace
 
-void ScreenLine::remember(std::size_t col) {
-    const OverdrawnCell cell{cells[col].origin, static_cast<std::uint16_t>(col), static_cast<std::uint8_t>(cells[col].ch)};
-    // A row drawn over and over keeps the newest: the oldest goes.
+void ScreenLine::remember(const OverdrawnCell& cell) {
+    // Full (the screen made what room it could): the oldest goes.
     if (overdrawn.size() < maxOverdrawn()) {
         overdrawn.push_back(cell);
         return;

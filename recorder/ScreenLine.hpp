@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +12,8 @@ namespace corvane {
 // it. Each cell remembers which byte of the output drew its glyph, and a row
 // remembers the characters drawn over in it that a secret may be made of, so
 // that a secret found in what the screen shows can be masked in the output
-// that drew it, redraws included.
+// that drew it, redraws included. How long a row remembers them is the
+// screen's rule (`EmulatorScreen.hpp`): the row only keeps them.
 
 // One cell: a code point, blank (0) or the second half of a wide character.
 // A base with marks keeps them in its line's clusters.
@@ -29,8 +31,7 @@ struct ScreenCell {
 };
 
 // A character drawn again (or erased) in a row, while its bytes may still
-// be masked: its origin, its column and the byte it was. A row remembers
-// the newest `maxOverdrawn` of them.
+// be masked: its origin, its column and the byte it was.
 struct OverdrawnCell {
     std::uint32_t origin = 0;
     std::uint16_t col = 0;
@@ -45,13 +46,20 @@ struct ScreenLine {
     // a row that leaves the screen unchanged since keeps it.
     std::string readText;
     std::uint64_t readGeneration = 0;
-    std::vector<OverdrawnCell> overdrawn; // a ring of at most `maxOverdrawn`; origin 0 for none
-    std::size_t nextOverdrawn = 0;        // where the ring, once full, writes next
+    // Oldest first, at most `maxOverdrawn`; origin 0 for one masked already.
+    // Once full (and until `forget` makes room), a ring: the newest goes
+    // where the oldest was, at `nextOverdrawn`.
+    std::vector<OverdrawnCell> overdrawn;
+    std::size_t nextOverdrawn = 0;
     bool isFrozen = false;
     bool wrapped = false;
     // At the last reading for secrets, something was still undecided at the
     // row's end (a possible secret that may go on past it).
     bool pendingAtRead = false;
+    // The screen's reading after which the row's full memory of characters
+    // drawn over still held nothing to forget: until the next one, its
+    // oldest go.
+    std::uint32_t crowdedAt = 0;
     // The reading that last found the row as it is with nothing pending
     // before or after it.
     std::uint64_t quietReading = 0;
@@ -63,23 +71,44 @@ struct ScreenLine {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
                c == '+' || c == '/' || c == '=';
     }
+    // Whether drawing `ch` over the cell at `col` remembers what it holds.
+    bool redrawKeeps(std::size_t col, char32_t ch) const {
+        const ScreenCell& cell = cells[col];
+        return cell.origin != 0 && cell.ch == ch && maySecret(ch);
+    }
+    // Whether erasing the cell at `col` remembers what it holds.
+    bool eraseKeeps(std::size_t col) const {
+        const ScreenCell& cell = cells[col];
+        return cell.origin != 0 && maySecret(cell.ch);
+    }
     // Before the cell at `col` is drawn over with `ch`: the same character
     // drawn again (a redraw, a highlighted paste drawn plain) is remembered.
     // Something else drawn there shows the old character no more.
     void redraw(std::size_t col, char32_t ch) {
-        const ScreenCell& cell = cells[col];
-        if (cell.origin != 0 && cell.ch == ch && maySecret(ch)) remember(col);
+        if (redrawKeeps(col, ch))
+            remember({cells[col].origin, static_cast<std::uint16_t>(col), static_cast<std::uint8_t>(ch)});
     }
     // Before the cell at `col` is erased: it may be drawn again.
     void erase(std::size_t col) {
-        const ScreenCell& cell = cells[col];
-        if (cell.origin != 0 && maySecret(cell.ch)) remember(col);
+        if (eraseKeeps(col))
+            remember({cells[col].origin, static_cast<std::uint16_t>(col),
+                      static_cast<std::uint8_t>(cells[col].ch)});
     }
     std::size_t maxOverdrawn() const { return 4 * cells.size() + 16; }
-
-private:
+    bool hasRoomFor(std::size_t count) const { return overdrawn.size() + count <= maxOverdrawn(); }
     // Out of the way of drawing: seldom needed.
-    [[gnu::noinline]] void remember(std::size_t col);
+    [[gnu::noinline]] void remember(const OverdrawnCell& cell);
+    // Drops the characters drawn over that are masked already or that
+    // `decided(cell)` says need no keeping; keeps the rest in order.
+    template <typename Decided> void forget(Decided decided) {
+        // The ring, oldest first again.
+        if (nextOverdrawn < overdrawn.size())
+            std::rotate(overdrawn.begin(), overdrawn.begin() + static_cast<std::ptrdiff_t>(nextOverdrawn),
+                        overdrawn.end());
+        nextOverdrawn = 0;
+        std::erase_if(overdrawn,
+                      [&](const OverdrawnCell& cell) { return cell.origin == 0 || decided(cell); });
+    }
 };
 
 namespace ScreenText {

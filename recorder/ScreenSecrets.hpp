@@ -31,8 +31,9 @@ namespace corvane {
 // - a secret that goes on into the next row may still mask the end of a row
 //   that already left the screen: those rows keep their cells until no
 //   secret can reach them, and count as unsettled meanwhile;
-// - a character drawn over (a redraw, a highlighted paste drawn again) is
-//   masked in the output as well, as long as its row remembers it;
+// - a character drawn over with itself (a redraw, a highlighted paste drawn
+//   again) is masked in the output every time it was drawn, through what
+//   its row remembers (`EmulatorScreen.hpp` says for how long);
 // - a possible secret that ends at the cursor (a prefix with a body still
 //   too short) is reported with its earliest byte, so the output that drew
 //   it can be kept back until it is decided.

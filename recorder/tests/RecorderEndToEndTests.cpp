@@ -218,10 +218,13 @@ protected:
         const std::string raw = rawOf(db, session.id);
         EXPECT_FALSE(testing::showsPartOf(raw, secret));
         EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(raw), secret)) << testing::withoutControls(raw);
+        EXPECT_EQ(testing::clearBetweenMasks(testing::withoutControls(raw), secret), "");
         EXPECT_FALSE(testing::showsPartOf(TranscriptExport::plainText(session, lines, std::nullopt), secret));
         EXPECT_FALSE(testing::showsPartOf(TranscriptExport::markdown(session, lines, std::nullopt), secret));
         const std::string cast = TranscriptExport::asciicast(session, db.chunks(session.id));
         EXPECT_FALSE(testing::showsPartOf(cast, secret));
+        EXPECT_EQ(
+            testing::clearBetweenMasks(testing::withoutControls(testing::asciicastOutput(cast)), secret), "");
         EXPECT_EQ(testing::screenShowing(testing::asciicastOutput(cast), cols, rows, secret), "");
         for (const std::string& file : {database(), database() + "-wal"}) {
             if (!std::filesystem::exists(file)) continue;
@@ -306,6 +309,31 @@ TEST_P(ZshPastedKeyTest, APastedKeyIsStoredNowhereInClear) {
 
 INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshPastedKeyTest,
                          ::testing::Combine(::testing::Values(80, 250), ::testing::Values(0, 1)));
+
+class ZshEnteredKeyTest : public ZshKeyTest {};
+
+// Whole command lines written at once, as when a person types ahead of the
+// line editor, pastes with bracketed paste off, or a script drives the
+// terminal: the line editor breaks the line at the margin by drawing the
+// next row's first character, going back and drawing it again.
+TEST_P(ZshEnteredKeyTest, AKeyEnteredWithItsWholeLineIsStoredNowhereInClear) {
+    const int cols = this->cols();
+    const testing::TestSecret& secret = this->secret();
+    Terminal terminal(cols, 24);
+    const pid_t pid = startZsh(terminal);
+    for (const std::string& command : keyCommands(secret, cols)) {
+        terminal.forget();
+        terminal.type(command + "\r");
+        ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+            return shown.find('\n') != std::string::npos && atPrompt(shown);
+        })) << terminal.shown();
+    }
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, cols, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshEnteredKeyTest,
+                         ::testing::Combine(::testing::Values(80, 100), ::testing::Values(0, 1, 2)));
 
 // A private key pasted into a here-document and printed by the command: the
 // line editor draws the paste again a character at a time, and at 40

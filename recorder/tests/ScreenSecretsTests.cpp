@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,30 @@ std::vector<std::string> typed(int cols, const std::string& prompt, const std::s
     return output;
 }
 
+// What zsh's line editor writes for a whole line that came at once (typed
+// ahead of it, pasted with bracketed paste off, written by a script): the
+// line, and at the right margin a space and a return that take the cursor
+// to the next row, which it clears, then that row's first character, a
+// return, and the row again from that character on.
+std::vector<std::string> entered(int cols, const std::string& prompt, const std::string& line) {
+    std::string out = prompt;
+    int col = static_cast<int>(prompt.size());
+    for (const char c : line) {
+        if (col == cols) {
+            out += std::string(" \r\x1b[K") + c + "\r";
+            col = 0;
+        }
+        out += c;
+        ++col;
+    }
+    return {out + "\r\r\n"};
+}
+
+// An echo of the key that puts the margin three characters into its body.
+std::string echoAcrossTheMargin(int cols, const TestSecret& s) {
+    return "echo " + std::string(static_cast<std::size_t>(cols) - 11 - s.visible, '.') + " " + s.text;
+}
+
 // What zsh writes for a bracketed paste: the text highlighted (the
 // attribute again at each margin), then, from the start of the pasted text,
 // each character again with the attribute turned off in front of it.
@@ -116,6 +141,14 @@ std::vector<std::string> rainbow(const std::string& text) {
     return {out};
 }
 
+// Each character in a colour of its own: nothing in the bytes reads as a token.
+std::string coloured(const std::string& text) {
+    std::string out;
+    int colour = 0;
+    for (const char c : text) out += "\x1b[38;5;" + std::to_string(16 + colour++ % 200) + "m" + c;
+    return out + "\x1b[0m";
+}
+
 struct Shape {
     const char* name;
     int cols;
@@ -155,6 +188,19 @@ const std::vector<Shape>& shapes() {
              return typed(cols, prompt + "% ", "echo " + std::string(25, 'x') + " " + s.text, 42);
          }},
         {"in a colour per character", 30, 5, [](int, const TestSecret& s) { return rainbow("key " + s.text); }},
+        {"entered at once at 80 columns", 80, 24,
+         [](int cols, const TestSecret& s) { return entered(cols, "% ", echoAcrossTheMargin(cols, s)); }},
+        {"entered at once at 100 columns", 100, 24,
+         [](int cols, const TestSecret& s) { return entered(cols, "% ", echoAcrossTheMargin(cols, s)); }},
+        {"entered at once at 30 columns", 30, 24,
+         [](int cols, const TestSecret& s) { return entered(cols, "% ", "export K=" + s.text); }},
+        {"drawn again and again over itself, in a colour per character", 120, 6,
+         [](int, const TestSecret& s) {
+             std::string out;
+             for (int k = 0; k < 40; ++k)
+                 out += "\r" + coloured("key " + s.text);
+             return std::vector<std::string>{out + "\r\n"};
+         }},
     };
     return all;
 }
@@ -180,6 +226,7 @@ TEST(ScreenSecrets, ASecretIsMaskedWholeWhereverTheTerminalBreaksItAndWhateverSt
                 EXPECT_FALSE(testing::showsPartOf(kept.raw, secret));
                 EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret))
                     << testing::withoutControls(kept.raw);
+                EXPECT_EQ(testing::clearBetweenMasks(testing::withoutControls(kept.raw), secret), "");
                 EXPECT_EQ(testing::screenShowing(kept.raw, shape.cols, shape.rows, secret), "");
             }
         }
@@ -204,14 +251,6 @@ TEST(ScreenSecrets, APrivateKeyPastedWithAttributesIsMaskedWhole) {
     EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), key)) << testing::withoutControls(kept.raw);
     EXPECT_EQ(kept.lines.front(), "-----BEGIN PRIVATE KEY-----");
     EXPECT_EQ(kept.lines.back(), "-----END PRIVATE KEY-----");
-}
-
-// Each character in a colour of its own: nothing in the bytes reads as a token.
-std::string coloured(const std::string& text) {
-    std::string out;
-    int colour = 0;
-    for (const char c : text) out += "\x1b[38;5;" + std::to_string(16 + colour++ % 200) + "m" + c;
-    return out + "\x1b[0m";
 }
 
 std::string lines(const std::string& text, int count) {
@@ -262,6 +301,11 @@ const std::vector<Shape>& fleetingShapes() {
          [](int, const TestSecret& s) {
              return std::vector<std::string>{coloured("key " + s.text) + "\r\x1b[4C\x1b[70Pdone\r\n"};
          }},
+        {"its last character pushed away from it by an insertion", 0, 6,
+         [](int, const TestSecret& s) {
+             // The last character alone on the next row, then a blank inserted before it.
+             return std::vector<std::string>{"key " + s.text + "\r\x1b[@\r\n"};
+         }},
     };
     return all;
 }
@@ -270,13 +314,139 @@ TEST(ScreenSecrets, ASecretShownForAMomentIsMaskedInTheRawOutput) {
     for (const Shape& shape : fleetingShapes()) {
         for (const TestSecret& secret : testing::testSecrets()) {
             SCOPED_TRACE(std::string(shape.name) + ", " + secret.name);
-            Kept kept(shape.cols, shape.rows);
-            kept.show(shape.output(shape.cols, secret));
+            // No width: one that leaves the key's last character for the next row.
+            const int cols = shape.cols > 0 ? shape.cols : static_cast<int>(secret.text.size()) + 3;
+            Kept kept(cols, shape.rows);
+            kept.show(shape.output(cols, secret));
             kept.finish();
             EXPECT_FALSE(testing::showsPartOf(kept.allLines(), secret)) << kept.allLines();
             EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret))
                 << testing::withoutControls(kept.raw);
-            EXPECT_EQ(testing::screenShowing(kept.raw, shape.cols, shape.rows, secret, 1), "");
+            EXPECT_EQ(testing::clearBetweenMasks(testing::withoutControls(kept.raw), secret), "");
+            EXPECT_EQ(testing::screenShowing(kept.raw, cols, shape.rows, secret, 1), "");
+        }
+    }
+}
+
+// Output and the offsets of the bytes in it that draw characters of a
+// secret's body, each time they are drawn.
+struct Drawing {
+    std::string bytes;
+    std::vector<std::uint64_t> secretBytes;
+
+    Drawing& text(std::string_view more) {
+        bytes += more;
+        return *this;
+    }
+    // Characters [from, to) of the secret.
+    Drawing& key(const TestSecret& secret, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            if (k >= secret.visible) secretBytes.push_back(bytes.size());
+            bytes += secret.text[k];
+        }
+        return *this;
+    }
+    Drawing& key(const TestSecret& secret) { return key(secret, 0, secret.text.size()); }
+};
+
+struct Redraw {
+    const char* name;
+    int cols;
+    Drawing (*output)(int cols, const TestSecret& secret);
+};
+
+// Ways a terminal draws a cell of a secret more than once.
+const std::vector<Redraw>& redraws() {
+    static const std::vector<Redraw> all{
+        {"the next row's first character drawn again right away, as a line editor breaks a line", 40,
+         [](int cols, const TestSecret& s) {
+             Drawing out;
+             out.text("% echo " + std::string(static_cast<std::size_t>(cols) - 11 - s.visible, '.') + " ");
+             int col = cols - 3 - static_cast<int>(s.visible);
+             for (std::size_t k = 0; k < s.text.size(); ++k, ++col) {
+                 if (col == cols) {
+                     out.text(" \r\x1b[K").key(s, k, k + 1).text("\r");
+                     col = 0;
+                 }
+                 out.key(s, k, k + 1);
+             }
+             return out.text("\r\n");
+         }},
+        {"each character drawn again after a backspace", 120,
+         [](int, const TestSecret& s) {
+             Drawing out;
+             out.text("key ");
+             for (std::size_t k = 0; k < s.text.size(); ++k)
+                 out.key(s, k, k + 1).text("\b").key(s, k, k + 1);
+             return out.text("\r\n");
+         }},
+        {"the end drawn again after the cursor went back", 120,
+         [](int, const TestSecret& s) {
+             Drawing out;
+             return out.text("key ")
+                 .key(s)
+                 .text("\x1b[6D")
+                 .key(s, s.text.size() - 6, s.text.size())
+                 .text("\r\n");
+         }},
+        {"the line erased and drawn again", 120,
+         [](int, const TestSecret& s) {
+             Drawing out;
+             return out.text("key ").key(s).text("\r\x1b[K").text("key ").key(s).text("\r\n");
+         }},
+        {"the line drawn again and again over itself", 120,
+         [](int, const TestSecret& s) {
+             Drawing out;
+             for (int k = 0; k < 40; ++k)
+                 out.text("\rkey ").key(s);
+             return out.text("\r\n");
+         }},
+        {"the end drawn again, then moved along by an insertion before the secret is whole", 120,
+         [](int, const TestSecret& s) {
+             const std::size_t begun = s.visible + 3;
+             Drawing out;
+             out.text("% echo ").key(s, 0, begun).text("\b\b\b").key(s, s.visible, begun);
+             out.text("\r\x1b[7C\x1b[@\r\x1b[" + std::to_string(8 + begun) + "C");
+             return out.key(s, begun, s.text.size()).text("\r\n");
+         }},
+        {"the last character pushed away from it by an insertion", 0,
+         [](int, const TestSecret& s) {
+             Drawing out;
+             return out.text("key ").key(s).text("\r\x1b[@\r\n");
+         }},
+    };
+    return all;
+}
+
+// The bytes that drew the characters of a secret are masked every time they
+// drew them, whether the screen is read after each byte or only at the end.
+TEST(ScreenSecrets, EveryByteThatDrewACharacterOfASecretIsMaskedHoweverOftenItsCellWasDrawn) {
+    for (const Redraw& redraw : redraws()) {
+        for (const TestSecret& secret : testing::testSecrets()) {
+            for (const bool eachByte : {false, true}) {
+                SCOPED_TRACE(std::string(redraw.name) + ", " + secret.name +
+                             (eachByte ? ", read after each byte" : ""));
+                const int cols = redraw.cols > 0 ? redraw.cols : static_cast<int>(secret.text.size()) + 3;
+                const Drawing drawing = redraw.output(cols, secret);
+                EmulatorScreen screen(cols, 6);
+                std::vector<std::uint64_t> masked;
+                const auto take = [&] {
+                    screen.maskSecrets();
+                    for (const EmulatorScreen::MaskedByte& mask : screen.takeMaskedBytes()) {
+                        EXPECT_EQ(mask.byte, static_cast<std::uint8_t>(drawing.bytes[mask.offset]));
+                        masked.push_back(mask.offset);
+                    }
+                };
+                const std::span<const std::uint8_t> bytes(
+                    reinterpret_cast<const std::uint8_t*>(drawing.bytes.data()), drawing.bytes.size());
+                for (std::size_t at = 0; at < bytes.size(); at += eachByte ? 1 : bytes.size()) {
+                    screen.feed(bytes.subspan(at, eachByte ? 1 : bytes.size()));
+                    take();
+                }
+                std::sort(masked.begin(), masked.end());
+                masked.erase(std::unique(masked.begin(), masked.end()), masked.end());
+                EXPECT_EQ(masked, drawing.secretBytes);
+            }
         }
     }
 }

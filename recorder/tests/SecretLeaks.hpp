@@ -47,6 +47,26 @@ inline bool showsPartOf(std::string_view text, const TestSecret& secret, std::si
     return false;
 }
 
+// Characters of the secret's body standing in the clear between two masks,
+// as one the terminal drew again among masked ones does (`*\r9***` reads
+// `*9***` without its controls): the text around the first such run, or ""
+// when there is none.
+inline std::string clearBetweenMasks(std::string_view text, const TestSecret& secret) {
+    const std::string body = secret.body();
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '*') continue;
+        std::size_t end = k + 1;
+        while (end < text.size() && text[end] != '*' && body.find(text[end]) != std::string::npos)
+            ++end;
+        if (end > k + 1 && end < text.size() && text[end] == '*') {
+            const std::size_t from = k < 20 ? 0 : k - 20;
+            return std::string(text.substr(from, end + 20 - from));
+        }
+        k = end - 1;
+    }
+    return "";
+}
+
 // The bytes without escape sequences, control strings and control bytes.
 inline std::string withoutControls(std::string_view raw) {
     std::string text;
