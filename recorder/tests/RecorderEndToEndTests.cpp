@@ -445,6 +445,14 @@ TEST_P(ZshPauseBehindTest, APauseTakesEffectWhenTheCommandReturns) {
         EXPECT_EQ(terminal.shown().find("Couldn't confirm"), std::string::npos) << terminal.shown();
     }
     terminal.readSlowly(0);
+    // The writer may lag far behind the floods (under a sanitizer, say): the
+    // session ends once it has caught up (the screen it stores shows the
+    // last line), not while it still works on them.
+    const std::string last = "shown-" + std::to_string(rounds * 100 + 42);
+    ASSERT_TRUE(eventually([&](HistoryDatabase& db) {
+        const std::vector<HistorySession> sessions = sessionsIn(db);
+        return sessions.size() == 1 && sessions[0].tail && sessions[0].tail->find(last) != std::string::npos;
+    }));
     exitZsh(terminal, pid);
 
     // The output before the pause, as the terminal shows it: its last bytes
