@@ -404,11 +404,6 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             return event.asRefused() != nullptr;
         }))
         addMarkerAfterShownLines(tooFastMarker, std::nullopt);
-
-    if (batch.terminalPausedAtEnd) {
-        terminalPaused = *batch.terminalPausedAtEnd;
-        updatePause();
-    }
 }
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {

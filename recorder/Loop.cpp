@@ -8,7 +8,10 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+
+#include "recorder/TerminalControl.hpp"
 
 namespace corvane {
 
@@ -68,16 +71,33 @@ std::optional<std::size_t> Loop::relayOutput(std::vector<std::uint8_t>& chunk) {
     return n;
 }
 
-void Loop::pauseTerminal(std::vector<std::uint8_t>& chunk, bool paused) {
-    // A read finds what the shell wrote even before poll would report it.
-    // The end of the shell's output is left to the next pass.
+void Loop::pauseTerminal(std::vector<std::uint8_t>& chunk, const SignalRecord& request) {
+    // Taken hold of now, so that the answer cannot reach a process that got
+    // the sender's id after it ended. Where that cannot be done, nobody is
+    // answered: the command then says it could not confirm.
+    const int sender = request.wantsAnswer && request.sender > 0
+                           ? static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(request.sender), 0u))
+                           : -1;
+    // The sender waits, so what waits in the pseudo-terminal was printed
+    // before it asked: a read finds it even before poll would report it.
+    // Output that goes on beyond the bound comes from elsewhere (a job in
+    // the background): what is left of it goes after the pause.
     std::size_t drained = 0;
     while (drained < pauseDrainBytes) {
         const std::optional<std::size_t> relayed = relayOutput(chunk);
         if (!relayed || *relayed == 0) break;
         drained += *relayed;
     }
-    buffer.pauseTerminal(now(), paused);
+    buffer.pauseTerminal(now(), request.number == SIGUSR1);
+    if (sender < 0) return;
+    siginfo_t answer{};
+    answer.si_signo = request.number;
+    answer.si_code = SI_QUEUE;
+    answer.si_pid = getpid();
+    answer.si_uid = getuid();
+    answer.si_value.sival_int = TerminalControl::answerValue;
+    syscall(SYS_pidfd_send_signal, sender, static_cast<int>(request.number), &answer, 0u);
+    close(sender);
 }
 
 Loop::Result Loop::run() {
@@ -142,10 +162,13 @@ Loop::Result Loop::run() {
             }
 
             if (fds[2].revents & readable) {
-                std::array<std::uint8_t, 32> signals{};
-                const ssize_t count = read(signalFD, signals.data(), signals.size());
-                for (ssize_t k = 0; k < count; ++k) {
-                    const int number = signals[static_cast<std::size_t>(k)];
+                std::array<SignalRecord, 32> signals{};
+                // Records are written whole, so whole ones are read.
+                const ssize_t count = read(signalFD, signals.data(), sizeof signals);
+                const std::size_t records =
+                    count > 0 ? static_cast<std::size_t>(count) / sizeof(SignalRecord) : 0;
+                for (std::size_t k = 0; k < records; ++k) {
+                    const int number = signals[k].number;
                     if (number == SIGHUP || number == SIGTERM) {
                         return hangUpAndReturn();
                     } else if (number == SIGCHLD) {
@@ -162,7 +185,7 @@ Loop::Result Loop::run() {
                             buffer.resize(now(), size.ws_col, size.ws_row);
                         }
                     } else if (number == SIGUSR1 || number == SIGUSR2) {
-                        pauseTerminal(chunk, number == SIGUSR1);
+                        pauseTerminal(chunk, signals[k]);
                     }
                 }
             }

@@ -36,6 +36,17 @@ public:
     // output already waiting is relayed, up to this much.
     static constexpr std::size_t pauseDrainBytes = 0x100000;
 
+    // What the signal handler writes into the self-pipe for each signal, in
+    // one write, so that two never mix.
+    struct SignalRecord {
+        std::uint8_t number = 0;
+        // The sender (`corvane-rec pause` or `resume`) waits to be told when
+        // the change took effect.
+        std::uint8_t wantsAnswer = 0;
+        std::uint16_t unused = 0;
+        std::int32_t sender = 0;
+    };
+
     int masterFD;
     pid_t child;
     int signalFD;
@@ -62,7 +73,9 @@ private:
     std::optional<std::size_t> relayOutput(std::vector<std::uint8_t>& chunk);
     // A pause or resume of this terminal's recording, after the output the
     // shell printed before it (the command that asked for it ran after that).
-    void pauseTerminal(std::vector<std::uint8_t>& chunk, bool paused);
+    // A sender that waits is answered once it is in place: whatever the
+    // shell prints from then on comes after it.
+    void pauseTerminal(std::vector<std::uint8_t>& chunk, const SignalRecord& request);
     void writeToTerminal(const std::uint8_t* bytes, std::size_t count);
     double now() const;
 };

@@ -91,10 +91,9 @@ void OutputBuffer::pauseTerminal(double time, bool paused) {
         std::lock_guard guard(lock_);
         ChunkEvent::TerminalPause* last =
             front_.events.empty() ? nullptr : front_.events.back().asTerminalPause();
-        if (last)
+        if (last && last->paused == paused) return;
+        if (last && front_.events.size() >= reservedEvents)
             *last = {time, paused};
-        else if (front_.events.size() > reservedEvents - 1)
-            front_.terminalPausedAtEnd = paused;
         else
             front_.events.push_back(ChunkEvent::terminalPause(time, paused));
         if (!std::exchange(wakeOnEvent_, false)) return;
@@ -107,7 +106,6 @@ OutputBuffer::Batch& OutputBuffer::take() {
     back_.bytes.clear();
     back_.events.clear();
     back_.dropped = false;
-    back_.terminalPausedAtEnd.reset();
     std::lock_guard guard(lock_);
     std::swap(front_, back_);
     std::swap(frontHeld_, backHeld_);

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -76,14 +75,11 @@ public:
         // Output was refused because the batch was full; the first refusal
         // is also an event at its place, unless the event list was full.
         bool dropped = false;
-        // A pause or resume of this terminal that found the event list full:
-        // it takes effect after the batch's events.
-        std::optional<bool> terminalPausedAtEnd;
     };
 
-    // Events reserved per batch; resizes beyond this are dropped, pauses
-    // beyond it wait for the end of the batch, output
-    // beyond half of it is merged into the last event.
+    // Events reserved per batch; resizes beyond this are dropped, output
+    // beyond half of it is merged into the last event. Pauses are never
+    // dropped nor moved: beyond it the list grows (see `pauseTerminal`).
     static constexpr std::size_t reservedEvents = 8192;
     // Output events closer than this (seconds) are merged.
     static constexpr double mergeInterval = 0.002;
@@ -99,7 +95,12 @@ public:
     // Relay loop: the terminal changed size. A burst keeps only the newest size.
     void resize(double time, std::int64_t cols, std::int64_t rows);
     // Relay loop: this terminal's recording was paused or resumed after the
-    // output appended so far. Never refused; a burst keeps only the newest.
+    // output appended so far. Never refused. A pause and the resume right
+    // after it both stay, so each leaves its marker; one that repeats the
+    // event before it changes nothing. Only beyond `reservedEvents`, where
+    // the list would otherwise grow with every signal, a change directly
+    // after another replaces it: the state after it is the same, only the
+    // markers of a pause with nothing in it are lost.
     void pauseTerminal(double time, bool paused);
 
     // Writer: the batch filled since the last call. It stays valid and

@@ -31,13 +31,18 @@ std::atomic<int> signalWriteFD{-1};
 
 namespace {
 
-extern "C" void handleSignal(int signal) {
+extern "C" void handleSignal(int signal, siginfo_t* info, void*) {
     // The interrupted code may be about to test errno.
     const int saved = errno;
     const int fd = signalWriteFD.load(std::memory_order_relaxed);
     if (fd >= 0) {
-        const auto byte = static_cast<unsigned char>(signal & 0xFF);
-        [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);
+        Loop::SignalRecord record;
+        record.number = static_cast<std::uint8_t>(signal & 0xFF);
+        if (info && info->si_code == SI_QUEUE && info->si_value.sival_int == TerminalControl::answerValue) {
+            record.wantsAnswer = 1;
+            record.sender = info->si_pid;
+        }
+        [[maybe_unused]] const ssize_t ignored = write(fd, &record, sizeof record);
     }
     errno = saved;
 }
@@ -124,9 +129,9 @@ std::string version() {
 
 void install(int signal) {
     struct sigaction action {};
-    action.sa_handler = handleSignal;
+    action.sa_sigaction = handleSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(signal, &action, nullptr);
 }
 
@@ -231,8 +236,10 @@ int main(const std::vector<std::string>& arguments) {
     const std::vector<std::string> rest(arguments.begin() + 2, arguments.end());
     if (word == "record") return record(rest, arguments[0]);
     if (word == "check") return 0;
-    if (word == "pause") return TerminalControl::send(SIGUSR1, pausedMessage, std::cout);
-    if (word == "resume") return TerminalControl::send(SIGUSR2, resumedMessage, std::cout);
+    if (word == "pause")
+        return TerminalControl::send(SIGUSR1, pausedMessage, pauseUnanswered, std::cout, std::cerr);
+    if (word == "resume")
+        return TerminalControl::send(SIGUSR2, resumedMessage, resumeUnanswered, std::cout, std::cerr);
     if (word == "status") return TerminalControl::status(std::cout);
     if (word == "replay") return Replay::run(rest, std::cout, std::cerr);
     if (word == "--version") {

@@ -21,6 +21,11 @@ inline constexpr std::string_view missingShell = "corvane-rec: missing -- <shell
 inline constexpr std::string_view pausedMessage =
     "Recording paused for this terminal. `corvane-history resume` to continue.";
 inline constexpr std::string_view resumedMessage = "Recording resumed for this terminal.";
+// On standard error when the recorder did not answer in time.
+inline constexpr std::string_view pauseUnanswered =
+    "Couldn't confirm that recording paused for this terminal: what it shows next may still be recorded.";
+inline constexpr std::string_view resumeUnanswered =
+    "Couldn't confirm that recording resumed for this terminal.";
 // Most bytes one batch of the output buffer holds.
 inline constexpr std::size_t bufferCapacity = 8388608;
 // How long the end of a session waits for the writer.
@@ -56,8 +61,9 @@ int record(const std::vector<std::string>& arguments, const std::string& recorde
 // The version the build gives the program.
 std::string version();
 
-// Installs the recorder's handler for one signal: the signal number goes as
-// one byte into the self-pipe.
+// Installs the recorder's handler for one signal: a record of the signal
+// (its number, and the sender when it waits for an answer) goes into the
+// self-pipe in one write.
 void install(int signal);
 
 // The terminal's display name from its bundle identifier, TERM_PROGRAM and

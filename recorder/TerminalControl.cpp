@@ -1,8 +1,10 @@
 #include "recorder/TerminalControl.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 #include <unistd.h>
@@ -15,6 +17,36 @@ namespace corvane::TerminalControl {
 namespace {
 
 constexpr std::string_view recorderSuffix = "/corvane-rec";
+
+// Sends the signal with `answerValue` to the recorder and waits at most
+// `seconds` for its answer; false when none came (or the recorder is gone).
+// Answers from anyone but the recorder are ignored.
+bool askAndWait(pid_t recorder, int signal, double seconds) {
+    sigset_t answer;
+    sigemptyset(&answer);
+    sigaddset(&answer, signal);
+    // Blocked before asking: an answer that comes at once waits to be taken
+    // instead of ending this process.
+    if (sigprocmask(SIG_BLOCK, &answer, nullptr) != 0) return false;
+    sigval value{};
+    value.sival_int = answerValue;
+    if (sigqueue(recorder, signal, value) != 0) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        const timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                            static_cast<long>(left.count() % 1000000000)};
+        siginfo_t info{};
+        if (sigtimedwait(&answer, &info, &wait) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (info.si_code == SI_QUEUE && info.si_pid == recorder && info.si_value.sival_int == answerValue)
+            return true;
+    }
+}
 
 } // namespace
 
@@ -65,13 +97,17 @@ std::optional<pid_t> recorderPID() {
     return recorderPID(value ? std::optional<std::string>(value) : std::nullopt);
 }
 
-int send(int signal, std::string_view message, std::ostream& out) {
+int send(int signal, std::string_view message, std::string_view unanswered, std::ostream& out,
+         std::ostream& err) {
     const std::optional<pid_t> pid = recorderPID();
     if (!pid) {
         out << notRecorded << '\n' << std::flush;
         return 1;
     }
-    kill(*pid, signal);
+    if (!askAndWait(*pid, signal, answerWait)) {
+        err << unanswered << '\n' << std::flush;
+        return 1;
+    }
     out << message << '\n' << std::flush;
     return 0;
 }

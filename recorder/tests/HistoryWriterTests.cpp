@@ -536,17 +536,26 @@ TEST_F(HistoryWriterTest, TheTerminalsPauseAndResumeTakeEffectAtTheirPlaceInTheO
     pauseTerminal(false, 3.0);
     show("end\r\n", 3.1);
     stepAt(4.2);
+    // A resume right after the pause, with nothing shown in between.
+    pauseTerminal(true, 4.3);
+    pauseTerminal(false, 4.4);
+    show("last\r\n", 4.5);
+    stepAt(5.6);
     writer().finishSession();
 
-    EXPECT_EQ(rawOf(id), "hello-42\r\nafter\r\nmore\r\nend\r\n");
+    EXPECT_EQ(rawOf(id), "hello-42\r\nafter\r\nmore\r\nend\r\nlast\r\n");
     std::vector<std::pair<double, std::string>> markers;
     for (const HistoryLine& line : reader().lines(id))
         if (line.kind == Kind::marker) markers.emplace_back(line.offset, line.text);
-    EXPECT_EQ(markers, (std::vector<std::pair<double, std::string>>{{0.1, "Recording paused for this terminal"},
-                                                                    {0.3, "Recording resumed"},
-                                                                    {1.7, "Recording paused for this terminal"},
-                                                                    {3.0, "Recording resumed"}}));
-    EXPECT_EQ(texts(id, Kind::output), (std::vector<std::string>{"hello-42", "after", "more", "end"}));
+    EXPECT_EQ(markers,
+              (std::vector<std::pair<double, std::string>>{{0.1, "Recording paused for this terminal"},
+                                                           {0.3, "Recording resumed"},
+                                                           {1.7, "Recording paused for this terminal"},
+                                                           {3.0, "Recording resumed"},
+                                                           {4.3, "Recording paused for this terminal"},
+                                                           {4.4, "Recording resumed"}}));
+    EXPECT_EQ(texts(id, Kind::output),
+              (std::vector<std::string>{"hello-42", "after", "more", "end", "last"}));
 }
 
 TEST_F(HistoryWriterTest, APauseThatFindsTheEventListFullStillPauses) {

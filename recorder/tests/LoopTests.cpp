@@ -17,6 +17,7 @@
 
 #include "core/base/tests/TempDir.hpp"
 #include "recorder/Loop.hpp"
+#include "recorder/TerminalControl.hpp"
 #include "recorder/tests/PtySupport.hpp"
 
 namespace corvane {
@@ -51,8 +52,16 @@ public:
             if (fd >= 0) close(fd);
     }
 
-    void signal(std::vector<std::uint8_t> bytes) {
-        ASSERT_EQ(write(signals[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    // Signals as the handler records them, all in one write.
+    void signal(const std::vector<int>& numbers) {
+        std::vector<Loop::SignalRecord> records;
+        for (const int number : numbers)
+            records.push_back({static_cast<std::uint8_t>(number), 0, 0, 0});
+        write(records);
+    }
+    void write(const std::vector<Loop::SignalRecord>& records) {
+        const auto size = static_cast<ssize_t>(records.size() * sizeof(Loop::SignalRecord));
+        ASSERT_EQ(::write(signals[1], records.data(), static_cast<std::size_t>(size)), size);
     }
     // The events handed over so far, also those taken earlier.
     const std::vector<OutputBuffer::ChunkEvent>& events() {
@@ -159,6 +168,77 @@ TEST(LoopTest, APauseComesAfterTheOutputTheShellPrintedBeforeIt) {
         if (const auto* output = event.asOutput()) before += output->length;
     }
     EXPECT_EQ(before, 6000);
+}
+
+// A process that asks the relay for pauses and resumes through the
+// self-pipe, each waiting for an answer or not, as `corvane-rec pause` and
+// a plain `kill` do. It exits with the number of the first answer it gets
+// from the relay's process, 0 when none comes in time.
+pid_t askRelay(Relay& relay, const std::vector<std::pair<int, bool>>& requests) {
+    const pid_t relayProcess = getpid();
+    const pid_t asker = fork();
+    if (asker != 0) return asker;
+    sigset_t answers;
+    sigemptyset(&answers);
+    sigaddset(&answers, SIGUSR1);
+    sigaddset(&answers, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &answers, nullptr);
+    for (const auto& [number, waits] : requests) {
+        const Loop::SignalRecord record{static_cast<std::uint8_t>(number), waits, 0, getpid()};
+        if (write(relay.signals[1], &record, sizeof record) != static_cast<ssize_t>(sizeof record)) _exit(0);
+    }
+    const timespec wait{60, 0};
+    siginfo_t info{};
+    while (sigtimedwait(&answers, &info, &wait) > 0)
+        if (info.si_pid == relayProcess && info.si_code == SI_QUEUE &&
+            info.si_value.sival_int == TerminalControl::answerValue)
+            _exit(info.si_signo);
+    _exit(0);
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LoopTest, APauseIsAnsweredOnceTheOutputBeforeItIsHandedOn) {
+    testing::TempDir folder;
+    const std::string printed = (folder / "printed").string();
+    Terminal terminal;
+    terminal.makeRaw();
+    Relay relay("head -c 6000 /dev/zero | tr '\\0' x; : > '" + printed + "'; exec sleep 120", terminal);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(printed); }));
+    auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+    EXPECT_EQ(exitStatus(askRelay(relay, {{SIGUSR1, true}})), SIGUSR1);
+
+    // Once answered, the output before the pause and the pause are handed on.
+    std::int64_t before = 0;
+    bool paused = false;
+    for (const OutputBuffer::ChunkEvent& event : relay.events()) {
+        if (const auto* output = event.asOutput(); output && !paused) before += output->length;
+        if (const auto* pause = event.asTerminalPause()) paused = pause->paused;
+    }
+    EXPECT_EQ(before, 6000);
+    EXPECT_TRUE(paused);
+    relay.signal({SIGTERM});
+    result.get();
+    relay.child = -1;
+}
+
+TEST(LoopTest, OnlyASenderThatWaitsIsAnsweredAndAResumeRightAfterAPauseKeepsBoth) {
+    Terminal terminal;
+    Relay relay("exec sleep 120", terminal);
+    auto result = std::async(std::launch::async, [&] { return relay.loop->run(); });
+    // The pause's sender did not ask for an answer: the first it gets is the resume's.
+    EXPECT_EQ(exitStatus(askRelay(relay, {{SIGUSR1, false}, {SIGUSR2, true}})), SIGUSR2);
+    const std::vector<OutputBuffer::ChunkEvent>& events = relay.events();
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0].asTerminalPause() && events[1].asTerminalPause());
+    EXPECT_TRUE(events[0].asTerminalPause()->paused);
+    EXPECT_FALSE(events[1].asTerminalPause()->paused);
+    relay.signal({SIGTERM});
+    result.get();
+    relay.child = -1;
 }
 
 // Whether the process has exited (a zombie) or is gone (reaped).

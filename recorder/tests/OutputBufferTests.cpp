@@ -93,27 +93,35 @@ TEST(OutputBufferTest, ABurstOfResizesKeepsTheNewestSize) {
 TEST(OutputBufferTest, PausesGoInOrderAndAreNeverRefused) {
     OutputBuffer buffer(4);
     buffer.pauseTerminal(0.5, true);
-    buffer.pauseTerminal(0.6, false); // a burst keeps the newest
+    // A resume right after the pause keeps it (each leaves its marker); a
+    // repeat changes nothing.
+    buffer.pauseTerminal(0.6, false);
+    buffer.pauseTerminal(0.7, false);
     EXPECT_TRUE(buffer.append(bytes("ab"), 1));
     EXPECT_FALSE(buffer.append(bytes("cde"), 2));
     buffer.pauseTerminal(3, true); // also when output was refused
-    OutputBuffer::Batch& batch = buffer.take();
-    EXPECT_EQ(batch.events, (std::vector<Event>{Event::terminalPause(0.6, false), Event::output(1, 2),
-                                                Event::refused(2), Event::terminalPause(3, true)}));
-    EXPECT_FALSE(batch.terminalPausedAtEnd);
+    EXPECT_EQ(buffer.take().events,
+              (std::vector<Event>{Event::terminalPause(0.5, true), Event::terminalPause(0.6, false),
+                                  Event::output(1, 2), Event::refused(2), Event::terminalPause(3, true)}));
 
-    // A full event list: the newest pause waits for the end of the batch.
+    // A full event list: a pause still takes its place, before the output
+    // after it; only there a change right after another replaces it.
     OutputBuffer large(1 << 20);
     for (int k = 0; k < 4096; ++k) {
         large.resize(k, 1, 1);
         large.append(bytes("x"), k + 0.5);
     }
     large.pauseTerminal(5000, true);
+    large.append(bytes("y"), 5000.5);
     large.pauseTerminal(5001, false);
-    OutputBuffer::Batch& full = large.take();
-    EXPECT_EQ(full.events.size(), 8192u);
-    EXPECT_EQ(full.terminalPausedAtEnd, false);
-    EXPECT_FALSE(large.take().terminalPausedAtEnd);
+    large.pauseTerminal(5002, true);
+    large.append(bytes("z"), 5003);
+    const std::vector<Event>& events = large.take().events;
+    ASSERT_EQ(events.size(), 8196u);
+    EXPECT_EQ(std::vector<Event>(events.end() - 5, events.end()),
+              (std::vector<Event>{Event::output(4095.5, 1), Event::terminalPause(5000, true),
+                                  Event::output(5000.5, 1), Event::terminalPause(5002, true),
+                                  Event::output(5003, 1)}));
 }
 
 TEST(OutputBufferTest, AnIdleWriterWakesForAnythingTheRelayHandsOver) {

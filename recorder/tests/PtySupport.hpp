@@ -4,8 +4,10 @@
 // of a real pseudo-terminal, the program under test gets the slave side as
 // its standard input and output. Reads poll with generous deadlines.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -67,6 +69,9 @@ public:
         cfmakeraw(&attributes);
         tcsetattr(slave_, TCSANOW, &attributes);
     }
+    // From now on the terminal takes output at about this many bytes a
+    // second, as over a slow link; 0 takes it as fast as it comes.
+    void readSlowly(std::size_t bytesPerSecond) { readRate_ = bytesPerSecond; }
     void setSize(int cols, int rows) {
         winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
         ioctl(master_, TIOCSWINSZ, &size);
@@ -121,9 +126,15 @@ public:
         pollfd fd{master_, POLLIN, 0};
         if (poll(&fd, 1, millis) <= 0) return false;
         char chunk[65536];
-        const ssize_t n = read(master_, chunk, sizeof chunk);
+        // A slow terminal reads a little every 20 ms.
+        const std::size_t most =
+            readRate_ > 0 ? std::clamp<std::size_t>(readRate_ / 50, 1, sizeof chunk) : sizeof chunk;
+        const ssize_t n = read(master_, chunk, most);
         if (n > 0) {
             shown_.append(chunk, static_cast<std::size_t>(n));
+            if (readRate_ > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(n) * 1000000 /
+                                                                      static_cast<std::int64_t>(readRate_)));
             return true;
         }
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) closed_ = true;
@@ -135,6 +146,7 @@ private:
     int slave_ = -1;
     std::string shown_;
     bool closed_ = false;
+    std::size_t readRate_ = 0;
 };
 
 // The argument or environment array of a program: the strings, then null.

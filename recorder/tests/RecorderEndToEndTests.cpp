@@ -23,6 +23,7 @@
 #include "core/history/ShellHook.hpp"
 #include "core/history/TranscriptExport.hpp"
 #include "core/history/tests/HistoryTestSupport.hpp"
+#include "recorder/HistoryWriter.hpp"
 #include "recorder/Recorder.hpp"
 #include "recorder/tests/PtySupport.hpp"
 #include "recorder/tests/SecretLeaks.hpp"
@@ -435,21 +436,106 @@ TEST_P(ZshPauseTest, PauseMarkersStandWhereThePauseHappened) {
     HistoryDatabase db(database(), true);
     std::vector<std::string> texts;
     for (const HistoryLine& line : db.lines(onlySession(db).id)) {
-        // The commands print their message right after the signal, and the
-        // recorder may read it before it takes the signal: it may be stored
-        // before the pause, and missed after the resume.
-        if (line.text.starts_with(Recorder::pausedMessage) || line.text == Recorder::resumedMessage)
-            continue;
         // Without the prompt, which is "# " for the superuser.
         const bool prompted = line.text.starts_with("% ") || line.text.starts_with("# ");
         texts.push_back(prompted ? "$ " + line.text.substr(2) : line.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"$ echo one", "one", "$ echo two", "two", "$ " + recorder + " pause",
-                                               "Recording paused for this terminal", "Recording resumed",
-                                               "$ echo three", "three", "$ exit"}));
+    // The commands print their message once the change took effect: the
+    // pause's is never stored, the resume's always is.
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "$ echo one", "one", "$ echo two", "two", "$ " + recorder + " pause",
+                         "Recording paused for this terminal", "Recording resumed",
+                         std::string(Recorder::resumedMessage), "$ echo three", "three", "$ exit"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAFullScreenProgram, ZshPauseTest, ::testing::Bool());
+
+// `corvane-rec pause` right after much output, while the recorder is still
+// relaying it (to a terminal that takes output as fast as it comes, or at
+// about 200 KB/s): what the shell prints once the command returned is never
+// stored, what it printed before is, and each pause leaves both its markers,
+// however soon the resume follows.
+class ZshPauseBehindTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ZshPauseBehindTest, APauseTakesEffectWhenTheCommandReturns) {
+    Terminal terminal;
+    const pid_t pid = startZsh(terminal);
+    terminal.readSlowly(GetParam());
+    constexpr int rounds = 3;
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string n = std::to_string(round * 100);
+        terminal.forget();
+        terminal.type("seq 1 200000 | head -c 600000; " + recorder + " pause; echo hidden-$((" + n +
+                      "+25)); " + recorder + " resume; echo shown-$((" + n + "+42))\r");
+        ASSERT_TRUE(terminal.waitForText("shown-" + std::to_string(round * 100 + 42) + "\r\n"))
+            << terminal.shown();
+        ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+        EXPECT_EQ(terminal.shown().find("Couldn't confirm"), std::string::npos) << terminal.shown();
+    }
+    terminal.readSlowly(0);
+    // The writer may lag far behind the floods (under a sanitizer, say): the
+    // session ends once it has caught up (the screen it stores shows the
+    // last line), not while it still works on them.
+    const std::string last = "shown-" + std::to_string(rounds * 100 + 42);
+    ASSERT_TRUE(eventually([&](HistoryDatabase& db) {
+        const std::vector<HistorySession> sessions = sessionsIn(db);
+        return sessions.size() == 1 && sessions[0].tail && sessions[0].tail->find(last) != std::string::npos;
+    }));
+    exitZsh(terminal, pid);
+
+    // The output before the pause, as the terminal shows it: its last bytes
+    // and its last whole line.
+    std::string printed;
+    for (int k = 1; k <= 200000 && printed.size() < 600000; ++k)
+        printed += std::to_string(k) + "\n";
+    printed.resize(600000);
+    const std::size_t lastNewline = printed.rfind('\n');
+    const std::size_t lineStart = printed.rfind('\n', lastNewline - 1) + 1;
+    const std::string lastLine = printed.substr(lineStart, lastNewline - lineStart);
+    std::string ending;
+    for (const char c : printed.substr(printed.size() - 40))
+        ending += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    HistoryDatabase db(database(), true);
+    const HistorySession session = onlySession(db);
+    const std::string raw = rawOf(db, session.id);
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : db.lines(session.id))
+        if (line.text != HistoryWriter::tooFastMarker) texts.push_back(line.text);
+    std::size_t searchFrom = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string hidden = "hidden-" + std::to_string(round * 100 + 25);
+        EXPECT_EQ(raw.find(hidden), std::string::npos) << hidden;
+        for (const std::string& text : texts)
+            EXPECT_EQ(text.find(hidden), std::string::npos) << text;
+
+        const auto paused = std::find(texts.begin() + static_cast<std::ptrdiff_t>(searchFrom), texts.end(),
+                                      "Recording paused for this terminal");
+        ASSERT_NE(paused, texts.end()) << "round " << round;
+        // What the shell printed before the command stands before the pause.
+        EXPECT_NE(std::find(texts.begin() + static_cast<std::ptrdiff_t>(searchFrom), paused, lastLine),
+                  paused)
+            << "round " << round;
+        // Nothing between the markers; the resume's own message after them.
+        const std::vector<std::string> after(paused, std::min(paused + 4, texts.end()));
+        EXPECT_EQ(after, (std::vector<std::string>{"Recording paused for this terminal", "Recording resumed",
+                                                   std::string(Recorder::resumedMessage),
+                                                   "shown-" + std::to_string(round * 100 + 42)}))
+            << "round " << round;
+        searchFrom = static_cast<std::size_t>(paused - texts.begin()) + 1;
+    }
+    // The pause's own message is printed once the pause took effect.
+    EXPECT_EQ(raw.find(Recorder::pausedMessage), std::string::npos);
+    std::size_t endings = 0;
+    for (std::size_t at = raw.find(ending); at != std::string::npos; at = raw.find(ending, at + 1))
+        ++endings;
+    EXPECT_EQ(endings, static_cast<std::size_t>(rounds));
+}
+
+INSTANTIATE_TEST_SUITE_P(FastAndSlowTerminals, ZshPauseBehindTest, ::testing::Values(0, 200000),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return info.param == 0 ? std::string("Fast") : std::string("Slow");
+                         });
 
 TEST_F(RecorderTest, CommandLineMisuseAndTheSmallCommands) {
     const std::string usage = "usage: corvane-history pause | resume | status\n";
@@ -509,6 +595,24 @@ TEST_F(RecorderTest, CommandLineMisuseAndTheSmallCommands) {
     EXPECT_EQ(waitpid(sleeper, nullptr, WNOHANG), 0); // not signalled
     kill(sleeper, SIGKILL);
     waitpid(sleeper, nullptr, 0);
+}
+
+TEST_F(RecorderTest, PauseAndResumeSayWhenTheRecorderDoesNotAnswer) {
+    // A shell named like the recorder that the commands run under: it takes
+    // the signals and never answers.
+    const std::string silent = folder / "bin/corvane-rec";
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::copy_file("/bin/sh", silent);
+    for (const auto& [command, message] :
+         {std::pair{"pause", Recorder::pauseUnanswered}, std::pair{"resume", Recorder::resumeUnanswered}}) {
+        const Ran ran = runPiped(
+            {silent, "-c",
+             "trap '' USR1 USR2; CORVANE_REC_PID=$$ " + recorder + " " + command + "; echo \"exit $?\""},
+            environment());
+        EXPECT_EQ(ran.code, 0) << command;
+        EXPECT_EQ(ran.out, "exit 1\n") << command;
+        EXPECT_EQ(ran.err, std::string(message) + "\n") << command;
+    }
 }
 
 TEST_F(RecorderTest, RunsTheShellUnrecordedWhenItCannotRecord) {
