@@ -9,7 +9,11 @@
 // file, as a scene, on SIGUSR1 and when the program ends: what a person or a
 // test did to the other applications' windows can be looked at, or used as
 // the next run's scene.
+//
+// Without a display it says so in one line, with how to reach one, and ends
+// with status 69.
 #include "app/shell/AppDelegate.hpp"
+#include "app/shell/DisplayCheck.hpp"
 #include "app/shell/qt/QtAppShell.hpp"
 #include "app/shell/qt/QtPresenterWindows.hpp"
 #include "app/support/qt/QSettingsUserDefaults.hpp"
@@ -35,6 +39,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +48,20 @@ namespace {
 
 constexpr int usageStatus = 64;
 constexpr int badSceneStatus = 2;
+constexpr int noDisplayStatus = 69;
+
+// Should Qt still fail to open its platform (a Wayland server gone, say),
+// the program ends with the no-display status and the way to reach a
+// display, not with an abort.
+QtMessageHandler qtMessages = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (qtMessages) qtMessages(type, context, message);
+    if (type == QtFatalMsg && message.contains("platform plugin")) {
+        std::fprintf(stderr, "%s\n", corvane::DisplayCheck::advice().c_str());
+        std::_Exit(noDisplayStatus);
+    }
+}
 
 int signalPipe[2] = {-1, -1};
 
@@ -107,7 +126,15 @@ void dumpScene(corvane::SimDesktop& desktop, const std::filesystem::path& file) 
 int main(int argc, char** argv) {
     // Before any thread starts: a long transcript left gives its memory back.
     corvane::FreedMemory::configure();
+    if (const auto problem = corvane::DisplayCheck::problem(std::vector<std::string>(argv, argv + argc),
+                                                            corvane::DisplayCheck::processEnvironment,
+                                                            corvane::DisplayCheck::connectToX)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return noDisplayStatus;
+    }
+    qtMessages = qInstallMessageHandler(onQtMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtMessages);
     QApplication::setApplicationName("Corvane");
     QApplication::setQuitOnLastWindowClosed(false);
 
