@@ -11,9 +11,13 @@
 // the next run's scene.
 //
 // Without a display it says so in one line, with how to reach one, and ends
-// with status 69.
+// with status 69. One Corvane runs per user and data folder: a later start
+// hands over to the running one, which comes forward, and ends with status
+// 0 after saying so; when the running one does not answer, the later one
+// ends with status 75.
 #include "app/shell/AppDelegate.hpp"
 #include "app/shell/DisplayCheck.hpp"
+#include "app/shell/InstanceGuard.hpp"
 #include "app/shell/qt/QtAppShell.hpp"
 #include "app/shell/qt/QtPresenterWindows.hpp"
 #include "app/support/qt/QSettingsUserDefaults.hpp"
@@ -32,6 +36,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +54,10 @@ namespace {
 constexpr int usageStatus = 64;
 constexpr int badSceneStatus = 2;
 constexpr int noDisplayStatus = 69;
+constexpr int notAnsweredStatus = 75;
+// How long a later start waits for the running one to answer: it answers
+// from its event loop, which may still be starting.
+constexpr std::chrono::seconds handOverPatience{10};
 
 // Should Qt still fail to open its platform (a Wayland server gone, say),
 // the program ends with the no-display status and the way to reach a
@@ -93,6 +102,17 @@ void handleSignals(QApplication& app, std::function<void()> dump) {
     if (dump) ::sigaction(SIGUSR1, &action, nullptr);
 }
 
+// A later start of the program, handed over here, calls `comeForward`.
+void answerLaterStarts(QApplication& app, corvane::InstanceGuard& guard, std::function<void()> comeForward) {
+    if (guard.listeningDescriptor() < 0) return;
+    auto* notifier = new QSocketNotifier(guard.listeningDescriptor(), QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&guard, comeForward] {
+        if (guard.answer() == 0) return;
+        std::fprintf(stderr, "Corvane: started again; coming forward\n");
+        comeForward();
+    });
+}
+
 struct Arguments {
     std::optional<std::string> scene;
     std::optional<std::string> dump;
@@ -119,6 +139,20 @@ void dumpScene(corvane::SimDesktop& desktop, const std::filesystem::path& file) 
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Corvane: cannot write the scene: %s\n", e.what());
     }
+}
+
+// Whether this process runs: no other of this user runs on these
+// documents. A status when it is to end.
+std::optional<int> guardDocuments(const corvane::InstanceGuard& guard) {
+    using Role = corvane::InstanceGuard::Role;
+    const std::string message = guard.message();
+    if (guard.role() == Role::handedOver) {
+        std::printf("%s\n", message.c_str());
+        return 0;
+    }
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    if (guard.role() == Role::notAnswered) return notAnsweredStatus;
+    return std::nullopt;
 }
 
 } // namespace
@@ -150,6 +184,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Corvane: %s\n", e.what());
         return badSceneStatus;
     }
+    std::filesystem::path documents;
+    try {
+        documents = corvane::corvaneDataFolder();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Corvane: %s\n", e.what());
+        return 1;
+    }
+    // Before any document is read.
+    auto guard = corvane::InstanceGuard::claim(documents, handOverPatience);
+    if (const auto status = guardDocuments(guard)) return *status;
 
     corvane::QtMainLoop loop;
     corvane::SimDesktop desktop(loop);
@@ -166,13 +210,6 @@ int main(int argc, char** argv) {
     presenterWindows.setFloatingPlacement(
         [&desktopWindow](const corvane::Rect& frame) { return desktopWindow.placeOverDrawing(frame); });
 
-    std::filesystem::path documents;
-    try {
-        documents = corvane::corvaneDataFolder();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Corvane: %s\n", e.what());
-        return 1;
-    }
     corvane::QSettingsUserDefaults defaults;
     corvane::QtAlerts alerts;
     corvane::AppDelegate delegate(
@@ -182,6 +219,13 @@ int main(int argc, char** argv) {
     std::function<void()> dump;
     if (arguments->dump) dump = [&desktop, file = *arguments->dump] { dumpScene(desktop, file); };
     handleSignals(app, dump);
+    answerLaterStarts(app, guard, [&desktopWindow, &delegate] {
+        // The stand-in's window first: it is what a start shows.
+        desktopWindow.setWindowState(desktopWindow.windowState() & ~Qt::WindowMinimized);
+        desktopWindow.raise();
+        desktopWindow.activateWindow();
+        delegate.applicationStartedAgain();
+    });
     desktopWindow.show();
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &app, [&delegate, &shell] { delegate.applicationDidFinishLaunching(shell); });
