@@ -9,7 +9,15 @@
 // file, as a scene, on SIGUSR1 and when the program ends: what a person or a
 // test did to the other applications' windows can be looked at, or used as
 // the next run's scene.
+//
+// Without a display it says so in one line, with how to reach one, and ends
+// with status 69. One Corvane runs per user and data folder: a later start
+// hands over to the running one, which comes forward, and ends with status
+// 0 after saying so; when the running one does not answer, the later one
+// ends with status 75.
 #include "app/shell/AppDelegate.hpp"
+#include "app/shell/DisplayCheck.hpp"
+#include "app/shell/InstanceGuard.hpp"
 #include "app/shell/qt/QtAppShell.hpp"
 #include "app/shell/qt/QtPresenterWindows.hpp"
 #include "app/support/qt/QSettingsUserDefaults.hpp"
@@ -28,6 +36,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +44,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +53,24 @@ namespace {
 
 constexpr int usageStatus = 64;
 constexpr int badSceneStatus = 2;
+constexpr int noDisplayStatus = 69;
+constexpr int notAnsweredStatus = 75;
+// How long a later start waits for the running one to answer: it answers
+// from its event loop, which may still be starting.
+constexpr std::chrono::seconds handOverPatience{10};
+
+// Should Qt still fail to open its platform (a Wayland server gone, say),
+// the program ends with the no-display status and the way to reach a
+// display, not with an abort.
+QtMessageHandler qtMessages = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (qtMessages) qtMessages(type, context, message);
+    if (type == QtFatalMsg && message.contains("platform plugin")) {
+        std::fprintf(stderr, "%s\n", corvane::DisplayCheck::advice().c_str());
+        std::_Exit(noDisplayStatus);
+    }
+}
 
 int signalPipe[2] = {-1, -1};
 
@@ -74,6 +102,17 @@ void handleSignals(QApplication& app, std::function<void()> dump) {
     if (dump) ::sigaction(SIGUSR1, &action, nullptr);
 }
 
+// A later start of the program, handed over here, calls `comeForward`.
+void answerLaterStarts(QApplication& app, corvane::InstanceGuard& guard, std::function<void()> comeForward) {
+    if (guard.listeningDescriptor() < 0) return;
+    auto* notifier = new QSocketNotifier(guard.listeningDescriptor(), QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&guard, comeForward] {
+        if (guard.answer() == 0) return;
+        std::fprintf(stderr, "Corvane: started again; coming forward\n");
+        comeForward();
+    });
+}
+
 struct Arguments {
     std::optional<std::string> scene;
     std::optional<std::string> dump;
@@ -102,12 +141,34 @@ void dumpScene(corvane::SimDesktop& desktop, const std::filesystem::path& file) 
     }
 }
 
+// Whether this process runs: no other of this user runs on these
+// documents. A status when it is to end.
+std::optional<int> guardDocuments(const corvane::InstanceGuard& guard) {
+    using Role = corvane::InstanceGuard::Role;
+    const std::string message = guard.message();
+    if (guard.role() == Role::handedOver) {
+        std::printf("%s\n", message.c_str());
+        return 0;
+    }
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    if (guard.role() == Role::notAnswered) return notAnsweredStatus;
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Before any thread starts: a long transcript left gives its memory back.
     corvane::FreedMemory::configure();
+    if (const auto problem = corvane::DisplayCheck::problem(std::vector<std::string>(argv, argv + argc),
+                                                            corvane::DisplayCheck::processEnvironment,
+                                                            corvane::DisplayCheck::connectToX)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return noDisplayStatus;
+    }
+    qtMessages = qInstallMessageHandler(onQtMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtMessages);
     QApplication::setApplicationName("Corvane");
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -123,6 +184,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Corvane: %s\n", e.what());
         return badSceneStatus;
     }
+    std::filesystem::path documents;
+    try {
+        documents = corvane::corvaneDataFolder();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Corvane: %s\n", e.what());
+        return 1;
+    }
+    // Before any document is read.
+    auto guard = corvane::InstanceGuard::claim(documents, handOverPatience);
+    if (const auto status = guardDocuments(guard)) return *status;
 
     corvane::QtMainLoop loop;
     corvane::SimDesktop desktop(loop);
@@ -139,13 +210,6 @@ int main(int argc, char** argv) {
     presenterWindows.setFloatingPlacement(
         [&desktopWindow](const corvane::Rect& frame) { return desktopWindow.placeOverDrawing(frame); });
 
-    std::filesystem::path documents;
-    try {
-        documents = corvane::corvaneDataFolder();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Corvane: %s\n", e.what());
-        return 1;
-    }
     corvane::QSettingsUserDefaults defaults;
     corvane::QtAlerts alerts;
     corvane::AppDelegate delegate(
@@ -155,6 +219,13 @@ int main(int argc, char** argv) {
     std::function<void()> dump;
     if (arguments->dump) dump = [&desktop, file = *arguments->dump] { dumpScene(desktop, file); };
     handleSignals(app, dump);
+    answerLaterStarts(app, guard, [&desktopWindow, &delegate] {
+        // The stand-in's window first: it is what a start shows.
+        desktopWindow.setWindowState(desktopWindow.windowState() & ~Qt::WindowMinimized);
+        desktopWindow.raise();
+        desktopWindow.activateWindow();
+        delegate.applicationStartedAgain();
+    });
     desktopWindow.show();
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &app, [&delegate, &shell] { delegate.applicationDidFinishLaunching(shell); });

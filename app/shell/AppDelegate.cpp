@@ -24,4 +24,9 @@ void AppDelegate::applicationWillTerminate() {
     model_->saveProjectsIfPending();
 }
 
+void AppDelegate::applicationStartedAgain() {
+    // Brings forward the window the person was in last.
+    model_->platform().workspace.activateThisApplication();
+}
+
 } // namespace corvane

@@ -6,7 +6,9 @@
 // the panel and the model starts. At termination a running window animation
 // is finished so no window is left between two frames; nothing is saved
 // then, since every document is written when it changes, except the
-// projects when their delayed write is still pending.
+// projects when their delayed write is still pending. A later start of
+// the program by the same user, handed over to this one, activates the
+// application, as a second start of a running application does.
 
 #include "app/model/AppModel.hpp"
 #include "app/panel/FloatingPanel.hpp"
@@ -35,6 +37,8 @@ public:
 
     void applicationDidFinishLaunching(AppShell& shell);
     void applicationWillTerminate();
+    // The program was started again and handed over to this process.
+    void applicationStartedAgain();
 
     AppModel& model() { return *model_; }
     // None until launching has finished.

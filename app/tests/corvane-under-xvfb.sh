@@ -6,7 +6,8 @@
 #   corvane-under-xvfb.sh <Corvane> <LeakSanitizer suppressions>
 #
 # Qt's D-Bus thread leaks one block inside libdbus whenever a window is
-# shown on a real X server; the suppressions name only that library.
+# shown on a real X server; the suppressions name only that library and
+# Qt's vnc plugin.
 set -euo pipefail
 
 corvane=$1

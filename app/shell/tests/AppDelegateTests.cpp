@@ -70,5 +70,16 @@ TEST(AppDelegate, TerminationFinishesARunningAnimationAndWritesNoDocument) {
     EXPECT_TRUE(world.documentFiles().empty());
 }
 
+TEST(AppDelegate, AStartHandedOverActivatesTheApplication) {
+    ModelWorld world;
+    AppDelegate delegate(world.context());
+    RecordingShell shell;
+    delegate.applicationDidFinishLaunching(shell);
+    const auto before = world.desktop.activationCount();
+    delegate.applicationStartedAgain();
+    EXPECT_EQ(world.desktop.activationCount(), before + 1);
+    EXPECT_TRUE(world.documentFiles().empty());
+}
+
 } // namespace
 } // namespace corvane

@@ -333,6 +333,15 @@ class Journey:
             env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, cwd=self.home)
         self.wait_window("^Simulated desktop$", "the Simulated desktop window")
 
+    def start_again(self, timeout=60):
+        """Corvane started once more, as a person would, while one runs: the
+        finished process, with what it wrote."""
+        try:
+            return subprocess.run([self.corvane, "--scene", self.scene], env=self.env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, cwd=self.home, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailure(f"the second start still runs {timeout} s later") from None
+
     def running(self):
         return self.app is not None and self.app.poll() is None
 
@@ -395,11 +404,14 @@ class Journey:
         return wait_until(what, settled, timeout, interval=0.15)
 
     def documents(self):
-        """The documents in the data folder, by name relative to it."""
+        """The documents in the data folder, by name relative to it; not the
+        lock and socket by which a running Corvane keeps a second away."""
         found = {}
         for folder, _, files in os.walk(self.data):
             for name in files:
                 path = os.path.join(folder, name)
+                if folder == self.data and name in ("instance.lock", "instance.socket"):
+                    continue
                 found[os.path.relpath(path, self.data)] = os.stat(path).st_mtime_ns
         return found
 
@@ -506,6 +518,11 @@ class Journey:
             self.xdotool("mousemove", "--sync", left + x + 1, top + y)
             time.sleep(dwell)
         self.xdotool("mouseup", 1)
+
+    def focused(self):
+        """The window that has the keyboard."""
+        found = self.xdotool("getwindowfocus", check=False).split()
+        return int(found[0]) if found else None
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)

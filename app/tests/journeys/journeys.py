@@ -4,7 +4,7 @@ with real X input (xdotool), checked through the documents in the journey's
 data folder, the simulated desktop read back as a scene, and screenshots
 (kept under the build folder, see harness.py).
 
-    journeys.py first-run|projects|history|quit --corvane EXE --recorder EXE --scenes DIR --out DIR --suppressions FILE
+    journeys.py first-run|projects|history|quit|second-start --corvane EXE --recorder EXE --scenes DIR --out DIR --suppressions FILE
 
 Each journey has a scene of its own, scenes/<journey>.json.
 """
@@ -23,6 +23,9 @@ from harness import JourneyFailure, run, wait_until  # noqa: E402
 # DejaVu fonts), left to right "Menu-bar icon", "Trusted", "Reduce Motion".
 STATUS_BUTTON = (67, 22)
 TRUSTED_SWITCH = (139, 22)
+# A place in its drawing of the desktop with no display or window, in the
+# scenes of two displays side by side.
+EMPTY_DRAWING = (60, 100)
 
 # In the panel: the Session History badge, fourth in the row on top.
 HISTORY_BADGE = (248, 32)
@@ -560,11 +563,55 @@ def check_asciicast(path, present, absent, cwd):
     check(absent not in output, f"the exported output shows \"{absent}\" of the other session")
 
 
+# ---- journey 5 ----
+
+def second_start(j):
+    """Corvane started a second time by the same user: the second hands over
+    to the running one, whose window the person was in comes forward; after
+    the running one is killed, a start runs again. Scene: that of the quit
+    journey (two displays, four windows of Terminal and kitty)."""
+    with j.step("start, open the history window, then click into the Simulated desktop"):
+        j.start()
+        desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
+        panel = open_panel(j, desktop)
+        j.click(panel, *HISTORY_BADGE)
+        history = j.wait_window("^Corvane Session History$", "the history window")
+        j.focus(desktop)
+        # A click, as a person makes: X takes a focus request only from a
+        # program that has seen an event since the focus last moved.
+        j.click(desktop, *EMPTY_DRAWING)
+        wait_until("the Simulated desktop to have the keyboard", lambda: j.focused() == desktop, 20)
+
+    with j.step("start Corvane again: it says the running one was brought forward, and ends"):
+        second = j.start_again()
+        check(second.returncode == 0, f"the second start ended with status {second.returncode}: {second.stderr}")
+        expected = (f"Corvane is already running on {j.data} (process {j.app.pid}): "
+                    "its windows were brought forward.\n")
+        check(second.stdout == expected, f"the second start said {second.stdout!r} {second.stderr!r}")
+        wait_until("the history window to have the keyboard again", lambda: j.focused() == history, 20)
+        j.check_running()
+
+    with j.step("kill the running one with SIGKILL, then start again: it runs"):
+        j.app.kill()
+        j.wait_exit()
+        check(os.path.exists(os.path.join(j.data, "instance.socket")), "the killed one left no socket: nothing shown")
+        j.start()
+        third = j.start_again()
+        check(third.returncode == 0 and f"(process {j.app.pid})" in third.stdout,
+              f"a start after that did not hand over to the new one: {third.returncode} {third.stdout!r}")
+
+    with j.step("quit with Ctrl+Q in the panel"):
+        desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
+        quit_from_panel(j, desktop)
+        check(not os.path.exists(os.path.join(j.data, "instance.socket")), "the socket was left behind")
+
+
 JOURNEYS = {
     "first-run": first_run,
     "projects": projects,
     "quit": quit_,
     "history": history,
+    "second-start": second_start,
 }
 
 if __name__ == "__main__":

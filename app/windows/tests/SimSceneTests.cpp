@@ -123,6 +123,10 @@ TEST(SimScene, BadScenesAreRefusedNamingTheFileAndTheField) {
         {withDisplay(R"(, "colour": 1)"), "scene.json: colour: unknown key"},
         {R"({ "displays": [ { "name": "M", "frame": [0, 0, 800, 600] } ] })",
          "scene.json: displays[0].visibleFrame: missing"},
+        {R"({ "displays": [ { "frame": [0, 0, 800, 600], "visibleFrame": [0, 0, 800, 600] } ] })",
+         "scene.json: displays[0].name: missing"},
+        {R"({ "displays": [ { "name": "M", "visibleFrame": [0, 0, 800, 600] } ] })",
+         "scene.json: displays[0].frame: missing"},
         {R"({ "displays": [ { "name": 3, "frame": [0, 0, 8, 6], "visibleFrame": [0, 0, 8, 6] } ] })",
          "scene.json: displays[0].name: expected text"},
         {R"({ "displays": [ { "name": "M", "frame": [0, 0, 800], "visibleFrame": [0, 0, 8, 6] } ] })",
@@ -137,6 +141,13 @@ TEST(SimScene, BadScenesAreRefusedNamingTheFileAndTheField) {
          "scene.json: applications[0].app: unknown terminal application \"xterm\""},
         {withDisplay(R"(, "applications": [ { "windows": [] } ])"),
          "scene.json: applications[0].app: missing"},
+        {withDisplay(
+             R"(, "applications": [ { "app": "terminal", "windows": [ { "frame": [1, 2, 3, 4] } ] } ])"),
+         "scene.json: applications[0].windows[0].title: missing"},
+        {withDisplay(R"(, "applications": [ { "app": "terminal", "windows": [ { "title": "a" } ] } ])"),
+         "scene.json: applications[0].windows[0].frame: missing"},
+        {withDisplay(R"(, "takenHotkeys": [ { "keyCode": 37 } ])"),
+         "scene.json: takenHotkeys[0].modifiers: missing"},
         {withDisplay(R"(, "applications": [ { "app": "terminal", "running": "yes" } ])"),
          "scene.json: applications[0].running: expected true or false"},
         {withDisplay(
@@ -175,6 +186,13 @@ TEST(SimScene, BadScenesAreRefusedNamingTheFileAndTheField) {
     for (int i = 0; i < 17; ++i)
         displays += std::string(i ? "," : "") + R"({ "name": "D", "frame": [0, 0, 8, 6], "visibleFrame": [0, 0, 8, 6] })";
     EXPECT_THROW((void)SimScene::parse(R"({ "displays": [)" + displays + "] }", "s"), SimSceneError);
+    // The required fields alone make a scene.
+    const std::string required = R"(, "applications": [ { "app": "terminal",
+                                                           "windows": [ { "title": "a", "frame": [1, 2, 3, 4] } ] } ],
+                                     "takenHotkeys": [ { "keyCode": 37, "modifiers": 3 } ])";
+    const SimScene scene = SimScene::parse(withDisplay(required), "s");
+    EXPECT_EQ(scene.applications.at(0).windows.size(), 1u);
+    EXPECT_EQ(scene.takenHotkeys.size(), 1u);
 }
 
 TEST(SimScene, AFileThatCannotBeReadIsAnErrorNamingIt) {
