@@ -72,6 +72,12 @@ std::vector<HistoryView::HitGroup> HistoryView::hitsBySession(const std::vector<
     return groups;
 }
 
+std::optional<std::string> HistoryView::searchNote() const {
+    if (viewModel_.searchGaveUp().get()) return std::string(searchTookTooLong);
+    if (viewModel_.hits().get().empty()) return std::string(noMatches);
+    return std::nullopt;
+}
+
 std::string HistoryView::hitGroupTitle(const HistorySession& session) const {
     return SessionTexts::hitSectionTitle(session, environment_.homeFolder, environment_.formats);
 }

@@ -85,6 +85,7 @@ public:
     static constexpr double sidebarMaximumWidth = 420;
     static constexpr std::string_view searchPrompt = "Search all sessions";
     static constexpr std::string_view noMatches = "No matches";
+    static constexpr std::string_view searchTookTooLong = "The search took too long";
     static constexpr std::string_view selectPrompt = "Select a session";
     static constexpr std::string_view turnOnTitle = "Turn On Session History";
     static constexpr std::string_view deleteSessionTitle = "Delete Session\u2026";
@@ -104,8 +105,10 @@ public:
     EmptyState emptyState() const;
     std::vector<DayGroup> groupedByDay() const;
     std::vector<HitGroup> hitsBySession() const;
-    // "No matches" above the (then empty) search results.
-    bool showsNoMatches() const { return viewModel_.hits().get().empty(); }
+    // The note above the search results: "No matches" when the last search
+    // found nothing; when it gave up at its time budget, that it took too
+    // long instead (nothing is known to be missing); none when it found hits.
+    std::optional<std::string> searchNote() const;
     std::string hitGroupTitle(const HistorySession& session) const;
     SessionRowContent row(const HistorySession& session) const;
     // The detail column's text when no session is loaded ("Select a

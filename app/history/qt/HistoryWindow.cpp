@@ -218,6 +218,7 @@ void HistoryWindow::watch() {
     watches_.push_back(vm.sessions().observe(later));
     watches_.push_back(vm.query().observe(later));
     watches_.push_back(vm.hits().observe(later));
+    watches_.push_back(vm.searchGaveUp().observe(later));
     watches_.push_back(vm.selection().observe(later));
     watches_.push_back(vm.selected().observe(later));
     watches_.push_back(vm.lines().observe(later));
@@ -282,7 +283,7 @@ void HistoryWindow::renderSidebar() {
     }
     case HistoryView::Sidebar::searchResults: {
         std::vector<SidebarRow> rows;
-        if (view_.showsNoMatches()) rows.push_back(SidebarRow::note(std::string(HistoryView::noMatches)));
+        if (auto note = view_.searchNote()) rows.push_back(SidebarRow::note(std::move(*note)));
         for (const auto& group : view_.hitsBySession()) {
             rows.push_back(SidebarRow::header(view_.hitGroupTitle(group.session)));
             for (const SearchHit& hit : group.hits) rows.push_back(SidebarRow::of(hit));

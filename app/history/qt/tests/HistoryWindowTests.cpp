@@ -136,6 +136,31 @@ TEST_F(HistoryWindowTest, TypingASearchListsHitsAndAHitOpensItsLine) {
     EXPECT_EQ(window().sidebarStack().currentWidget(), &window().sessionList());
 }
 
+// Giving up leaves the hits as empty as finding nothing did, so the list
+// follows whether the search gave up, not only its hits.
+TEST_F(HistoryWindowTest, ASearchThatTookTooLongSaysSoInTheList) {
+    for (int s = 0; s < 20; ++s) {
+        std::vector<HistoryDatabase::NewLine> lines;
+        for (int l = 0; l < 10; ++l)
+            lines.push_back(line("build step " + std::to_string(l)));
+        add(SessionFixture().at(browserNow - 1000 * (s + 1)).with(lines));
+    }
+    openWindow();
+    type("zzz-nothing");
+    ASSERT_EQ(window().searchModel().rows().size(), 1u);
+    EXPECT_EQ(window().searchModel().rows()[0].text, "No matches");
+
+    history->store().setSearchTimeBudget(std::chrono::milliseconds(0));
+    QTest::keyClick(&window().searchField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&window().searchField(), "build");
+    QCoreApplication::processEvents(); // the new query is drawn before its search ends
+    loop.advance(HistoryViewModel::searchDelay);
+    ASSERT_TRUE(settle([&] { return viewModel->searchGaveUp().get(); }));
+    QCoreApplication::processEvents(); // only what the window watches is drawn again
+    ASSERT_EQ(window().searchModel().rows().size(), 1u) << "no hits, no sections";
+    EXPECT_EQ(window().searchModel().rows()[0].text, "The search took too long");
+}
+
 TEST_F(HistoryWindowTest, TheHeaderExportsAndCopies) {
     add(SessionFixture().in(home.home()).with({line("$ make"), line("ok")}));
     openWindow();
