@@ -26,10 +26,11 @@ HistoryView::Sidebar HistoryView::sidebar() const {
 HistoryView::EmptyState HistoryView::emptyState() const {
     if (history_.isEnabled().get()) {
         return {"text.page.badge.magnifyingglass", "No sessions yet",
-                "Open a new terminal window. Its session appears here as you work.", false};
+                "Open a new terminal window. Its session appears here as you work.", false, std::nullopt};
     }
     return {"text.page.badge.magnifyingglass", "Session history is off",
-            "Save a searchable transcript of every terminal session, kept only on this Mac.", true};
+            "Save a searchable transcript of every terminal session, kept only on this Mac.", true,
+            history_.lastError().get()};
 }
 
 std::vector<HistoryView::DayGroup> HistoryView::groupedByDay() const {

@@ -61,6 +61,9 @@ public:
         std::string headline;
         std::string message;
         bool offersTurnOn = false; // the "Turn On Session History" button
+        // Under the button while history is off: the manager's last failure,
+        // such as the turn-on that just failed. Turning history on clears it.
+        std::optional<std::string> error;
         bool operator==(const EmptyState&) const = default;
     };
 
@@ -88,6 +91,8 @@ public:
     static constexpr std::string_view searchTookTooLong = "The search took too long";
     static constexpr std::string_view selectPrompt = "Select a session";
     static constexpr std::string_view turnOnTitle = "Turn On Session History";
+    // Beside the empty state's error, in red, as the settings section shows it.
+    static constexpr std::string_view errorSymbol = "exclamationmark.triangle";
     static constexpr std::string_view deleteSessionTitle = "Delete Session\u2026";
     static const LabeledControl deleteMenu;
 

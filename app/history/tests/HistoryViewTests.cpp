@@ -103,6 +103,29 @@ TEST_F(HistoryViewTest, EmptyStatesFollowWhetherHistoryIsOn) {
     EXPECT_EQ(view().pauseButton()->help, "Resume recording new and open terminals");
 }
 
+// The button did nothing visible when turning history on failed: only the
+// log said why.
+TEST_F(HistoryViewTest, AFailedTurnOnIsShownUnderTheButtonUntilHistoryIsOn) {
+    testing::writeText(home.zshrc(), "export NAME=caf\xE9\n"); // Latin-1, not UTF-8
+    reloadAndWait();
+    EXPECT_EQ(view().emptyState().error, std::nullopt);
+
+    view().turnOn();
+    ASSERT_FALSE(history->isEnabled().get());
+    const HistoryView::EmptyState off = view().emptyState();
+    EXPECT_EQ(off.headline, "Session history is off");
+    EXPECT_TRUE(off.offersTurnOn);
+    ASSERT_TRUE(off.error);
+    EXPECT_EQ(off.error, history->lastError().get());
+    EXPECT_EQ(off.error->rfind("Couldn't turn on session history: ", 0), 0u) << *off.error;
+    EXPECT_NE(off.error->find("isn't UTF-8"), std::string::npos) << *off.error;
+
+    testing::writeText(home.zshrc(), "export NAME=cafe\n");
+    view().turnOn();
+    ASSERT_TRUE(history->isEnabled().get()) << history->lastError().get().value_or("");
+    EXPECT_EQ(view().emptyState().error, std::nullopt) << "cleared once history is on";
+}
+
 TEST_F(HistoryViewTest, TheSidebarShowsSessionsOrSearchResults) {
     add(SessionFixture().at(browserNow - 100).in(home.home()).with({line("make all"), line("done")}));
     add(SessionFixture().at(browserNow - 200).in("/srv/app").with({line("make test")}));

@@ -4,6 +4,7 @@
 // real recorder, under the build folder for a person to look at.
 #include "app/history/qt/HistoryWindow.hpp"
 
+#include "app/history/qt/HistoryStyle.hpp"
 #include "app/history/qt/SessionHeaderBar.hpp"
 #include "app/history/qt/SidebarList.hpp"
 #include "app/history/qt/TranscriptView.hpp"
@@ -222,6 +223,40 @@ TEST_F(HistoryWindowTest, EmptyStateAndToolbarFollowTheManager) {
     window().deleteButton().menu()->actions()[3]->trigger();
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0].message, "Delete all session history?");
+}
+
+// A failed turn-on showed nothing in the window; the error now stands under
+// the button, as in the settings section, until history is on. The picture
+// is for a person to look at: a long error wraps beside its symbol.
+TEST_F(HistoryWindowTest, AFailedTurnOnShowsTheErrorUnderTheButton) {
+    testing::writeText(home.zshrc(), "export NAME=caf\xE9\n"); // Latin-1, not UTF-8
+    openWindow();
+    EXPECT_FALSE(window().emptyError().isVisibleTo(&window()));
+
+    QTest::mouseClick(&window().turnOnButton(), Qt::LeftButton);
+    QCoreApplication::processEvents(); // drawn because the window watches the error
+    ASSERT_FALSE(history->isEnabled().get());
+    EXPECT_EQ(window().emptyHeadline().text(), "Session history is off");
+    EXPECT_TRUE(window().turnOnButton().isVisibleTo(&window()));
+    ASSERT_TRUE(window().emptyError().isVisibleTo(&window()));
+    EXPECT_EQ(window().emptyErrorText().text().toStdString(), history->lastError().get().value_or(""));
+    EXPECT_EQ(window().emptyErrorText().palette().color(QPalette::WindowText), HistoryStyle::red());
+    // Laid out for the new text once the layouts' turns have come.
+    const QLabel& text = window().emptyErrorText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text.height() >= text.heightForWidth(text.width()); }, 5000))
+        << "every line shows";
+    EXPECT_GE(window().emptyError().geometry().top(), window().turnOnButton().geometry().bottom())
+        << "below the button";
+    EXPECT_LE(window().emptyError().geometry().right(), window().emptyState().width()) << "wrapped, not cut";
+    EXPECT_GT(text.heightForWidth(text.width()), text.fontMetrics().height() * 2) << "a long error wraps";
+    ASSERT_TRUE(window().grab().save(screenshot("history-window-off-error.png")));
+
+    testing::writeText(home.zshrc(), "export NAME=cafe\n");
+    QTest::mouseClick(&window().turnOnButton(), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(history->isEnabled().get()) << history->lastError().get().value_or("");
+    EXPECT_EQ(window().emptyHeadline().text(), "No sessions yet");
+    EXPECT_FALSE(window().emptyError().isVisibleTo(&window()));
 }
 
 TEST(QtPortsTest, TheClipboardAndTheSavePanelAnswerOnTheEventLoop) {
