@@ -26,10 +26,11 @@ HistoryView::Sidebar HistoryView::sidebar() const {
 HistoryView::EmptyState HistoryView::emptyState() const {
     if (history_.isEnabled().get()) {
         return {"text.page.badge.magnifyingglass", "No sessions yet",
-                "Open a new terminal window. Its session appears here as you work.", false};
+                "Open a new terminal window. Its session appears here as you work.", false, std::nullopt};
     }
     return {"text.page.badge.magnifyingglass", "Session history is off",
-            "Save a searchable transcript of every terminal session, kept only on this Mac.", true};
+            "Save a searchable transcript of every terminal session, kept only on this Mac.", true,
+            history_.lastError().get()};
 }
 
 std::vector<HistoryView::DayGroup> HistoryView::groupedByDay() const {
@@ -70,6 +71,12 @@ std::vector<HistoryView::HitGroup> HistoryView::hitsBySession(const std::vector<
         groups[group->second].hits.push_back(hit);
     }
     return groups;
+}
+
+std::optional<std::string> HistoryView::searchNote() const {
+    if (viewModel_.searchGaveUp().get()) return std::string(searchTookTooLong);
+    if (viewModel_.hits().get().empty()) return std::string(noMatches);
+    return std::nullopt;
 }
 
 std::string HistoryView::hitGroupTitle(const HistorySession& session) const {

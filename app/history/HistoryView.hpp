@@ -61,6 +61,9 @@ public:
         std::string headline;
         std::string message;
         bool offersTurnOn = false; // the "Turn On Session History" button
+        // Under the button while history is off: the manager's last failure,
+        // such as the turn-on that just failed. Turning history on clears it.
+        std::optional<std::string> error;
         bool operator==(const EmptyState&) const = default;
     };
 
@@ -85,8 +88,11 @@ public:
     static constexpr double sidebarMaximumWidth = 420;
     static constexpr std::string_view searchPrompt = "Search all sessions";
     static constexpr std::string_view noMatches = "No matches";
+    static constexpr std::string_view searchTookTooLong = "The search took too long";
     static constexpr std::string_view selectPrompt = "Select a session";
     static constexpr std::string_view turnOnTitle = "Turn On Session History";
+    // Beside the empty state's error, in red, as the settings section shows it.
+    static constexpr std::string_view errorSymbol = "exclamationmark.triangle";
     static constexpr std::string_view deleteSessionTitle = "Delete Session\u2026";
     static const LabeledControl deleteMenu;
 
@@ -104,8 +110,10 @@ public:
     EmptyState emptyState() const;
     std::vector<DayGroup> groupedByDay() const;
     std::vector<HitGroup> hitsBySession() const;
-    // "No matches" above the (then empty) search results.
-    bool showsNoMatches() const { return viewModel_.hits().get().empty(); }
+    // The note above the search results: "No matches" when the last search
+    // found nothing; when it gave up at its time budget, that it took too
+    // long instead (nothing is known to be missing); none when it found hits.
+    std::optional<std::string> searchNote() const;
     std::string hitGroupTitle(const HistorySession& session) const;
     SessionRowContent row(const HistorySession& session) const;
     // The detail column's text when no session is loaded ("Select a

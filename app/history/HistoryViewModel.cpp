@@ -107,6 +107,7 @@ void HistoryViewModel::scheduleSearch() {
     searchTasks_.cancelAll();
     if (trimmingSpacesAndTabs(query_.get()).empty()) {
         hits_.set({});
+        searchGaveUp_.set(false);
         return;
     }
     searchTasks_.start(context_.loop, search(query_.get()));
@@ -116,7 +117,9 @@ Task<void> HistoryViewModel::search(std::string query) {
     co_await sleep(context_.loop, searchDelay);
     // A newer query cancels this task at one of its waits, so a result that
     // arrives here is still wanted.
-    hits_.set(co_await store().search(std::move(query), hitLimit));
+    HistoryStore::SearchResult result = co_await store().search(std::move(query), hitLimit);
+    hits_.set(std::move(result.hits));
+    searchGaveUp_.set(result.gaveUp);
 }
 
 void HistoryViewModel::setSelection(std::optional<std::int64_t> selection) {
@@ -210,7 +213,15 @@ void HistoryViewModel::export_(ExportFormat format) {
 Task<void> HistoryViewModel::writeExport(HistorySession session, TranscriptLines lines, ExportFormat format,
                                          std::string path) {
     std::vector<HistoryChunk> chunks;
-    if (format == ExportFormat::asciicast) chunks = co_await store().chunks(session.id);
+    if (format == ExportFormat::asciicast) {
+        std::optional<std::vector<HistoryChunk>> read = co_await store().chunks(session.id);
+        if (!read) {
+            isExporting_.set(false);
+            showExportFailure(path, "Its recorded output couldn't be read");
+            co_return;
+        }
+        chunks = std::move(*read);
+    }
     auto work = [session = std::move(session), lines = std::move(lines), chunks = std::move(chunks), format,
                  path]() -> std::optional<std::string> {
         try {

@@ -89,6 +89,9 @@ public:
     const Observable<std::string>& query() const { return query_; }
     // The results of the last search that completed.
     const Observable<std::vector<SearchHit>>& hits() const { return hits_; }
+    // Whether the last search that completed ran out of its time budget
+    // (its hits are then empty, which does not mean that nothing matches).
+    const Observable<bool>& searchGaveUp() const { return searchGaveUp_; }
     // The selected session's id.
     const Observable<std::optional<std::int64_t>>& selection() const { return selection_; }
     // The loaded session and its transcript; until a new load completes, the
@@ -120,7 +123,9 @@ public:
     // statistics, clears the selection when it was this session, reloads.
     void delete_(const HistorySession& session);
     // Asks where to save the selected session's transcript, then writes it
-    // there off the main loop; a failed write is shown in an alert.
+    // there off the main loop; a failed write is shown in an alert. A replay
+    // whose raw chunks cannot be read fails the same way, before anything
+    // is written: a file of the header alone would pass for the session.
     void export_(ExportFormat format);
     // Puts every line of the loaded transcript on the clipboard, joined by
     // newlines.
@@ -154,6 +159,7 @@ private:
     Observable<std::vector<HistorySession>> sessions_{{}};
     Observable<std::string> query_{""};
     Observable<std::vector<SearchHit>> hits_{{}};
+    Observable<bool> searchGaveUp_{false};
     Observable<std::optional<std::int64_t>> selection_{std::nullopt};
     Observable<TranscriptLines> lines_{TranscriptLines()};
     Observable<std::optional<HistorySession>> selected_{std::nullopt};

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 
 namespace corvane {
 
@@ -9,16 +10,24 @@ namespace {
 
 // The document, or none when there is no file; a file that cannot be read or
 // decoded is logged with `failure` (when given), kept aside, which the
-// person is told, and also gives none.
+// person is told, and also gives none. A folder in the document's place is
+// never moved; the person is told about it all the same.
 template <class T>
 std::optional<T> load(JSONFile<T>& file, const Log& log, const char* failure, DocumentAlerts& alerts) {
+    bool isFolder = false;
     try {
         return file.load();
     } catch (const std::exception& e) {
         if (failure) log.error(std::string(failure) + e.what());
+        const auto* system = dynamic_cast<const std::system_error*>(&e);
+        isFolder = system != nullptr && system->code() == std::errc::is_a_directory;
     }
     try {
-        if (auto copy = file.keepUnreadableAside()) alerts.keptAside(file.url, *copy);
+        if (auto copy = file.keepUnreadableAside()) {
+            alerts.keptAside(file.url, *copy);
+        } else if (isFolder) {
+            alerts.folderInPlace(file.url);
+        }
     } catch (const std::exception& e) {
         // Left in place; the next save tries again and fails rather than overwrite it.
         log.error("Couldn't keep the unreadable document aside: " + std::string(e.what()));

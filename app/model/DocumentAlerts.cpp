@@ -59,6 +59,18 @@ void DocumentAlerts::keptAside(const std::filesystem::path& document, const std:
     show(std::move(alert));
 }
 
+void DocumentAlerts::folderInPlace(const std::filesystem::path& document) {
+    // Every save fails while the folder is there, which this alert says.
+    toldFailures_.insert(document);
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = "Corvane couldn't read " + contentOf(document) + ".";
+    alert.informativeText = "\u201C" + shown(document) +
+                            "\u201D is a folder, so Corvane started without it and left it as it is. Changes "
+                            "aren't saved until the folder is moved away.";
+    show(std::move(alert));
+}
+
 std::string DocumentAlerts::shown(const std::filesystem::path& path) const {
     return PathText::abbreviatingHome(path.string(), home_);
 }

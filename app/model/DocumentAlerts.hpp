@@ -9,6 +9,10 @@
 //   success.
 // - A document that could not be read and was kept aside at start: one
 //   alert each, naming it and where the unreadable copy is kept.
+// - A folder in a document's place at start: one alert naming the document,
+//   saying that the folder is left as it is and that changes are not saved
+//   until it is moved away. The failed saves that follow are then not told
+//   again.
 //
 // Documents are known by their file name ("projects.json"); a file of
 // another name is named as it is. Paths are shown with the home folder as
@@ -36,6 +40,7 @@ public:
 
     void saveFailed(const std::filesystem::path& document, const std::exception& failure);
     void keptAside(const std::filesystem::path& document, const std::filesystem::path& copy);
+    void folderInPlace(const std::filesystem::path& document);
 
     // What the document holds, as a sentence names it: "your projects".
     static std::string contentOf(const std::filesystem::path& document);

@@ -119,13 +119,23 @@ Task<std::vector<HistoryLine>> HistoryStore::lines(std::int64_t sessionID, std::
                    std::vector<HistoryLine>{});
 }
 
-Task<std::vector<HistoryChunk>> HistoryStore::chunks(std::int64_t sessionID) {
-    return perform([sessionID](HistoryDatabase& db) { return db.chunks(sessionID); }, std::vector<HistoryChunk>{});
+Task<std::optional<std::vector<HistoryChunk>>> HistoryStore::chunks(std::int64_t sessionID) {
+    return perform([sessionID](HistoryDatabase& db) { return std::optional(db.chunks(sessionID)); },
+                   std::optional<std::vector<HistoryChunk>>{});
 }
 
-Task<std::vector<SearchHit>> HistoryStore::search(std::string text, std::int64_t limit) {
-    return perform([text = std::move(text), limit](HistoryDatabase& db) { return db.search(text, std::nullopt, limit); },
-                   std::vector<SearchHit>{});
+Task<HistoryStore::SearchResult> HistoryStore::search(std::string text, std::int64_t limit) {
+    return perform(
+        [this, text = std::move(text), limit](HistoryDatabase& db) {
+            db.setSearchTimeBudget(std::chrono::milliseconds(searchTimeBudget_.load()));
+            try {
+                return SearchResult{db.search(text, std::nullopt, limit), false};
+            } catch (const HistoryDatabase::SearchGaveUp& failure) {
+                dropped(failure);
+                return SearchResult{{}, true};
+            }
+        },
+        SearchResult{});
 }
 
 Task<void> HistoryStore::deleteSince(std::optional<Date> since) {

@@ -8,6 +8,8 @@
 #include "core/history/HistoryRecords.hpp"
 #include "core/history/TranscriptLines.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,16 +29,18 @@ namespace corvane {
 //   creates that folder. A failed open is tried again on the next call.
 //   Opening makes the folder the user's alone (0700); one of another user's
 //   is refused (logged) and nothing is written into it.
-// - Nothing fails: without a database, or when a query throws, a read gives an
-//   empty result, a change does nothing and stats() gives zero. Dropped
-//   failures are logged (category "history"), never shown.
+// - Without a database, or when a query throws, a read gives an empty
+//   result, a change does nothing and stats() gives zero. Dropped failures
+//   are logged (category "history"), never shown. Two reads say when they
+//   failed instead, where an empty answer would be taken as the truth: the
+//   raw chunks, which an export writes out whole, and a search that gave up.
 // - A busy database (a recorder saving) is waited for by the connection's own
 //   busy time-out; a query that still fails is not retried.
 // - One search holds the connection for at most its time budget,
 //   HistoryDatabase::searchTimeBudget (2 s), so the requests behind it wait
-//   no longer than that. A search that runs out of it (a pasted text of
-//   thousands of words) gives no hits, as a failed search does: the window
-//   shows "No matches", and the log says the search gave up.
+//   no longer than that. A search that runs out of it (a common prefix on a
+//   large history, a pasted text of thousands of words) reports that it
+//   gave up, with no hits: it does not mean that nothing matches.
 // - Work already handed to the store finishes before the store is destroyed.
 //   The store must outlive every task that awaits it, and the loop the store.
 class HistoryStore {
@@ -46,6 +50,15 @@ public:
         std::int64_t recording = 0; // sessions recording with a live process id
 
         bool operator==(const Stats&) const = default;
+    };
+
+    // What a search found; or, when it ran out of its time budget, that it
+    // gave up, with no hits. A search that failed otherwise finds nothing.
+    struct SearchResult {
+        std::vector<SearchHit> hits;
+        bool gaveUp = false;
+
+        bool operator==(const SearchResult&) const = default;
     };
 
     // How many of the newest sessions stats() looks at.
@@ -65,9 +78,14 @@ public:
     // view holds; or the lines after the sequence number; in sequence order.
     Task<TranscriptLines> lines(std::int64_t sessionID);
     Task<std::vector<HistoryLine>> lines(std::int64_t sessionID, std::int64_t after);
-    Task<std::vector<HistoryChunk>> chunks(std::int64_t sessionID);
+    // The raw chunks, in sequence order; none when they cannot be read (no
+    // database, or the query failed), which is not the same as a session
+    // that stored none.
+    Task<std::optional<std::vector<HistoryChunk>>> chunks(std::int64_t sessionID);
     // Full-text search over every session.
-    Task<std::vector<SearchHit>> search(std::string text, std::int64_t limit);
+    Task<SearchResult> search(std::string text, std::int64_t limit);
+    // Another time budget for the searches from now on (tests).
+    void setSearchTimeBudget(std::chrono::milliseconds budget) { searchTimeBudget_ = budget.count(); }
 
     // Deletes the sessions started at or after the time, recording ones
     // included; everything when there is no time.
@@ -94,6 +112,7 @@ private:
     // Worker thread only.
     std::unique_ptr<HistoryDatabase> db_;
     std::string lastFailure_; // the last failure logged, not logged again in a row
+    std::atomic<std::chrono::milliseconds::rep> searchTimeBudget_{HistoryDatabase::searchTimeBudget.count()};
     SerialQueue queue_;       // last: stops (finishing its work) before the rest goes
 
     HistoryDatabase* database();

@@ -683,8 +683,9 @@ std::vector<SearchHit> HistoryDatabase::search(std::string_view text, std::optio
     } catch (const Failure& failure) {
         // Nothing else interrupts this connection.
         if ((failure.code & 0xff) != SQLITE_INTERRUPT) throw;
-        throw Failure(failure.code, "the search gave up after " + std::to_string(searchTimeBudget_.count()) +
-                                        " ms, its time budget");
+        throw SearchGaveUp(failure.code, "the search gave up after " +
+                                             std::to_string(searchTimeBudget_.count()) +
+                                             " ms, its time budget");
     }
 }
 

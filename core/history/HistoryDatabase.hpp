@@ -55,6 +55,12 @@ public:
     private:
         std::string text_;
     };
+    // What a search that ran out of its time budget throws: not a fault of
+    // the database, and not an empty result either.
+    class SearchGaveUp : public Failure {
+    public:
+        using Failure::Failure;
+    };
 
     // A statement parameter: one of the five SQLite storage classes.
     struct Value {
@@ -220,7 +226,7 @@ public:
     // Bounded for pasted texts of thousands of words, which held the
     // connection for minutes:
     // - a search that works longer than its time budget gives up and throws
-    //   (SQLITE_INTERRUPT), whatever it had found;
+    //   SearchGaveUp (SQLITE_INTERRUPT), whatever it had found;
     // - snippets mark the matches of the first `highlightedWords` words only
     //   (the lines found hold them all): a snippet's cost grows with the
     //   square of its words, it cannot be stopped halfway through a line, and

@@ -175,8 +175,29 @@ QWidget* HistoryWindow::makeEmptyState() {
     column->addWidget(emptyHeadline_);
     column->addWidget(emptyMessage_);
     column->addWidget(turnOn_, 0, Qt::AlignHCenter);
+    column->addWidget(makeEmptyError(emptyState_));
     column->addStretch(1);
     return emptyState_;
+}
+
+// The symbol and the red text of the settings section's error line; the text
+// wraps beside the symbol, which stays at its first line.
+QWidget* HistoryWindow::makeEmptyError(QWidget* parent) {
+    emptyError_ = new QWidget(parent);
+    emptyErrorIcon_ = new QLabel(emptyError_);
+    emptyErrorText_ = new QLabel(emptyError_);
+    emptyErrorText_->setFont(HistoryStyle::font(12));
+    emptyErrorText_->setWordWrap(true);
+    emptyErrorText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette red = emptyErrorText_->palette();
+    red.setColor(QPalette::WindowText, HistoryStyle::red());
+    emptyErrorText_->setPalette(red);
+    auto* row = new QHBoxLayout(emptyError_);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(emptyErrorIcon_, 0, Qt::AlignTop);
+    row->addWidget(emptyErrorText_, 1);
+    return emptyError_;
 }
 
 QWidget* HistoryWindow::makeDetail() {
@@ -218,6 +239,7 @@ void HistoryWindow::watch() {
     watches_.push_back(vm.sessions().observe(later));
     watches_.push_back(vm.query().observe(later));
     watches_.push_back(vm.hits().observe(later));
+    watches_.push_back(vm.searchGaveUp().observe(later));
     watches_.push_back(vm.selection().observe(later));
     watches_.push_back(vm.selected().observe(later));
     watches_.push_back(vm.lines().observe(later));
@@ -225,6 +247,7 @@ void HistoryWindow::watch() {
     watches_.push_back(vm.isExporting().observe(later));
     watches_.push_back(view_.history().isEnabled().observe(later));
     watches_.push_back(view_.history().isPaused().observe(later));
+    watches_.push_back(view_.history().lastError().observe(later));
 }
 
 void HistoryWindow::scheduleRender() {
@@ -282,7 +305,7 @@ void HistoryWindow::renderSidebar() {
     }
     case HistoryView::Sidebar::searchResults: {
         std::vector<SidebarRow> rows;
-        if (view_.showsNoMatches()) rows.push_back(SidebarRow::note(std::string(HistoryView::noMatches)));
+        if (auto note = view_.searchNote()) rows.push_back(SidebarRow::note(std::move(*note)));
         for (const auto& group : view_.hitsBySession()) {
             rows.push_back(SidebarRow::header(view_.hitGroupTitle(group.session)));
             for (const SearchHit& hit : group.hits) rows.push_back(SidebarRow::of(hit));
@@ -298,6 +321,12 @@ void HistoryWindow::renderSidebar() {
         emptyHeadline_->setText(qstring(empty.headline));
         emptyMessage_->setText(qstring(empty.message));
         turnOn_->setVisible(empty.offersTurnOn);
+        emptyError_->setVisible(empty.error.has_value());
+        if (empty.error) {
+            emptyErrorIcon_->setPixmap(HistorySymbols::pixmap(HistoryView::errorSymbol, HistoryStyle::red(),
+                                                              14, devicePixelRatioF()));
+            emptyErrorText_->setText(qstring(*empty.error));
+        }
         sidebarStack_->setCurrentWidget(emptyState_);
         break;
     }

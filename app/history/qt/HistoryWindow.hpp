@@ -47,6 +47,8 @@ public:
     QWidget& emptyState() { return *emptyState_; }
     QLabel& emptyHeadline() { return *emptyHeadline_; }
     QPushButton& turnOnButton() { return *turnOn_; }
+    QWidget& emptyError() { return *emptyError_; }
+    QLabel& emptyErrorText() { return *emptyErrorText_; }
     QStackedWidget& detailStack() { return *detailStack_; }
     QLabel& placeholder() { return *placeholder_; }
     SessionHeaderBar& header() { return *header_; }
@@ -61,6 +63,7 @@ protected:
 private:
     QWidget* makeSidebar();
     QWidget* makeEmptyState();
+    QWidget* makeEmptyError(QWidget* parent);
     QWidget* makeDetail();
     void makeToolbar(QToolBar& toolbar);
     void watch();
@@ -86,6 +89,9 @@ private:
     QLabel* emptyHeadline_ = nullptr;
     QLabel* emptyMessage_ = nullptr;
     QPushButton* turnOn_ = nullptr;
+    QWidget* emptyError_ = nullptr;
+    QLabel* emptyErrorIcon_ = nullptr;
+    QLabel* emptyErrorText_ = nullptr;
     QStackedWidget* detailStack_ = nullptr;
     QLabel* placeholder_ = nullptr;
     SessionHeaderBar* header_ = nullptr;

@@ -285,6 +285,46 @@ TEST_F(HistoryViewModelTest, ACancelledOrFailedExportLeavesNothingHalfWritten) {
     EXPECT_FALSE(std::filesystem::exists(home.home() + "/missing"));
 }
 
+// A replay whose raw chunks could not be read was written as its header
+// alone and reported as saved.
+TEST_F(HistoryViewModelTest, AReplayWhoseOutputCannotBeReadFailsAndLeavesNoFile) {
+    {
+        HistoryDatabase recorder(databasePath());
+        testing::writeSession(recorder, SessionFixture().with({line("$ make"), line("ok")}));
+    } // closed, so the file holds everything
+    testing::damageTable(databasePath(), "chunks");
+    reloadAndWait();
+    ASSERT_EQ(lineTexts(), (std::vector<std::string>{"$ make", "ok"})) << "the transcript still reads";
+
+    const testing::TempFolder out;
+    const auto exportTo = [&](Format format, const std::string& path) {
+        vm().export_(format);
+        savePanel.answer(path);
+        ASSERT_TRUE(settle([&] { return !vm().isExporting().get(); }));
+    };
+    exportTo(Format::asciicast, out / "replay.cast");
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].style, Alert::Style::critical);
+    EXPECT_EQ(alerts.shown()[0].message, "The transcript couldn't be saved as \u201Creplay.cast\u201D.");
+    EXPECT_EQ(alerts.shown()[0].informativeText, "Its recorded output couldn't be read.");
+    EXPECT_FALSE(std::filesystem::exists(out / "replay.cast"));
+    alerts.answer(0);
+
+    // A file chosen to be replaced stays as it was.
+    testing::writeText(out / "earlier.cast", "earlier");
+    exportTo(Format::asciicast, out / "earlier.cast");
+    EXPECT_EQ(alerts.shown().size(), 2u);
+    EXPECT_EQ(testing::readText(out / "earlier.cast"), "earlier");
+    alerts.answer(0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1)
+        << "nothing left beside it";
+
+    // The transcript formats read no chunks and still export.
+    exportTo(Format::text, out / "transcript.txt");
+    EXPECT_EQ(alerts.shown().size(), 2u);
+    EXPECT_NE(testing::readText(out / "transcript.txt").find("$ make\nok"), std::string::npos);
+}
+
 TEST_F(HistoryViewModelTest, ADamagedOrBusyDatabaseShowsLessButNoError) {
     add(SessionFixture().with({line("kept")}));
     // A recorder in the middle of a save holds the write lock.

@@ -103,6 +103,29 @@ TEST_F(HistoryViewTest, EmptyStatesFollowWhetherHistoryIsOn) {
     EXPECT_EQ(view().pauseButton()->help, "Resume recording new and open terminals");
 }
 
+// The button did nothing visible when turning history on failed: only the
+// log said why.
+TEST_F(HistoryViewTest, AFailedTurnOnIsShownUnderTheButtonUntilHistoryIsOn) {
+    testing::writeText(home.zshrc(), "export NAME=caf\xE9\n"); // Latin-1, not UTF-8
+    reloadAndWait();
+    EXPECT_EQ(view().emptyState().error, std::nullopt);
+
+    view().turnOn();
+    ASSERT_FALSE(history->isEnabled().get());
+    const HistoryView::EmptyState off = view().emptyState();
+    EXPECT_EQ(off.headline, "Session history is off");
+    EXPECT_TRUE(off.offersTurnOn);
+    ASSERT_TRUE(off.error);
+    EXPECT_EQ(off.error, history->lastError().get());
+    EXPECT_EQ(off.error->rfind("Couldn't turn on session history: ", 0), 0u) << *off.error;
+    EXPECT_NE(off.error->find("isn't UTF-8"), std::string::npos) << *off.error;
+
+    testing::writeText(home.zshrc(), "export NAME=cafe\n");
+    view().turnOn();
+    ASSERT_TRUE(history->isEnabled().get()) << history->lastError().get().value_or("");
+    EXPECT_EQ(view().emptyState().error, std::nullopt) << "cleared once history is on";
+}
+
 TEST_F(HistoryViewTest, TheSidebarShowsSessionsOrSearchResults) {
     add(SessionFixture().at(browserNow - 100).in(home.home()).with({line("make all"), line("done")}));
     add(SessionFixture().at(browserNow - 200).in("/srv/app").with({line("make test")}));
@@ -116,14 +139,47 @@ TEST_F(HistoryViewTest, TheSidebarShowsSessionsOrSearchResults) {
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(view().hitGroupTitle(groups[0].session).substr(0, 12), "Nov 14, 2023");
     EXPECT_NE(view().hitGroupTitle(groups[0].session).find("\u00B7 Home"), std::string::npos);
-    EXPECT_FALSE(view().showsNoMatches());
+    EXPECT_EQ(view().searchNote(), std::nullopt);
     ASSERT_TRUE(view().header());
     EXPECT_EQ(view().transcript().highlight, "make") << "the transcript stays, highlighted";
 
     search("nothing-like-this");
     EXPECT_EQ(view().sidebar(), Sidebar::searchResults);
-    EXPECT_TRUE(view().showsNoMatches());
+    EXPECT_EQ(view().searchNote(), "No matches");
     search("");
+    EXPECT_EQ(view().sidebar(), Sidebar::sessionList);
+}
+
+// A search that gave up at its time budget read "No matches", and hits of
+// the search before it must not stand for its result either.
+TEST_F(HistoryViewTest, ASearchThatTookTooLongSaysSoAndShowsNoHits) {
+    for (int s = 0; s < 20; ++s) {
+        std::vector<HistoryDatabase::NewLine> lines;
+        for (int l = 0; l < 10; ++l)
+            lines.push_back(line("build step " + std::to_string(l)));
+        add(SessionFixture().at(browserNow - 1000 * (s + 1)).with(lines));
+    }
+    reloadAndWait();
+    search("build");
+    EXPECT_EQ(view().searchNote(), std::nullopt);
+    EXPECT_EQ(view().hitsBySession().size(), 20u);
+
+    history->store().setSearchTimeBudget(std::chrono::milliseconds(0));
+    search("build");
+    EXPECT_TRUE(viewModel->searchGaveUp().get());
+    EXPECT_EQ(view().searchNote(), "The search took too long");
+    EXPECT_TRUE(view().hitsBySession().empty()) << "no hits, not those of an earlier search";
+    search("step");
+    EXPECT_EQ(view().searchNote(), "The search took too long");
+
+    history->store().setSearchTimeBudget(HistoryDatabase::searchTimeBudget);
+    search("nothing-like-this");
+    EXPECT_FALSE(viewModel->searchGaveUp().get());
+    EXPECT_EQ(view().searchNote(), "No matches");
+    history->store().setSearchTimeBudget(std::chrono::milliseconds(0));
+    search("build");
+    search("");
+    EXPECT_FALSE(viewModel->searchGaveUp().get()) << "a cleared query clears it";
     EXPECT_EQ(view().sidebar(), Sidebar::sessionList);
 }
 

@@ -150,6 +150,64 @@ TEST(AppModelDocuments, ASecondDamageKeepsTheFirstCopy) {
               std::string::npos);
 }
 
+// A folder in a document's place was dropped without a word, and the first
+// save then failed with "can't replace".
+TEST(AppModelDocuments, AFolderInADocumentsPlaceIsToldAtStartAndLeftAsItIs) {
+    struct Case {
+        std::string file;
+        std::string told;
+        std::function<void(AppModel&)> save;
+    };
+    const std::vector<Case> cases{
+        {"settings.json", "Corvane couldn't read your settings.",
+         [](AppModel& m) {
+             m.updateSettings([](AppSettings& s) { s.gatherFromAllDisplays = !s.gatherFromAllDisplays; });
+         }},
+        {"layouts.json", "Corvane couldn't read your saved layouts.", [](AppModel& m) { m.saveLibrary(); }},
+        {"projects.json", "Corvane couldn't read your projects.", [](AppModel& m) { m.saveProjects(); }},
+        {"closed.json", "Corvane couldn't read the list of closed windows.",
+         [](AppModel& m) { m.saveClosed(); }},
+        {"names.json", "Corvane couldn't read your window names.", [](AppModel& m) { m.saveNames(); }},
+        {"history.json", "Corvane couldn't read the undo history.", [](AppModel& m) { m.saveHistory(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ModelWorld world;
+        const std::filesystem::path folder = world.documents() / c.file;
+        std::filesystem::create_directories(folder / "inside");
+        auto model = world.makeModel();
+        EXPECT_TRUE(world.alerts.shown().empty()) << "not before the first windows are up";
+        world.loop.runPending();
+        ASSERT_EQ(world.alerts.shown().size(), 1u);
+        const Alert& told = world.alerts.shown()[0];
+        EXPECT_EQ(told.style, Alert::Style::warning);
+        EXPECT_EQ(told.message, c.told);
+        EXPECT_EQ(
+            told.informativeText,
+            "\u201C" + PathText::abbreviatingHome(folder.string(), PathText::homeFolder()) +
+                "\u201D is a folder, so Corvane started without it and left it as it is. Changes aren't "
+                "saved until the folder is moved away.");
+        world.alerts.answer(0);
+        EXPECT_EQ(model->settings().get(), AppSettings{});
+        EXPECT_TRUE(model->recentlyClosed().get().entries.empty());
+        EXPECT_EQ(model->history().get(), ArrangementHistory(50));
+
+        // Saving fails while the folder is there, without a second alert;
+        // the folder and what it holds are untouched.
+        c.save(*model);
+        world.loop.runPending();
+        EXPECT_EQ(world.alerts.shown().size(), 1u);
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+        EXPECT_TRUE(world.documentFiles().empty()) << "nothing moved or written";
+
+        // Once it is moved away, the next save writes the document.
+        std::filesystem::rename(folder, world.documents() / "moved");
+        c.save(*model);
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder));
+        EXPECT_EQ(world.alerts.shown().size(), 1u);
+    }
+}
+
 // As root every folder can be written, so a file in the folder's place
 // stands for a folder that refuses the documents; a read-only folder is
 // tried too when the tests do not run as root.

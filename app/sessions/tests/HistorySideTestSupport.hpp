@@ -126,4 +126,22 @@ private:
     pid_t pid_ = 0;
 };
 
+// Damages the first page of a table's tree in a closed database file, as a
+// failing disk would: every read of that table then fails ("database disk
+// image is malformed"), while the other tables still read.
+inline void damageTable(const std::string& path, const std::string& table) {
+    long long root = 0;
+    long long pageSize = 0;
+    {
+        OtherConnection db(path);
+        root = db.integer("SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'");
+        pageSize = db.integer("PRAGMA page_size");
+    }
+    ASSERT_GT(root, 1) << table;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>((root - 1) * pageSize));
+    file.write("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8); // the page header
+    ASSERT_TRUE(file.good());
+}
+
 } // namespace corvane::testing

@@ -46,8 +46,8 @@ TEST_F(HistoryStoreTest, WithoutTheFolderEverythingIsEmptyAndNothingIsCreated) {
     EXPECT_EQ(runToEnd(loop, store.session(1)), std::nullopt);
     EXPECT_TRUE(runToEnd(loop, store.lines(1)).empty());
     EXPECT_TRUE(runToEnd(loop, store.lines(1, 0)).empty());
-    EXPECT_TRUE(runToEnd(loop, store.chunks(1)).empty());
-    EXPECT_TRUE(runToEnd(loop, store.search("anything", 500)).empty());
+    EXPECT_EQ(runToEnd(loop, store.chunks(1)), std::nullopt) << "unknown, not known to be empty";
+    EXPECT_EQ(runToEnd(loop, store.search("anything", 500)), HistoryStore::SearchResult{});
     runToEnd(loop, store.deleteSince(std::nullopt));
     runToEnd(loop, store.deleteSessionIDs({1}));
     runToEnd(loop, store.prune(std::nullopt, 1));
@@ -117,8 +117,8 @@ TEST_F(HistoryStoreTest, ReadsSearchesAndDeletesThroughOneConnection) {
     const auto after = runToEnd(loop, store.lines(old, 0));
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].text, "build finished");
-    EXPECT_EQ(runToEnd(loop, store.chunks(old)).size(), 1u);
-    const auto hits = runToEnd(loop, store.search("note", 500));
+    EXPECT_EQ(runToEnd(loop, store.chunks(old)).value().size(), 1u);
+    const auto hits = runToEnd(loop, store.search("note", 500)).hits;
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].sessionID, recording);
 
@@ -143,6 +143,66 @@ TEST_F(HistoryStoreTest, PrunesFinishedSessionsByAgeAndSize) {
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{kept, recording}));
     runToEnd(loop, store.prune(std::nullopt, 0));
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{recording})) << "size pruning never takes a recording session";
+}
+
+// A search that ran out of its time budget came back as no hits, which the
+// window showed as "No matches".
+TEST_F(HistoryStoreTest, ASearchThatRunsOutOfTimeSaysSoInsteadOfFindingNothing) {
+    std::filesystem::create_directories(folder());
+    {
+        HistoryDatabase db(databasePath());
+        for (int s = 0; s < 20; ++s) {
+            std::vector<std::string> texts;
+            for (int l = 0; l < 10; ++l)
+                texts.push_back("build step " + std::to_string(l));
+            writeSession(db, 1000 + 100 * s, 0, texts, 1050 + 100 * s);
+        }
+    }
+    const HistoryStore::SearchResult found = runToEnd(loop, store.search("build", 500));
+    EXPECT_FALSE(found.gaveUp);
+    EXPECT_EQ(found.hits.size(), 200u);
+
+    // With no time at all, the search stops at its first check.
+    store.setSearchTimeBudget(std::chrono::milliseconds(0));
+    Log::Capture log;
+    const HistoryStore::SearchResult gaveUp = runToEnd(loop, store.search("build", 500));
+    EXPECT_TRUE(gaveUp.gaveUp);
+    EXPECT_TRUE(gaveUp.hits.empty());
+    EXPECT_TRUE(log.contains("the search gave up"));
+    EXPECT_EQ(runToEnd(loop, store.sessions(100)).size(), 20u) << "other reads are not bound by it";
+
+    store.setSearchTimeBudget(HistoryDatabase::searchTimeBudget);
+    EXPECT_EQ(runToEnd(loop, store.search("build", 500)), found);
+    EXPECT_EQ(runToEnd(loop, store.search("nothing-like-it", 500)), HistoryStore::SearchResult{})
+        << "finding nothing is not giving up";
+}
+
+// A read of the raw chunks that failed came back as no chunks, which an
+// export wrote out as a replay holding nothing but its header.
+TEST_F(HistoryStoreTest, ChunksThatCannotBeReadAreNoneAndNoChunksAreEmpty) {
+    std::filesystem::create_directories(folder());
+    std::int64_t recorded = 0;
+    std::int64_t silent = 0;
+    {
+        HistoryDatabase db(databasePath());
+        recorded = writeSession(db, 1000, 0, {"make"}, 1100);
+        HistoryDatabase::NewSession session;
+        session.uuid = "silent";
+        session.started = Date::fromUnixTime(2000);
+        silent = db.createSession(session);
+    }
+    {
+        HistoryStore first(databasePath(), loop);
+        EXPECT_EQ(runToEnd(loop, first.chunks(recorded)).value().size(), 1u);
+        EXPECT_EQ(runToEnd(loop, first.chunks(silent)), std::vector<HistoryChunk>{}) << "none stored: empty";
+    }
+
+    testing::damageTable(databasePath(), "chunks");
+    Log::Capture log;
+    EXPECT_EQ(runToEnd(loop, store.chunks(recorded)), std::nullopt);
+    EXPECT_EQ(runToEnd(loop, store.chunks(silent)), std::nullopt);
+    EXPECT_TRUE(log.contains("malformed"));
+    EXPECT_EQ(runToEnd(loop, store.lines(recorded)).size(), 1u) << "the transcript still reads";
 }
 
 // A live recorder is told from a dead one and from a program that took over

@@ -275,7 +275,7 @@ TEST(HistoryDatabaseQueriesTest, ASearchGivesUpAfterItsTimeBudget) {
     try {
         store.db.search(pasted, std::nullopt, 500);
         ADD_FAILURE() << "the search did not give up";
-    } catch (const HistoryDatabase::Failure& failure) {
+    } catch (const HistoryDatabase::SearchGaveUp& failure) {
         EXPECT_EQ(failure.code, 9); // SQLITE_INTERRUPT
         EXPECT_EQ(failure.message, "the search gave up after 0 ms, its time budget");
     }
@@ -287,7 +287,7 @@ TEST(HistoryDatabaseQueriesTest, ASearchGivesUpAfterItsTimeBudget) {
     // A budget shorter than the search (about half a second here) stops it
     // while it reads, well before it would have ended.
     store.db.setSearchTimeBudget(std::chrono::milliseconds(20));
-    EXPECT_THROW(store.db.search(pasted, std::nullopt, 500), HistoryDatabase::Failure);
+    EXPECT_THROW(store.db.search(pasted, std::nullopt, 500), HistoryDatabase::SearchGaveUp);
 
     // With the usual budget the same search returns or gives up; either way it ends.
     store.db.setSearchTimeBudget(HistoryDatabase::searchTimeBudget);

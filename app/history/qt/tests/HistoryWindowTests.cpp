@@ -4,6 +4,7 @@
 // real recorder, under the build folder for a person to look at.
 #include "app/history/qt/HistoryWindow.hpp"
 
+#include "app/history/qt/HistoryStyle.hpp"
 #include "app/history/qt/SessionHeaderBar.hpp"
 #include "app/history/qt/SidebarList.hpp"
 #include "app/history/qt/TranscriptView.hpp"
@@ -136,6 +137,31 @@ TEST_F(HistoryWindowTest, TypingASearchListsHitsAndAHitOpensItsLine) {
     EXPECT_EQ(window().sidebarStack().currentWidget(), &window().sessionList());
 }
 
+// Giving up leaves the hits as empty as finding nothing did, so the list
+// follows whether the search gave up, not only its hits.
+TEST_F(HistoryWindowTest, ASearchThatTookTooLongSaysSoInTheList) {
+    for (int s = 0; s < 20; ++s) {
+        std::vector<HistoryDatabase::NewLine> lines;
+        for (int l = 0; l < 10; ++l)
+            lines.push_back(line("build step " + std::to_string(l)));
+        add(SessionFixture().at(browserNow - 1000 * (s + 1)).with(lines));
+    }
+    openWindow();
+    type("zzz-nothing");
+    ASSERT_EQ(window().searchModel().rows().size(), 1u);
+    EXPECT_EQ(window().searchModel().rows()[0].text, "No matches");
+
+    history->store().setSearchTimeBudget(std::chrono::milliseconds(0));
+    QTest::keyClick(&window().searchField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&window().searchField(), "build");
+    QCoreApplication::processEvents(); // the new query is drawn before its search ends
+    loop.advance(HistoryViewModel::searchDelay);
+    ASSERT_TRUE(settle([&] { return viewModel->searchGaveUp().get(); }));
+    QCoreApplication::processEvents(); // only what the window watches is drawn again
+    ASSERT_EQ(window().searchModel().rows().size(), 1u) << "no hits, no sections";
+    EXPECT_EQ(window().searchModel().rows()[0].text, "The search took too long");
+}
+
 TEST_F(HistoryWindowTest, TheHeaderExportsAndCopies) {
     add(SessionFixture().in(home.home()).with({line("$ make"), line("ok")}));
     openWindow();
@@ -197,6 +223,40 @@ TEST_F(HistoryWindowTest, EmptyStateAndToolbarFollowTheManager) {
     window().deleteButton().menu()->actions()[3]->trigger();
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0].message, "Delete all session history?");
+}
+
+// A failed turn-on showed nothing in the window; the error now stands under
+// the button, as in the settings section, until history is on. The picture
+// is for a person to look at: a long error wraps beside its symbol.
+TEST_F(HistoryWindowTest, AFailedTurnOnShowsTheErrorUnderTheButton) {
+    testing::writeText(home.zshrc(), "export NAME=caf\xE9\n"); // Latin-1, not UTF-8
+    openWindow();
+    EXPECT_FALSE(window().emptyError().isVisibleTo(&window()));
+
+    QTest::mouseClick(&window().turnOnButton(), Qt::LeftButton);
+    QCoreApplication::processEvents(); // drawn because the window watches the error
+    ASSERT_FALSE(history->isEnabled().get());
+    EXPECT_EQ(window().emptyHeadline().text(), "Session history is off");
+    EXPECT_TRUE(window().turnOnButton().isVisibleTo(&window()));
+    ASSERT_TRUE(window().emptyError().isVisibleTo(&window()));
+    EXPECT_EQ(window().emptyErrorText().text().toStdString(), history->lastError().get().value_or(""));
+    EXPECT_EQ(window().emptyErrorText().palette().color(QPalette::WindowText), HistoryStyle::red());
+    // Laid out for the new text once the layouts' turns have come.
+    const QLabel& text = window().emptyErrorText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text.height() >= text.heightForWidth(text.width()); }, 5000))
+        << "every line shows";
+    EXPECT_GE(window().emptyError().geometry().top(), window().turnOnButton().geometry().bottom())
+        << "below the button";
+    EXPECT_LE(window().emptyError().geometry().right(), window().emptyState().width()) << "wrapped, not cut";
+    EXPECT_GT(text.heightForWidth(text.width()), text.fontMetrics().height() * 2) << "a long error wraps";
+    ASSERT_TRUE(window().grab().save(screenshot("history-window-off-error.png")));
+
+    testing::writeText(home.zshrc(), "export NAME=cafe\n");
+    QTest::mouseClick(&window().turnOnButton(), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(history->isEnabled().get()) << history->lastError().get().value_or("");
+    EXPECT_EQ(window().emptyHeadline().text(), "No sessions yet");
+    EXPECT_FALSE(window().emptyError().isVisibleTo(&window()));
 }
 
 TEST(QtPortsTest, TheClipboardAndTheSavePanelAnswerOnTheEventLoop) {
