@@ -27,12 +27,12 @@ Cell cellOf(EmulatorScreen::Line& line, const char32_t* chars, std::size_t count
         for (Cell& cell : line.cells) {
             if (cell.cluster == 0) continue;
             kept.push_back(std::move(line.clusters[cell.cluster - 1]));
-            cell.cluster = static_cast<std::uint32_t>(kept.size());
+            cell.cluster = static_cast<std::uint16_t>(kept.size());
         }
         line.clusters = std::move(kept);
     }
     line.clusters.emplace_back(chars, count);
-    return {chars[0], static_cast<std::uint32_t>(line.clusters.size())};
+    return {chars[0], static_cast<std::uint16_t>(line.clusters.size())};
 }
 
 } // namespace
@@ -70,7 +70,8 @@ struct EmulatorScreen::Callbacks {
             if (col + 1 < static_cast<std::size_t>(s.cols_) && cells[col + 1].ch == Cell::continuation)
                 cells[col + 1] = Cell{};
             line.redraw(col, ch);
-            cells[col] = Cell{ch, 0, origin};
+            cells[col] = Cell{ch, 0, s.hiding_, origin};
+            if (s.hiding_) line.hasHidden = true;
             s.touch(line);
             s.expect_.row = pos.row;
             s.expect_.col = pos.col + 1;
@@ -162,9 +163,10 @@ struct EmulatorScreen::Callbacks {
         const std::size_t n = line.cells.size();
         const auto col = static_cast<std::size_t>(pos.col);
         if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
-        cells[col] = Cell{ch, 0, origin};
+        cells[col] = Cell{ch, 0, s.hiding_, origin};
+        if (s.hiding_) line.hasHidden = true;
         if (col + 1 < n) {
-            cells[col + 1] = Cell{Cell::continuation, 0};
+            cells[col + 1] = Cell{Cell::continuation, 0, s.hiding_};
             if (col + 2 < n && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};
         }
         s.touch(line);
@@ -190,17 +192,23 @@ struct EmulatorScreen::Callbacks {
             cells[col + 1] = Cell{};
         // A glyph that marks join keeps the bytes that drew its base; one
         // drawn again over itself (a line editor going back to draw a row's
-        // first character again) is drawn anew by other bytes.
-        if (joined > 0)
+        // first character again) is drawn anew by other bytes. Marks that
+        // join a hidden base leave it hidden; drawn while paused, they hide it.
+        bool hidden = s.hiding_;
+        if (joined > 0) {
             origin = cells[col].origin;
-        else
+            hidden = hidden || cells[col].hidden;
+        } else {
             line.redraw(col, static_cast<char32_t>(info.chars[0]));
+        }
+        if (hidden) line.hasHidden = true;
         if (info.chars[0] != 0 && info.chars[1] == 0) {
-            cells[col] = Cell{static_cast<char32_t>(info.chars[0]), 0, origin};
+            cells[col] = Cell{static_cast<char32_t>(info.chars[0]), 0, hidden, origin};
         } else {
             std::size_t count = 0;
             while (info.chars[count] != 0 && count < maxCellChars) ++count;
             cells[col] = cellOf(line, reinterpret_cast<const char32_t*>(info.chars), count);
+            cells[col].hidden = hidden;
             cells[col].origin = origin;
             if (count > 1) {
                 s.repeatCluster_.assign(reinterpret_cast<const char32_t*>(info.chars), count);
@@ -208,7 +216,7 @@ struct EmulatorScreen::Callbacks {
             }
         }
         if (width == 2 && col + 1 < cells.size()) {
-            cells[col + 1] = Cell{Cell::continuation, 0};
+            cells[col + 1] = Cell{Cell::continuation, 0, hidden};
             if (col + 2 < cells.size() && cells[col + 2].ch == Cell::continuation) cells[col + 2] = Cell{};
         }
         s.touch(line);
@@ -322,7 +330,9 @@ struct EmulatorScreen::Callbacks {
                 const Copied& one = copied[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
                 Cell& cell = line.cells[static_cast<std::size_t>(col)];
                 cell = one.cell.cluster == 0 ? one.cell : cellOf(line, one.cluster.data(), one.cluster.size());
+                cell.hidden = one.cell.hidden;
                 cell.origin = one.cell.origin;
+                if (cell.hidden) line.hasHidden = true;
             }
             s.touch(line);
         }
@@ -392,6 +402,7 @@ struct EmulatorScreen::Callbacks {
             if (left == 0 && right == s.cols_) {
                 line.wrapped = false;
                 line.clusters.clear();
+                line.hasHidden = false;
             }
             s.touch(line);
         }
@@ -737,6 +748,14 @@ void EmulatorScreen::freeze(const std::shared_ptr<Line>& row, std::int64_t index
 
 void EmulatorScreen::takeBackCells(Line& line) {
     if (!line.isFrozen || line.cells.empty()) return;
+    if (line.hasHidden) {
+        // No secret reaches the row any more: its text can show what the
+        // pause hid blank, as the transcript reads it, without its cells.
+        std::string shown;
+        ScreenText::writeShown(line, line.frozenText, shown);
+        line.frozenText = std::move(shown);
+        line.hasHidden = false;
+    }
     // Rows that left wait to be read for secrets with their cells, as many
     // as `ScreenSecrets::mostLeftRows`: as many spares serve the rows that
     // come in meanwhile.
@@ -901,10 +920,18 @@ void EmulatorScreen::releaseReadRows(std::int64_t readUpTo) {
 }
 
 std::string EmulatorScreen::text(const Line& line) {
-    if (line.isFrozen) return line.frozenText;
+    // A frozen row keeps its text with the masks made since.
+    if (line.isFrozen && (!line.hasHidden || line.cells.empty())) return line.frozenText;
     std::string out;
+    if (line.isFrozen) {
+        ScreenText::writeShown(line, line.frozenText, out);
+        return out;
+    }
     ScreenText::write(line, out);
-    return out;
+    if (!line.hasHidden) return out;
+    std::string shown;
+    ScreenText::writeShown(line, out, shown);
+    return shown;
 }
 
 

@@ -52,6 +52,17 @@ namespace corvane {
 // decided; only when a reading just now left all of it undecided (a
 // possible secret still too short to tell, drawn over and over between
 // two readings) do its oldest go, until the next reading.
+//
+// What is drawn while recording is paused stays out of the transcript,
+// whatever is drawn around it later: while `hideDrawing` is on, every cell
+// a glyph is drawn into (by the output, a repeat or the screen's own bytes)
+// is marked hidden, and rows read for the transcript (`row`) show a hidden
+// cell blank, as if nothing had been drawn there. The mark goes with the
+// cell when the engine moves it, and goes when the cell is erased or drawn
+// again with the drawing shown; marks that join a hidden base leave it
+// hidden, and marks drawn while paused hide the base they join (a cell
+// shows one glyph). Secrets are read in what the screen really shows, so a
+// secret the pause hid in part is still masked in the output kept around it.
 class EmulatorScreen final : public TranscriptScreen {
 public:
     using Cell = ScreenCell;
@@ -65,6 +76,8 @@ public:
     static constexpr int minRows = 1;
     static constexpr int maxCols = 1000;
     static constexpr int maxRows = 1000;
+    // A row's cluster index fits its cell (`ScreenCell::cluster`).
+    static_assert(maxCols + 1 < 0xFFFF);
     // Marks kept on one cell; a longer run of marks adds nothing more.
     static constexpr std::size_t maxCellChars = 16;
 
@@ -107,6 +120,9 @@ public:
     int cols() const { return cols_; }
     int rows() const { return rows_; }
     void resize(int cols, int rows);
+    // From now on what is drawn is hidden from the transcript (recording is
+    // paused), or shown again.
+    void hideDrawing(bool on) { hiding_ = on; }
 
     // Completes what the engine leaves undone for a sequence the scanner
     // found, right after the sequence was fed: it ignores clearing the
@@ -128,8 +144,9 @@ public:
     // spare storage the flood gathered goes.
     void releaseReadRows(std::int64_t readUpTo);
 
-    // Cell by cell: wide-character halves add nothing, blank cells and
-    // impossible code points a space; trailing spaces are kept.
+    // The row's text as the transcript reads it, cell by cell: wide-character
+    // halves add nothing, blank cells, hidden cells and impossible code
+    // points a space; trailing spaces are kept.
     static std::string text(const Line& line);
 
 private:
@@ -221,6 +238,7 @@ private:
     // Readings of the visible rows so far (wrapping, only ever compared).
     std::uint32_t readings_ = 1;
     bool feeding_ = false;
+    bool hiding_ = false;
     std::vector<std::shared_ptr<Line>> visible_; // reused by the reading
     // Cell storage of frozen rows, reused by new rows, and text storage of
     // trimmed rows, reused by rows to freeze.

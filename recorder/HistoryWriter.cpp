@@ -754,6 +754,7 @@ void HistoryWriter::updatePause(std::optional<double> at) {
         if (!pauseReason) return;
         if (paused) {
             paused = false;
+            processor.screen.hideDrawing(false);
             // What was shown during the pause stays out of the transcript,
             // also when it scrolls away later.
             for (auto& row : processor.assembler.skipShownRows(processor.screen, rowsAtPause))
@@ -771,6 +772,7 @@ void HistoryWriter::updatePause(std::optional<double> at) {
         rowsAtPause = processor.assembler.visibleRows(processor.screen);
     }
     paused = true;
+    processor.screen.hideDrawing(true);
     pauseReason = reason;
 }
 

@@ -33,6 +33,15 @@ namespace corvane {
 // It owns the recorder's only database connection. The terminal never waits
 // for it: a slow, busy, full or missing database makes it keep, drop or stop,
 // with marker lines in the transcript and lines in the recorder log.
+//
+// Nothing drawn while recording is paused reaches what is stored (lines,
+// tail, and so the search index and the exports), whatever later happens to
+// its row; what was shown before the pause and after the resume is stored
+// as usual. The pause keeps no raw output, and the screen hides what is
+// drawn meanwhile (`EmulatorScreen::hideDrawing`): a row that is drawn on
+// after the resume is stored with the cells the pause drew blank. A row
+// that the pause changed and nothing changes after it is not stored at all,
+// nor shown in the tail, even when it scrolls away later.
 class HistoryWriter {
 public:
     struct Configuration {

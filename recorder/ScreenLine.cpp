@@ -116,6 +116,21 @@ void write(const ScreenLine& line, std::string& out) {
     }
 }
 
+void writeShown(const ScreenLine& line, std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (const ScreenCell& cell : line.cells) {
+        const std::size_t size = std::min(textBytes(line, cell), text.size() - at);
+        if (cell.hidden)
+            out.push_back(' ');
+        else
+            out.append(text, at, size);
+        at += size;
+    }
+    out.append(text, at);
+}
+
 std::size_t cellAt(const ScreenLine& line, std::size_t byte) {
     std::size_t at = 0;
     for (std::size_t col = 0; col < line.cells.size(); ++col) {

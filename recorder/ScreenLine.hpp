@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -22,13 +23,19 @@ struct ScreenCell {
     static constexpr char32_t continuation = 0xFFFFFFFF;
 
     char32_t ch = blank;
-    std::uint32_t cluster = 0; // 1 + index into ScreenLine::clusters, or 0
+    // 1 + index into ScreenLine::clusters, or 0. A row holds fewer clusters
+    // than one more than its cells, and no row is wider than 1000 cells.
+    std::uint16_t cluster = 0;
+    // Drawn while recording was paused: the transcript reads it blank.
+    bool hidden = false;
     // The low 32 bits of 1 + the output offset of the byte that began the
     // glyph; 0 when no byte of the output drew it.
     std::uint32_t origin = 0;
 
     bool operator==(const ScreenCell&) const = default;
 };
+// A screen holds many cells: the flag takes room the cluster index left.
+static_assert(sizeof(ScreenCell) == 12);
 
 // A character drawn again (or erased) in a row, while its bytes may still
 // be masked: its origin, its column and the byte it was.
@@ -56,6 +63,9 @@ struct ScreenLine {
     // At the last reading for secrets, something was still undecided at the
     // row's end (a possible secret that may go on past it).
     bool pendingAtRead = false;
+    // Some cell may be hidden (`ScreenCell::hidden`); once the row gave back
+    // its cells, its `frozenText` shows them blank already.
+    bool hasHidden = false;
     // The screen's reading after which the row's full memory of characters
     // drawn over still held nothing to forget: until the next one, its
     // oldest go.
@@ -117,6 +127,11 @@ namespace ScreenText {
 // character halves add nothing, blank cells and impossible code points a
 // space; trailing spaces are kept.
 void write(const ScreenLine& line, std::string& out);
+// The row's text as the transcript reads it: `text`, laid out as `write`
+// lays it out (masks made since included), with each hidden cell a space,
+// the halves of a hidden wide character one each, as if nothing had been
+// drawn there. Written over `out`.
+void writeShown(const ScreenLine& line, std::string_view text, std::string& out);
 // Writes the UTF-8 form of a code point (U+FFFD for one that has none) and
 // returns the position after it.
 char* encodeUtf8(char* p, char32_t c);

@@ -497,10 +497,139 @@ TEST_F(HistoryWriterTest, PauseMarkersAroundAFullScreenProgram) {
     show("echo three\r\nthree\r\n", 3.8);
     stepAt(3.8);
     writer().finishSession();
-    EXPECT_EQ(texts(id), (std::vector<std::string>{"$ echo one", "one", "$ rec pause", "Recording paused for this terminal",
-                                                   "Recording resumed", "resumed.", "$ top", "load 1.0", "proc one",
+    // The prompt was drawn while paused: its row is stored without it.
+    EXPECT_EQ(texts(id),
+              (std::vector<std::string>{"$ echo one", "one", "$ rec pause",
+                                        "Recording paused for this terminal", "Recording resumed", "resumed.",
+                                        "$ top", "load 1.0", "proc one", "Recording paused for this terminal",
+                                        "Recording resumed", "  echo three", "three"}));
+}
+
+// A row drawn on both sides of a pause: what the pause hid reaches no line,
+// tail, search or export, whatever is drawn on the row after the resume;
+// its cells read blank, as if nothing had been drawn there.
+struct PausedRowCase {
+    const char* name;
+    std::string before; // then the pause
+    std::string during; // then the resume
+    std::string after;
+    std::vector<std::string> lines; // stored between the markers and the last prompt
+};
+
+void PrintTo(const PausedRowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HistoryWriterPausedRowTest : public HistoryWriterTest,
+                                   public ::testing::WithParamInterface<PausedRowCase> {};
+
+TEST_P(HistoryWriterPausedRowTest, ARowDrawnOnBothSidesOfAPauseKeepsOnlyWhatWasShown) {
+    const PausedRowCase& c = GetParam();
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("$ rec pause\r\n" + c.before, 0.1);
+    stepAt(0.1);
+    pauseTerminal(true, 0.2);
+    show(c.during, 0.3);
+    pauseTerminal(false, 0.4);
+    show(c.after, 0.5);
+    stepAt(1.6);
+    const std::optional<std::string> tail = sessions()[0].tail;
+    ASSERT_TRUE(tail.has_value());
+    EXPECT_EQ(tail->find("hidden"), std::string::npos) << *tail;
+    show("$ ", 1.7);
+    stepAt(1.8);
+    writer().finishSession();
+
+    std::vector<std::string> expected{"$ rec pause", "Recording paused for this terminal",
+                                      "Recording resumed"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back("$");
+    EXPECT_EQ(texts(id), expected);
+    EXPECT_TRUE(reader().search("hidden", std::nullopt, 10).empty());
+    EXPECT_EQ(TranscriptExport::plainText(sessions()[0], reader().lines(id), std::nullopt).find("hidden"),
+              std::string::npos);
+    EXPECT_EQ(rawOf(id).find("hidden"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HistoryWriterPausedRowTest,
+    ::testing::Values(
+        PausedRowCase{"BegunDuringContinuedAfter", "", "hidden-42", "Resumed.\r\n", {"         Resumed."}},
+        PausedRowCase{
+            "BegunBeforeContinuedDuringFinishedAfter", "ab", "hidden-42", "cd\r\n", {"ab         cd"}},
+        PausedRowCase{"WrappedDuring",
+                      "0123456789",
+                      "hidden-42-hidden-42",
+                      "tail\r\n",
+                      {"0123456789" + std::string(19, ' ') + "tail"}},
+        PausedRowCase{"DrawnOverInPartAfter", "", "hidden-42", "\rok\r\n", {"ok"}},
+        PausedRowCase{"MovedAlongTheRowAfter", "", "hidden-42", "\r\x1b[3@new\r\n", {"new"}},
+        PausedRowCase{"DrawnByARepeatDuring", "", "h\x1b[8b", "!\r\n", {"         !"}},
+        // A cell shows one glyph: marks drawn while paused hide the base they join.
+        PausedRowCase{"AMarkDuringJoinsABaseShownBefore", "e", "\xCC\x81", "x\r\n", {" x"}},
+        PausedRowCase{"AMarkAfterJoinsABaseHiddenDuring", "", "e", "\xCC\x81x\r\n", {" x"}},
+        PausedRowCase{
+            "WideCharactersDuring", "", "\xE4\xB8\x80\xE4\xBA\x8C", "\xE4\xB8\x89\r\n", {"    \xE4\xB8\x89"}},
+        // The row left as it was is stored as before: not at all.
+        PausedRowCase{
+            "TwoRowsDuringOneGoneOnWithAfter", "", "hidden-42\r\nhidden-43\r\n", "\x1b[2Aok\r\n\r\n", {"ok"}},
+        PausedRowCase{"ScrolledAwayLater",
+                      "",
+                      "hidden-42",
+                      "Resumed.\r\nc1\r\nc2\r\nc3\r\nc4\r\n",
+                      {"         Resumed.", "c1", "c2", "c3", "c4"}},
+        // Its first rows leave the screen while a secret going on in the
+        // rows below could still reach them.
+        PausedRowCase{"ScrolledAwayWhileItGoesOn",
+                      "0123456789",
+                      "hidden-42-hidden-42",
+                      std::string(60, 'x') + "\r\n",
+                      {"0123456789" + std::string(19, ' ') + std::string(60, 'x')}}),
+    [](const ::testing::TestParamInfo<PausedRowCase>& info) { return std::string(info.param.name); });
+
+// The screen reads secrets in what it really shows: a key the pause hid in
+// part is masked in the output kept before it.
+TEST_F(HistoryWriterTest, AKeyThePauseHidInPartIsMaskedInTheOutputKeptBeforeIt) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("$ rec pause\r\nsk-ant-api03-Ab", 0.1);
+    stepAt(0.1);
+    pauseTerminal(true, 0.2);
+    show("CdEfGhIjKlMnOpQrStUvWxYz0123456789\r\n", 0.3);
+    pauseTerminal(false, 0.4);
+    show("$ ", 0.5);
+    stepAt(6.0);
+    writer().finishSession();
+    EXPECT_EQ(rawOf(id), "$ rec pause\r\nsk-ant-********$ ");
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"$ rec pause", "Recording paused for this terminal",
+                                                   "Recording resumed", "$"}));
+}
+
+// A full-screen program that runs across a pause: what it drew meanwhile is
+// in no sample of its screen taken after the resume, nor in the tail.
+TEST_F(HistoryWriterTest, AFullScreenProgramAcrossAPauseShowsOnlyWhatItDrewOutsideIt) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("$ top\r\n\x1b[?1049h\x1b[Hload 1.0\r\nproc one\r\n", 0.1);
+    stepAt(0.1);
+    pauseTerminal(true, 0.2);
+    show("\x1b[Hload 2.0 hidden\r\nproc two\r\n", 0.3);
+    stepAt(0.3);
+    pauseTerminal(false, 0.4);
+    show("\x1b[1;18Hok\x1b[3;1Hproc three", 0.5);
+    stepAt(0.5);
+    stepAt(1.6); // sampled after a second of quiet
+    const std::optional<std::string> tail = sessions()[0].tail;
+    ASSERT_TRUE(tail.has_value());
+    EXPECT_EQ(*tail, std::string(17, ' ') + "ok\nproc three");
+    show("\x1b[?1049l$ ", 1.7);
+    stepAt(1.8);
+    writer().finishSession();
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"$ top", "load 1.0", "proc one",
                                                    "Recording paused for this terminal", "Recording resumed",
-                                                   "$ echo three", "three"}));
+                                                   std::string(17, ' ') + "ok", "proc three", "$"}));
+    EXPECT_TRUE(reader().search("hidden", std::nullopt, 10).empty());
 }
 
 TEST_F(HistoryWriterTest, TheTerminalsOwnPauseAndADisabledHistory) {
@@ -1157,13 +1286,14 @@ TEST(HistoryWriterPathsTest, AWriterThatSleepsUntilItsDutiesStoresWhatSteppingEv
     // The duties all came: the markers of the pause, seen at the flag checks
     // after 2.25 s and 4.25 s, after the rows shown before the pause; the rows
     // shown before the full-screen program
-    // (not what the pause hid), and its sample a second after its output;
+    // (not what the pause hid: the prompt before its name was drawn while
+    // paused), and its sample a second after its output;
     // the rows a wipe took (not their reprints); the secret's end masked.
     std::vector<std::pair<double, std::string>> rows;
     for (const HistoryLine& line : expected.lines) rows.emplace_back(line.offset, line.text);
     const std::vector<std::pair<double, std::string>> expectedRows{
         {3.0, "$ echo hi"}, {3.0, "hi"},     {3.0, "Recording paused"}, {5.0, "Recording resumed"},
-        {5.5, "$ top"},     {6.5, "load 1.0"}, {6.5, "proc one"},         {9.0, "$"},
+        {5.5, "  top"},     {6.5, "load 1.0"}, {6.5, "proc one"},         {9.0, "$"},
         {80.0, "$ export T=sk-ant-" + std::string(26, '*')},  {80.0, "$"}};
     EXPECT_EQ(rows, expectedRows) << ::testing::PrintToString(rows);
 }

@@ -450,6 +450,41 @@ TEST_P(ZshPauseTest, PauseMarkersStandWhereThePauseHappened) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAFullScreenProgram, ZshPauseTest, ::testing::Bool());
 
+// Output without a final newline printed right before the resume: the
+// resume's message goes on in its row, which is stored with what the pause
+// hid left blank.
+TEST_F(ZshRecorderTest, ARowBegunDuringAPauseIsStoredWithoutWhatThePauseHid) {
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    // The output differs from the command line, which is shown before the pause.
+    terminal.type(recorder + " pause; printf hidden-$((6*7))-; " + recorder +
+                  " resume; echo shown-$((6*8))\r");
+    ASSERT_TRUE(terminal.waitForText("shown-48\r\n")) << terminal.shown();
+    ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
+    exitZsh(terminal, pid);
+
+    HistoryDatabase db(database(), true);
+    const HistorySession session = onlySession(db);
+    const std::vector<HistoryLine> lines = db.lines(session.id);
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : lines)
+        texts.push_back(line.text);
+    const auto resumed = std::find(texts.begin(), texts.end(), "Recording resumed");
+    ASSERT_NE(resumed, texts.end());
+    EXPECT_EQ(
+        std::vector<std::string>(resumed, std::min(resumed + 3, texts.end())),
+        (std::vector<std::string>{"Recording resumed",
+                                  std::string(10, ' ') + std::string(Recorder::resumedMessage), "shown-48"}));
+    std::string all;
+    for (const std::string& text : texts)
+        all += text + "\n";
+    EXPECT_EQ(all.find("hidden-42"), std::string::npos) << all;
+    EXPECT_TRUE(db.search("hidden-42", std::nullopt, 10).empty());
+    EXPECT_EQ(TranscriptExport::plainText(session, lines, std::nullopt).find("hidden-42"), std::string::npos);
+    EXPECT_EQ(TranscriptExport::markdown(session, lines, std::nullopt).find("hidden-42"), std::string::npos);
+    EXPECT_EQ(rawOf(db, session.id).find("hidden-42"), std::string::npos);
+}
+
 // `corvane-rec pause` right after much output, while the recorder is still
 // relaying it (to a terminal that takes output as fast as it comes, or at
 // about 200 KB/s): what the shell prints once the command returned is never
