@@ -34,6 +34,19 @@ namespace {
 
 using Kind = HistoryLine::Kind;
 
+// A session of zsh for a writer on a real terminal, started now, numbered
+// `number` among the tests' sessions.
+HistoryDatabase::NewSession zshSession(int number) {
+    HistoryDatabase::NewSession session;
+    session.uuid = "6f1c2d3e-0000-4000-8000-00000000000" + std::to_string(number);
+    session.started = Date::now();
+    session.shell = "/bin/zsh";
+    session.cols = 80;
+    session.rows = 24;
+    session.recorderVersion = "test";
+    return session;
+}
+
 // The test's clocks, read by the writer's threads while the test moves them.
 // As time passes the wall clock and the monotonic clock move together; the
 // wall clock can also be set, as a person or a time service sets it. Until
@@ -1302,13 +1315,7 @@ TEST(HistoryWriterPathsTest, APauseFlagAppearingWhileTheShellIsSilentIsSeenWithi
     testing::TempFolder folder;
     testing::Terminal terminal;
     std::ofstream(folder / "enabled").flush();
-    HistoryDatabase::NewSession session;
-    session.uuid = "6f1c2d3e-0000-4000-8000-000000000005";
-    session.started = Date::now();
-    session.shell = "/bin/zsh";
-    session.cols = 80;
-    session.rows = 24;
-    session.recorderVersion = "test";
+    const HistoryDatabase::NewSession session = zshSession(5);
     OutputBuffer buffer(1 << 20);
     const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
                                               terminal.master(), session.started};
@@ -1376,13 +1383,7 @@ TEST(HistoryWriterPathsTest, APauseFlagIsSeenWithinAboutASecondAfterTheWallClock
     testing::TempFolder folder;
     testing::Terminal terminal;
     std::ofstream(folder / "enabled").flush();
-    HistoryDatabase::NewSession session;
-    session.uuid = "6f1c2d3e-0000-4000-8000-000000000006";
-    session.started = Date::now();
-    session.shell = "/bin/zsh";
-    session.cols = 80;
-    session.rows = 24;
-    session.recorderVersion = "test";
+    const HistoryDatabase::NewSession session = zshSession(6);
     OutputBuffer buffer(1 << 20);
     const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()},
                                               session, terminal.master(), session.started};

@@ -576,11 +576,23 @@ def second_start(j):
         panel = open_panel(j, desktop)
         j.click(panel, *HISTORY_BADGE)
         history = j.wait_window("^Corvane Session History$", "the history window")
-        j.focus(desktop)
+        # Shown, it takes the keyboard; a slow start takes it only after the
+        # click below would have, so wait for it first.
+        wait_until("the history window to have the keyboard", lambda: j.focused() == history, 20)
         # A click, as a person makes: X takes a focus request only from a
-        # program that has seen an event since the focus last moved.
-        j.click(desktop, *EMPTY_DRAWING)
-        wait_until("the Simulated desktop to have the keyboard", lambda: j.focused() == desktop, 20)
+        # program that has seen an event since the focus last moved. A slow
+        # build may not have seen the focus move yet when the click comes, and
+        # the focus then ends on the root window: click again, as a person
+        # would.
+        for attempt in range(5):
+            j.focus(desktop)
+            j.click(desktop, *EMPTY_DRAWING)
+            try:
+                wait_until("the Simulated desktop to have the keyboard", lambda: j.focused() == desktop, 4)
+                break
+            except JourneyFailure:
+                if attempt == 4:
+                    raise
 
     with j.step("start Corvane again: it says the running one was brought forward, and ends"):
         second = j.start_again()

@@ -2,6 +2,7 @@
 #include "core/base/Files.hpp"
 
 #include "core/base/tests/TempDir.hpp"
+#include "core/base/tests/Umask.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace corvane {
 namespace {
 
 using testing::TempDir;
+using testing::Umask;
 
 int errorOf(const std::function<void()>& f) {
     try {
@@ -161,18 +163,6 @@ TEST(Files, FollowingLinksEndsWhereTheChainEnds) {
     std::filesystem::create_symlink("loop", dir / "loop");
     EXPECT_EQ(errorOf([&] { followingLinks(dir / "loop"); }), ELOOP);
 }
-
-// The umask of the whole process for one scope.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t old_;
-};
 
 // Another user for what a test hands over: only root can.
 constexpr uid_t otherUser = 65534;

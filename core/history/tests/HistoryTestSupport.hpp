@@ -4,6 +4,8 @@
 // and a second, plain SQLite connection to the same file (another process's
 // view, used to inspect the file and to inject faults).
 
+#include "core/base/tests/Umask.hpp"
+
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -46,18 +48,6 @@ inline unsigned modeOf(const std::string& path) {
     if (::stat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
 }
-
-// The process's umask (the whole process's) for one scope.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t old_;
-};
 
 // Another user to hand a file or folder to, as someone else's would be:
 // only root can, so tests of it skip otherwise.
