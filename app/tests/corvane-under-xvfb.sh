@@ -10,15 +10,7 @@
 # Qt's vnc plugin.
 set -euo pipefail
 
-corvane=$1
-suppressions=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export LSAN_OPTIONS="suppressions=$suppressions"
+. "$(dirname "$0")/real-corvane.sh" "$@"
 unset QT_QPA_PLATFORM
 
 status=0

@@ -7,25 +7,8 @@
 #   no-display.sh <Corvane> <LeakSanitizer suppressions>
 set -euo pipefail
 
-corvane=$1
-export LSAN_OPTIONS="suppressions=$2"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/real-corvane.sh" "$@"
 unset DISPLAY QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
-
-fail() {
-    echo "$*" >&2
-    exit 1
-}
 
 advice="from a machine with a display, log in here with X forwarding (ssh -X you@this-machine) and start Corvane in that session."
 
@@ -51,19 +34,6 @@ refused "a DISPLAY without a server" \
 refused "a platform Qt cannot open" "Corvane needs a display: $advice" QT_QPA_PLATFORM=no-such-platform
 
 # VNC needs no display: it comes up and answers SIGUSR1 with its scene.
-trap '' USR1 TERM
-QT_QPA_PLATFORM="vnc:size=800x600:port=$((20000 + $$ % 20000))" "$corvane" --dump-scene "$work/dump.json" \
-    >"$work/vnc.out" 2>&1 &
-pid=$!
-trap - USR1 TERM
-until [ -s "$work/dump.json" ]; do
-    kill -0 "$pid" 2>/dev/null || fail "on vnc: ended early: $(cat "$work/vnc.out")"
-    kill -USR1 "$pid"
-    sleep 0.1
-done
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "on vnc: status $status: $(cat "$work/vnc.out")"
+start vnc QT_QPA_PLATFORM="vnc:size=800x600:port=$((20000 + $$ % 20000))"
+end "$started"
 echo "without a display Corvane says how to reach one and ends with status 69; vnc still starts"

@@ -11,21 +11,9 @@
 #   odd-files.sh <Corvane> <LeakSanitizer suppressions>
 set -euo pipefail
 
-corvane=$1
-export LSAN_OPTIONS="suppressions=$2"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
-       XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/real-corvane.sh" "$@"
+export QT_QPA_PLATFORM=offscreen
 umask 022
-
-fail() {
-    echo "$*" >&2
-    exit 1
-}
 
 make_odd() { # kind path
     case $1 in
@@ -46,24 +34,11 @@ done
 
 documents=(settings layouts projects closed names history)
 for kind in fifo zero huge; do
-    rm -rf "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$work/dump.json"
+    rm -rf "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
     mkdir -p "$XDG_DATA_HOME/Corvane"
     for document in "${documents[@]}"; do make_odd "$kind" "$XDG_DATA_HOME/Corvane/$document.json"; done
-    # Ignored until Corvane handles them, which it does once the documents
-    # are read: a signal before that is lost, not fatal.
-    trap '' USR1 TERM
-    "$corvane" --dump-scene "$work/dump.json" >"$work/output" 2>&1 &
-    pid=$!
-    trap - USR1 TERM
-    until [ -s "$work/dump.json" ]; do
-        kill -0 "$pid" 2>/dev/null || fail "documents of kind $kind: Corvane ended early: $(cat "$work/output")"
-        kill -USR1 "$pid"
-        sleep 0.1
-    done
-    kill -TERM "$pid"
-    status=0
-    wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || fail "documents of kind $kind: status $status: $(cat "$work/output")"
+    start "documents-$kind"
+    end "$started"
     for document in "${documents[@]}"; do
         [ -e "$XDG_DATA_HOME/Corvane/$document.json.unreadable" ] ||
             [ -L "$XDG_DATA_HOME/Corvane/$document.json.unreadable" ] ||

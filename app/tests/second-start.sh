@@ -10,45 +10,9 @@
 #   second-start.sh <Corvane> <LeakSanitizer suppressions>
 set -euo pipefail
 
-corvane=$1
-export LSAN_OPTIONS="suppressions=$2"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
-       XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/real-corvane.sh" "$@"
+export QT_QPA_PLATFORM=offscreen
 folder="$XDG_DATA_HOME/Corvane"
-
-fail() {
-    echo "$*" >&2
-    exit 1
-}
-
-# start NAME [VARIABLE=VALUE...]: a Corvane in the background, in $started,
-# once it is up: it answers SIGUSR1 by writing its scene.
-start() {
-    local name=$1
-    shift
-    # Ignored until Corvane handles them: a signal before that is lost, not fatal.
-    trap '' USR1 TERM
-    env "$@" "$corvane" --dump-scene "$work/$name.json" >"$work/$name.out" 2>"$work/$name.err" &
-    started=$!
-    trap - USR1 TERM
-    pids+=("$started")
-    until [ -s "$work/$name.json" ]; do
-        kill -0 "$started" 2>/dev/null || fail "$name ended early: $(cat "$work/$name.err")"
-        kill -USR1 "$started"
-        sleep 0.1
-    done
-}
 
 # start_again NAME RUNNING: a start that hands over to the Corvane RUNNING.
 start_again() {
@@ -65,14 +29,6 @@ told() {
         kill -0 "$3" 2>/dev/null || fail "$1 ended: $(cat "$work/$1.err")"
         sleep 0.1
     done
-}
-
-# end PID: SIGTERM, then a clean exit.
-end() {
-    kill -TERM "$1"
-    local status=0
-    wait "$1" || status=$?
-    [ "$status" -eq 0 ] || fail "Corvane $1 ended with status $status"
 }
 
 start first

@@ -1311,51 +1311,6 @@ TEST(HistoryWriterPathsTest, AWriterThatSleepsUntilItsDutiesStoresWhatSteppingEv
     EXPECT_EQ(rows, expectedRows) << ::testing::PrintToString(rows);
 }
 
-TEST(HistoryWriterPathsTest, APauseFlagAppearingWhileTheShellIsSilentIsSeenWithinAboutASecond) {
-    testing::TempFolder folder;
-    testing::Terminal terminal;
-    std::ofstream(folder / "enabled").flush();
-    const HistoryDatabase::NewSession session = zshSession(5);
-    OutputBuffer buffer(1 << 20);
-    const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
-                                              terminal.master(), session.started};
-    HistoryWriter writer(config, buffer);
-    writer.start();
-    const auto markers = [&] {
-        std::vector<HistoryLine> found;
-        try {
-            HistoryDatabase db(folder / "History.sqlite", true);
-            for (const HistorySession& row : db.sessions(std::nullopt, std::nullopt, 10))
-                for (HistoryLine& line : db.lines(row.id))
-                    if (line.kind == Kind::marker) found.push_back(std::move(line));
-        } catch (const std::exception&) {
-            // Not made yet.
-        }
-        return found;
-    };
-    ASSERT_TRUE(testing::eventually([&] {
-        try {
-            HistoryDatabase db(folder / "History.sqlite", true);
-            return db.sessions(std::nullopt, std::nullopt, 10).size() == 1;
-        } catch (const std::exception&) {
-            return false; // still being made
-        }
-    }));
-    // Past the first steps: nothing comes from the shell from here on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double flagged =
-        Date::now().timeIntervalSinceReferenceDate - session.started.timeIntervalSinceReferenceDate;
-    std::ofstream(folder / "paused").flush();
-    ASSERT_TRUE(testing::eventually([&] { return !markers().empty(); }));
-    const HistoryLine marker = markers().front();
-    EXPECT_EQ(marker.text, "Recording paused");
-    // Seen at the next check of the flags, a second at most after it
-    // appeared (with room for a loaded machine).
-    EXPECT_GE(marker.offset, flagged);
-    EXPECT_LT(marker.offset, flagged + 2.0);
-    EXPECT_TRUE(writer.finish(0, 60));
-}
-
 // The markers stored in the folder's database so far.
 std::vector<HistoryLine> storedMarkers(const testing::TempFolder& folder) {
     std::vector<HistoryLine> found;
@@ -1377,6 +1332,32 @@ bool sessionRowMade(const testing::TempFolder& folder) {
     } catch (const std::exception&) {
         return false; // still being made
     }
+}
+
+TEST(HistoryWriterPathsTest, APauseFlagAppearingWhileTheShellIsSilentIsSeenWithinAboutASecond) {
+    testing::TempFolder folder;
+    testing::Terminal terminal;
+    std::ofstream(folder / "enabled").flush();
+    const HistoryDatabase::NewSession session = zshSession(5);
+    OutputBuffer buffer(1 << 20);
+    const HistoryWriter::Configuration config{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()}, session,
+                                              terminal.master(), session.started};
+    HistoryWriter writer(config, buffer);
+    writer.start();
+    ASSERT_TRUE(testing::eventually([&] { return sessionRowMade(folder); }));
+    // Past the first steps: nothing comes from the shell from here on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double flagged =
+        Date::now().timeIntervalSinceReferenceDate - session.started.timeIntervalSinceReferenceDate;
+    std::ofstream(folder / "paused").flush();
+    ASSERT_TRUE(testing::eventually([&] { return !storedMarkers(folder).empty(); }));
+    const HistoryLine marker = storedMarkers(folder).front();
+    EXPECT_EQ(marker.text, "Recording paused");
+    // Seen at the next check of the flags, a second at most after it
+    // appeared (with room for a loaded machine).
+    EXPECT_GE(marker.offset, flagged);
+    EXPECT_LT(marker.offset, flagged + 2.0);
+    EXPECT_TRUE(writer.finish(0, 60));
 }
 
 TEST(HistoryWriterPathsTest, APauseFlagIsSeenWithinAboutASecondAfterTheWallClockWasSetBack) {

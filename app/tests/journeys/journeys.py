@@ -102,6 +102,16 @@ def open_panel(j, desktop):
     return wait_until("the panel to open", j.panels, 20)[0]
 
 
+def start_and_open_history(j):
+    """Starts Corvane and opens the history window from the panel; gives the
+    Simulated desktop window and the history window."""
+    j.start()
+    desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
+    panel = open_panel(j, desktop)
+    j.click(panel, *HISTORY_BADGE)
+    return desktop, j.wait_window("^Corvane Session History$", "the history window")
+
+
 # ---- journey 1 ----
 
 def quit_from_panel(j, desktop):
@@ -497,11 +507,7 @@ def history(j):
         second.run("echo still running here")
 
     with j.step("open the history window from the panel"):
-        j.start()
-        desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
-        panel = open_panel(j, desktop)
-        j.click(panel, *HISTORY_BADGE)
-        window = j.wait_window("^Corvane Session History$", "the history window")
+        _, window = start_and_open_history(j)
         _, _, width, height = j.geometry(window)
         check((width, height) == (980, 640), f"the history window opened at {width}×{height}")
 
@@ -571,11 +577,7 @@ def second_start(j):
     the running one is killed, a start runs again. Scene: that of the quit
     journey (two displays, four windows of Terminal and kitty)."""
     with j.step("start, open the history window, then click into the Simulated desktop"):
-        j.start()
-        desktop = j.wait_window("^Simulated desktop$", "the Simulated desktop window")
-        panel = open_panel(j, desktop)
-        j.click(panel, *HISTORY_BADGE)
-        history = j.wait_window("^Corvane Session History$", "the history window")
+        desktop, history = start_and_open_history(j)
         # Shown, it takes the keyboard; a slow start takes it only after the
         # click below would have, so wait for it first.
         wait_until("the history window to have the keyboard", lambda: j.focused() == history, 20)
