@@ -176,29 +176,59 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode)
-    : path_(std::move(path)) {
+    : path_(std::move(path)), name_(path_.filename().string()) {
     const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
+    folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) fail(errno, "can't create a temporary file for", path_);
+    create(mode);
+}
+
+AtomicFileWriter::AtomicFileWriter(int folder, std::string name, std::filesystem::path shownPath,
+                                   std::optional<mode_t> mode)
+    : path_(std::move(shownPath)), name_(std::move(name)) {
+    folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folder_ < 0) fail(errno, "can't create a temporary file for", path_);
+    create(mode);
+}
+
+void AtomicFileWriter::create(std::optional<mode_t> mode) {
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-        temporary_ = folder / ("." + path_.filename().string() + "." + randomSuffix() + ".tmp");
+        temporary_ = "." + name_ + "." + randomSuffix() + ".tmp";
         // Created with the asked mode already, so nobody can open a private
         // file in the moment before fchmod; 0666 lets the umask decide.
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
-        if (fd_ < 0 && errno != EEXIST) fail(errno, "can't create a temporary file for", path_);
+        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       mode.value_or(0666));
+        if (fd_ < 0 && errno != EEXIST) {
+            const int error = errno;
+            ::close(std::exchange(folder_, -1));
+            fail(error, "can't create a temporary file for", path_);
+        }
     }
-    if (fd_ < 0) fail(EEXIST, "can't create a temporary file for", path_);
-    if (mode && ::fchmod(fd_, *mode) != 0) failAndRemove(errno, "can't set the mode of");
+    if (fd_ < 0) {
+        ::close(std::exchange(folder_, -1));
+        fail(EEXIST, "can't create a temporary file for", path_);
+    }
+    if (mode && ::fchmod(fd_, *mode) != 0) {
+        const int error = errno;
+        ::close(std::exchange(fd_, -1));
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+        ::close(std::exchange(folder_, -1)); // no destructor runs after a constructor throws
+        fail(error, "can't set the mode of", path_);
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    ::unlink(temporary_.c_str());
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+    }
+    if (folder_ >= 0) ::close(folder_);
 }
 
 void AtomicFileWriter::failAndRemove(int error, std::string_view what) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     fail(error, what, path_);
 }
 
@@ -220,11 +250,10 @@ void AtomicFileWriter::commit() {
     if (::fsync(fd_) != 0) failAndRemove(errno, "can't flush");
     // close's own result can carry a delayed write error.
     if (::close(std::exchange(fd_, -1)) != 0) failAndRemove(errno, "can't write");
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) failAndRemove(errno, "can't replace");
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) failAndRemove(errno, "can't replace");
     // Make the rename itself durable; the new content is already in place, so
     // a failure here is not worth reporting.
-    const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 

@@ -66,6 +66,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode = std::nullopt);
+    // The same for the file `name` in the folder open as `folder` (a
+    // descriptor, kept in a copy of its own): every step goes through it,
+    // and the final name is replaced, never followed. `shownPath` names the
+    // target in errors.
+    AtomicFileWriter(int folder, std::string name, std::filesystem::path shownPath,
+                     std::optional<mode_t> mode = std::nullopt);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -76,10 +82,13 @@ public:
 
 private:
     [[noreturn]] void failAndRemove(int error, std::string_view what);
+    void create(std::optional<mode_t> mode);
 
-    std::filesystem::path path_;
-    std::filesystem::path temporary_;
-    int fd_ = -1; // -1 once committed or failed
+    std::filesystem::path path_; // as shown in errors
+    int folder_ = -1;            // the folder, opened for its path
+    std::string name_;
+    std::string temporary_;      // a name in the folder
+    int fd_ = -1;                // -1 once committed or failed
 };
 
 // Creates the folder and its missing parents, each with exactly `mode`

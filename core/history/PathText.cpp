@@ -1,11 +1,11 @@
 #include "core/history/PathText.hpp"
 
-#include <pwd.h>
+#include "core/base/DataFolder.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <vector>
+#include <stdexcept>
 
 namespace corvane::PathText {
 
@@ -53,15 +53,11 @@ std::string abbreviatingHome(std::string_view path, std::string_view home) {
 }
 
 std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr)
-        return found->pw_dir;
-    return "";
+    try {
+        return corvane::homeFolder().string();
+    } catch (const std::runtime_error&) {
+        return "";
+    }
 }
 
 void createFolders(const std::string& folder, mode_t mode) {
