@@ -345,6 +345,12 @@ bool CheckedFolder::hasUsersFile(std::string_view name) const {
     return info && S_ISREG(info->st_mode) && info->st_uid == user();
 }
 
+std::optional<struct stat> CheckedFolder::usersFile(std::string_view name) const {
+    const std::optional<struct stat> info = entry(name);
+    if (info) checkFile(*info, pathOf(name));
+    return info;
+}
+
 FileDescriptor CheckedFolder::openChecked(std::string_view name, int flags) const {
     const std::string path = pathOf(name);
     const std::optional<struct stat> before = entry(name);

@@ -138,6 +138,9 @@ public:
     std::optional<struct stat> entry(std::string_view name) const;
     // Whether a regular file of the user's is at the name.
     bool hasUsersFile(std::string_view name) const;
+    // The status of the regular file of the user's at the name; none when
+    // nothing is there. Throws Failure for anything else.
+    std::optional<struct stat> usersFile(std::string_view name) const;
     // Opens the file with `flags` (O_RDONLY, O_WRONLY or O_RDWR, with
     // O_APPEND or O_TRUNC as needed). With `createMode`, a missing file is
     // made with exactly that mode. Throws Failure: ENOENT when nothing is
