@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/CheckedFolder.hpp"
 #include "core/base/Date.hpp"
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
@@ -178,9 +179,10 @@ public:
     // on with the output; `start()` does this after opening. What is stored,
     // and in what order, is the same.
     void saveInTheBackground();
-    // Makes the history folder private (0700), opens the database and
-    // creates the session row; false (logged) when history is unavailable,
-    // false without a word when the folder is another user's.
+    // Opens the history folder (made when missing) as a CheckedFolder and
+    // makes it private (0700), checks the files in it, opens the database
+    // and creates the session row; false (logged) when history is
+    // unavailable, false without a word when the folder cannot be trusted.
     bool open();
     // One pass over the output gathered since the last.
     void step();
@@ -296,8 +298,11 @@ private:
     bool pastDue_ = false; // the last wait was for a duty already due
     std::unique_ptr<HistorySaver> saver_;
     bool storing_ = true; // false once the background saver stopped on an error
-    // The history folder is another user's: nothing is written into it.
-    std::atomic<bool> foreignFolder_{false};
+    // The history folder, once found safe (`open`): every file in it is
+    // reached through it. Until then nothing is written there, not even a
+    // log line (any thread may log).
+    std::unique_ptr<CheckedFolder> folder_;
+    std::atomic<bool> folderChecked_{false};
 };
 
 } // namespace corvane

@@ -370,7 +370,10 @@ FileDescriptor CheckedFolder::openChecked(std::string_view name, int flags) cons
 }
 
 FileDescriptor CheckedFolder::openFile(std::string_view name, int flags, std::optional<mode_t> createMode) const {
-    if (createMode) {
+    if (!createMode) return openChecked(name, flags);
+    // A file renamed away between the two tries (a log rotated by another
+    // writer) is made anew.
+    for (int attempt = 0;; ++attempt) {
         // O_EXCL never follows a link and fails on anything already there.
         FileDescriptor fd(::openat(fd_.get(), std::string(name).c_str(),
                                    flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, *createMode));
@@ -379,8 +382,12 @@ FileDescriptor CheckedFolder::openFile(std::string_view name, int flags, std::op
             return fd;
         }
         if (errno != EEXIST) fail(errno, "can't create", pathOf(name));
+        try {
+            return openChecked(name, flags);
+        } catch (const Failure& failure) {
+            if (failure.code() != std::errc::no_such_file_or_directory || attempt >= 8) throw;
+        }
     }
-    return openChecked(name, flags);
 }
 
 void CheckedFolder::makeFilePrivate(std::string_view name) const {

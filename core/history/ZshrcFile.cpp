@@ -1,5 +1,6 @@
 #include "core/history/ZshrcFile.hpp"
 
+#include "core/base/CheckedFolder.hpp"
 #include "core/base/Files.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/history/PathText.hpp"
@@ -100,24 +101,17 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-// A new file (never an existing one, never through a link) holding `data`,
-// flushed to disk. On failure nothing is left behind.
-bool createFile(const std::string& path, std::string_view data, mode_t mode) {
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
-    if (file.fd < 0) return false;
-    bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, data) && ::fsync(file.fd) == 0;
-    int closed = ::close(file.fd);
-    file.fd = -1;
-    if (!written || closed != 0) {
-        ::unlink(path.c_str());
-        return false;
+// The one-time copy of the text before the first change, in a folder of
+// the user's reached through its descriptor (made with its missing folders,
+// each 0700). Anything already at the name, a link included, counts as the
+// backup and is left as it is.
+void writeBackup(const std::string& path, std::string_view text) {
+    try {
+        const CheckedFolder folder = CheckedFolder::open(PathText::deletingLastComponent(path), {.create = true});
+        folder.createFile(PathText::lastComponent(path), text, 0600);
+    } catch (const CheckedFolder::Failure&) {
+        throw Problem::writeFailed(path);
     }
-    return true;
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 // A regular file of the user's own with its owner write bit: what they could
@@ -217,10 +211,7 @@ void update(const std::string& path, const std::optional<std::string>& backupPat
     const bool found = ::stat(target.c_str(), &info) == 0;
     if (found && !userMayChange(info)) throw Problem::writeFailed(path); // before the backup: nothing changes
 
-    if (backupPath && current && !exists(*backupPath)) {
-        PathText::createFolders(PathText::deletingLastComponent(*backupPath), 0700);
-        if (!createFile(*backupPath, old, 0600)) throw Problem::writeFailed(*backupPath);
-    }
+    if (backupPath && current) writeBackup(*backupPath, old);
 
     if (found && info.st_nlink > 1) {
         if (!rewriteInPlace(target, info, old, text)) throw Problem::writeFailed(path);
