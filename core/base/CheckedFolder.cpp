@@ -103,22 +103,6 @@ std::error_code make_error_code(TrustError error) {
     return {static_cast<int>(error), category};
 }
 
-// ---- FileDescriptor ----
-
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 // ---- Failure ----
 
 CheckedFolder::Failure::Failure(std::error_code code, std::string action, std::string path)

@@ -46,6 +46,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "core/base/Files.hpp"
+
 namespace corvane {
 
 // Why a folder or file was refused.
@@ -56,24 +58,6 @@ enum class TrustError {
     notRegularFile,  // a FIFO, device, socket or folder where a file was expected
 };
 std::error_code make_error_code(TrustError error);
-
-// An open file descriptor, closed with the object.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 // How CheckedFolder::open and CheckedFolder::folder treat folders.
 struct CheckedFolderOptions {

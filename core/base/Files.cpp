@@ -27,20 +27,6 @@ namespace {
     fail(make_error_code(error), what, path);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string randomSuffix() {
     unsigned char bytes[6] = {};
     std::size_t got = 0;
@@ -72,46 +58,8 @@ public:
     }
 };
 
-class OwnershipCategory final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "ownership"; }
-    std::string message(int condition) const override {
-        switch (static_cast<OwnershipError>(condition)) {
-        case OwnershipError::anotherUser:
-            return "belongs to another user";
-        }
-        return "unknown ownership error";
-    }
-};
-
-std::error_code errnoCode() {
-    return {errno, std::generic_category()};
-}
-
-// Opens what is at `path`; a link in its place is followed only when the
-// link is the user's own, else `foreignLink` is set and nothing is opened.
-int openFollowingOwnLink(const std::filesystem::path& path, int flags, bool& foreignLink) {
-    foreignLink = false;
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    // A link in the last place gives ELOOP, or ENOTDIR when a folder is asked for.
-    if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
-    const int error = errno;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) return -1;
-    if (!S_ISLNK(link.st_mode)) {
-        errno = error;
-        return -1;
-    }
-    if (link.st_uid != ::geteuid()) {
-        foreignLink = true;
-        errno = EPERM;
-        return -1;
-    }
-    return ::open(path.c_str(), flags | O_CLOEXEC);
-}
-
 // The rest of an open file, up to `limit` bytes; more is an error.
-std::string readAll(const Descriptor& fd, const std::filesystem::path& path, std::size_t limit) {
+std::string readAll(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t limit) {
     std::string data;
     char buffer[65536];
     for (;;) {
@@ -138,18 +86,27 @@ void checkDocument(const struct stat& st, const std::filesystem::path& path) {
 
 } // namespace
 
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
 std::error_code make_error_code(DocumentError error) {
     static const DocumentCategory category;
     return {static_cast<int>(error), category};
 }
 
-std::error_code make_error_code(OwnershipError error) {
-    static const OwnershipCategory category;
-    return {static_cast<int>(error), category};
-}
-
 std::string readFile(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(errno, "can't open", path);
     return readAll(fd, path, std::string().max_size());
 }
@@ -161,7 +118,7 @@ std::string readDocument(const std::filesystem::path& path) {
     checkDocument(st, path);
     // Without blocking, and checked again on what was opened, in case the
     // path was swapped for a FIFO in between.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) fail(errno, "can't open", path);
     if (::fstat(fd.get(), &st) != 0) fail(errno, "can't read", path);
     checkDocument(st, path);
@@ -253,7 +210,7 @@ void AtomicFileWriter::commit() {
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) failAndRemove(errno, "can't replace");
     // Make the rename itself durable; the new content is already in place, so
     // a failure here is not worth reporting.
-    Descriptor dir(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -273,48 +230,6 @@ void createFolders(const std::filesystem::path& folder, mode_t mode) {
     }
     // mkdir's mode is narrowed by the umask.
     ::chmod(folder.c_str(), mode);
-}
-
-std::error_code makeFolderPrivate(const std::filesystem::path& folder) {
-    bool foreignLink = false;
-    Descriptor fd(openFollowingOwnLink(folder, O_RDONLY | O_DIRECTORY, foreignLink));
-    if (foreignLink) return OwnershipError::anotherUser;
-    if (fd.get() < 0) return errnoCode();
-    // Checked and changed on what was opened, not on the path.
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return errnoCode();
-    if (st.st_uid != ::geteuid()) return OwnershipError::anotherUser;
-    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) return errnoCode();
-    return {};
-}
-
-std::error_code createPrivateFile(const std::filesystem::path& path) {
-    // O_EXCL never follows a link, and fails on anything already there.
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return errnoCode();
-    // The umask can only have taken bits away: this gives back the owner's.
-    ::fchmod(fd.get(), 0600);
-    return {};
-}
-
-void makeFilePrivate(const std::filesystem::path& path) {
-    const uid_t user = ::geteuid();
-    auto needsChange = [user](const struct stat& st) {
-        return S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 07777) != 0600;
-    };
-    // Looked at before opening: opening a device or a FIFO can itself do
-    // something.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !needsChange(st)) return;
-    bool foreignLink = false;
-    Descriptor fd(openFollowingOwnLink(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, foreignLink));
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !needsChange(st)) return;
-    ::fchmod(fd.get(), 0600);
-}
-
-bool belongsToAnotherUser(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid();
 }
 
 std::filesystem::path followingLinks(const std::filesystem::path& path) {

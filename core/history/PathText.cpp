@@ -2,9 +2,6 @@
 
 #include "core/base/DataFolder.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 namespace corvane::PathText {
@@ -58,15 +55,6 @@ std::string homeFolder() {
     } catch (const std::runtime_error&) {
         return "";
     }
-}
-
-void createFolders(const std::string& folder, mode_t mode) {
-    if (folder.empty() || folder == "/") return;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) return;
-    createFolders(deletingLastComponent(folder), mode);
-    // mkdir's mode is narrowed by the umask.
-    if (::mkdir(folder.c_str(), mode) == 0) ::chmod(folder.c_str(), mode);
 }
 
 } // namespace corvane::PathText
