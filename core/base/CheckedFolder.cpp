@@ -84,18 +84,6 @@ void checkFile(const struct stat& info, const std::string& path) {
     if (info.st_uid != user()) refuse(TrustError::anotherUser, path);
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 std::error_code make_error_code(TrustError error) {

@@ -100,6 +100,18 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     return *this;
 }
 
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 std::error_code make_error_code(DocumentError error) {
     static const DocumentCategory category;
     return {static_cast<int>(error), category};
@@ -191,15 +203,7 @@ void AtomicFileWriter::failAndRemove(int error, std::string_view what) {
 
 void AtomicFileWriter::write(std::string_view data) {
     if (fd_ < 0) fail(EBADF, "can't write", path_);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failAndRemove(errno, "can't write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!writeAll(fd_, data)) failAndRemove(errno, "can't write");
 }
 
 void AtomicFileWriter::commit() {

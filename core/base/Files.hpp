@@ -42,6 +42,10 @@ private:
     int fd_ = -1;
 };
 
+// Writes all of `data` to the descriptor, going on after interruptions and
+// short writes; false (errno set) on a failure.
+bool writeAll(int fd, std::string_view data);
+
 // Documents are kilobytes; a larger one is refused before it is read.
 inline constexpr std::size_t maxDocumentBytes = std::size_t{16} << 20;
 

@@ -82,25 +82,6 @@ std::optional<std::string> resolve(std::string_view path) {
     return resolved.empty() ? "/" : resolved;
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // The one-time copy of the text before the first change, in a folder of
 // the user's reached through its descriptor (made with its missing folders,
 // each 0700). Anything already at the name, a link included, counts as the
@@ -132,20 +113,20 @@ bool overwrite(int fd, std::string_view text) {
 // text back as far as it can.
 bool rewriteInPlace(const std::string& path, const struct stat& checked, std::string_view old,
                     std::string_view text) {
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
-    if (file.fd < 0 || ::fstat(file.fd, &opened) != 0) return false;
+    if (file.get() < 0 || ::fstat(file.get(), &opened) != 0) return false;
     // Replaced since it was checked: not the file that was backed up.
     if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) return false;
     if (text.size() > static_cast<std::size_t>(opened.st_size)) {
-        const int reserved = ::posix_fallocate(file.fd, 0, static_cast<off_t>(text.size()));
+        const int reserved = ::posix_fallocate(file.get(), 0, static_cast<off_t>(text.size()));
         if (reserved != 0 && reserved != EOPNOTSUPP) {
-            ::ftruncate(file.fd, opened.st_size); // a partial reservation may have grown it
+            ::ftruncate(file.get(), opened.st_size); // a partial reservation may have grown it
             return false;
         }
     }
-    if (overwrite(file.fd, text)) return true;
-    overwrite(file.fd, old);
+    if (overwrite(file.get(), text)) return true;
+    overwrite(file.get(), old);
     return false;
 }
 

@@ -142,6 +142,21 @@ std::function<void(Child&)> lockingOnly(const std::filesystem::path& folder) {
     };
 }
 
+// In a child: takes the folder's lock by hand and binds a socket in the
+// holder's place, as a process that is not this Corvane could; the socket,
+// or -1 when it cannot.
+int lockedAndBound(const std::filesystem::path& folder) {
+    const int lock = ::open((folder / InstanceGuard::lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (folder / InstanceGuard::socketName).c_str());
+    ::unlink(address.sun_path);
+    if (::flock(lock, LOCK_EX) != 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return -1;
+    return fd;
+}
+
 // 0 when a connection to the socket at `path` is made, else why not.
 int connectTo(const std::filesystem::path& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -249,17 +264,8 @@ TEST(InstanceGuard, AHolderThatAnswersSomethingElseIsAskedOnceAndReportedAsSuch)
     for (const Case& c : {Case{"no\n", "\"no\\n\""}, Case{"\x01k", "\"\\x01k\""}}) {
         SCOPED_TRACE(c.shown);
         Child holder([&](Child& child) {
-            const int lock =
-                ::open((folder / InstanceGuard::lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s",
-                          (folder / InstanceGuard::socketName).c_str());
-            ::unlink(address.sun_path);
-            if (::flock(lock, LOCK_EX) != 0 ||
-                ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0)
-                return child.say("not ready");
+            const int fd = lockedAndBound(folder);
+            if (fd < 0 || ::listen(fd, 64) != 0) return child.say("not ready");
             child.say("ready");
             // Each connection is answered and counted; the count goes out
             // once the test has made the file "count".
@@ -402,16 +408,8 @@ TEST(InstanceGuard, AnotherUsersProcessOrFolderIsNeitherAnsweredNorTrusted) {
     const auto folder = dir / "mine";
     std::filesystem::create_directories(folder);
     Child impostor([&](Child& child) {
-        const int lock =
-            ::open((folder / InstanceGuard::lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s",
-                      (folder / InstanceGuard::socketName).c_str());
-        if (::flock(lock, LOCK_EX) != 0 ||
-            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::setgid(gid) != 0 ||
-            ::setuid(uid) != 0 || ::listen(fd, 4) != 0)
+        const int fd = lockedAndBound(folder);
+        if (fd < 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::listen(fd, 4) != 0)
             return child.say("not ready");
         child.say("ready");
         for (;;) {
