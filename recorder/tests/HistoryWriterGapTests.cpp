@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/history/tests/HistoryTestSupport.hpp"
+#include "recorder/GapMarkers.hpp"
 #include "recorder/HistoryWriter.hpp"
 
 namespace corvane {
@@ -35,6 +36,13 @@ std::string numbered(long n) {
     char text[80];
     std::snprintf(text, sizeof text, "line %07ld ........................................", n);
     return text;
+}
+
+std::vector<std::string> textsOf(const std::vector<HistoryLine>& lines) {
+    std::vector<std::string> texts;
+    for (const HistoryLine& line : lines)
+        texts.push_back(line.text);
+    return texts;
 }
 
 // Which lines stand, line after line: a gap marker right after the same
@@ -82,7 +90,7 @@ class HistoryWriterGapTest : public ::testing::Test {
 protected:
     // A writer of a session of `cols` by `rows` whose buffer holds `capacity`
     // bytes a batch, storing in the background as the recorder does.
-    HistoryWriter& start(std::size_t capacity, std::int64_t cols, std::int64_t rows) {
+    void start(std::size_t capacity, std::int64_t cols, std::int64_t rows) {
         buffer_ = std::make_unique<OutputBuffer>(capacity);
         HistoryDatabase::NewSession session;
         session.uuid = "6f1c2d3e-0000-4000-8000-000000000055";
@@ -98,7 +106,6 @@ protected:
             *buffer_, [this] { return Date{begin_.timeIntervalSinceReferenceDate + seconds_.load()}; });
         EXPECT_TRUE(writer_->open());
         writer_->saveInTheBackground();
-        return *writer_;
     }
 
     // Output the relay read `seconds` after the start; false when refused.
@@ -113,6 +120,12 @@ protected:
     void stepAt(double seconds) {
         seconds_ = seconds;
         writer_->step();
+    }
+    // The long line being printed ends, then a line "end", then the session.
+    std::vector<std::string> endLongLine(double seconds) {
+        EXPECT_TRUE(show("\r\nend\r\n", seconds));
+        stepAt(seconds);
+        return textsOf(finish(seconds + 1));
     }
     // Ends the session and reads back what it stored.
     std::vector<HistoryLine> finish(double seconds) {
@@ -134,13 +147,6 @@ private:
     std::unique_ptr<OutputBuffer> buffer_;
     std::unique_ptr<HistoryWriter> writer_;
 };
-
-std::vector<std::string> textsOf(const std::vector<HistoryLine>& lines) {
-    std::vector<std::string> texts;
-    for (const HistoryLine& line : lines)
-        texts.push_back(line.text);
-    return texts;
-}
 
 // The first place where the stored texts differ from the expected ones, with
 // a few lines around it; empty when they are the same.
@@ -182,9 +188,9 @@ TEST_F(HistoryWriterGapTest, EveryGapInAFloodHasOneMarkerWhereItIs) {
     for (int batch = 0; batch < 60; ++batch) {
         std::size_t gapsInBatch = 0;
         for (int piece = 0; piece < 30; ++piece) {
-            // Now and then a piece that no batch can hold.
-            const long count =
-                sizes() % 16 == 0 ? static_cast<long>(capacity / 50) : 1 + static_cast<long>(sizes() % 60);
+            // Now and then a piece that no batch can hold (a line takes 55 bytes).
+            const long count = sizes() % 16 == 0 ? static_cast<long>(capacity / 55 + 1)
+                                                 : 1 + static_cast<long>(sizes() % 60);
             std::string text;
             for (long n = next; n < next + count; ++n)
                 text += numbered(n) + "\r\n";
@@ -218,6 +224,19 @@ TEST_F(HistoryWriterGapTest, EveryGapInAFloodHasOneMarkerWhereItIs) {
     EXPECT_EQ(firstDifference(stored, expected), "");
 }
 
+// `first`, then what is left of a long line (of `body`'s characters), then
+// "end": one marker stands where the line's first rows are missing.
+void expectOneMarkerBeforeWhatIsLeft(const std::vector<std::string>& stored, const std::string& first,
+                                     const char* body) {
+    ASSERT_GE(stored.size(), 4u) << firstDifference(stored, {first, tooFast, "…", "end"});
+    EXPECT_EQ(stored[0], first);
+    EXPECT_EQ(stored[1], tooFast);
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), tooFast), 1);
+    for (std::size_t k = 2; k + 1 < stored.size(); ++k)
+        EXPECT_EQ(stored[k].find_first_not_of(body), std::string::npos) << stored[k];
+    EXPECT_EQ(stored.back(), "end");
+}
+
 // One line far longer than the scrollback holds: its first rows are gone
 // before the line ends and can be read. One marker stands where they are
 // missing, before what is left of the line, however many readings found
@@ -232,20 +251,17 @@ TEST_F(HistoryWriterGapTest, ALineLongerThanTheScrollbackHasOneMarkerBeforeWhatI
         ASSERT_TRUE(show(std::string(1 << 16, 'x'), t));
         stepAt(t);
     }
-    ASSERT_TRUE(show("\r\nend\r\n", t + 0.1));
-    stepAt(t + 0.1);
-    const std::vector<std::string> stored = textsOf(finish(t + 1));
-    ASSERT_EQ(stored.size(), 4u) << firstDifference(stored, {"start", tooFast, "x…", "end"});
-    EXPECT_EQ(stored[0], "start");
-    EXPECT_EQ(stored[1], tooFast);
-    EXPECT_EQ(stored[2].find_first_not_of('x'), std::string::npos);
+    const std::vector<std::string> stored = endLongLine(t + 0.1);
+    expectOneMarkerBeforeWhatIsLeft(stored, "start", "x");
+    ASSERT_EQ(stored.size(), 4u);
     EXPECT_GE(stored[2].size(), 20u * 19000u) << "what the scrollback still held of it";
-    EXPECT_EQ(stored[3], "end");
 }
 
 // A storm of resizes while a long line is printed: at a few columns the
 // line takes more rows than the scrollback holds (at the 80 it started with
-// it would not). Its first rows are one gap, with one marker.
+// it would not). Its first rows are one gap, with one marker. The cells a
+// narrower screen cut off are gone with the screen's cells, as on any
+// terminal without reflow: what is left of the line is letters and blanks.
 TEST_F(HistoryWriterGapTest, AResizeStormThatPushesALongLineOutOfTheScrollbackLeavesOneMarker) {
     start(4 << 20, 80, 24);
     ASSERT_TRUE(show("go\r\n", 0.1)); // narrow enough for the storm's screens
@@ -257,18 +273,7 @@ TEST_F(HistoryWriterGapTest, AResizeStormThatPushesALongLineOutOfTheScrollbackLe
         if (k % 20 == 19) stepAt(t);
     }
     resize(t + 0.1, 80, 24);
-    ASSERT_TRUE(show("\r\nend\r\n", t + 0.1));
-    stepAt(t + 0.1);
-    const std::vector<std::string> stored = textsOf(finish(t + 1));
-    ASSERT_GE(stored.size(), 4u) << firstDifference(stored, {"go", tooFast, "y…", "end"});
-    EXPECT_EQ(stored[0], "go");
-    EXPECT_EQ(stored[1], tooFast);
-    EXPECT_EQ(std::count(stored.begin(), stored.end(), tooFast), 1);
-    // What is left of the line (the cells a narrower screen cut off are
-    // gone with the screen's cells, as on any terminal without reflow).
-    for (std::size_t k = 2; k + 1 < stored.size(); ++k)
-        EXPECT_EQ(stored[k].find_first_not_of("y "), std::string::npos) << stored[k];
-    EXPECT_EQ(stored.back(), "end");
+    expectOneMarkerBeforeWhatIsLeft(endLongLine(t + 0.1), "go", "y ");
 }
 
 } // namespace
