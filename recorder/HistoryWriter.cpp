@@ -398,12 +398,6 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             }
         }
     }
-
-    // A refusal that found the event list full is told at the end.
-    if (batch.dropped && std::none_of(batch.events.begin(), batch.events.end(), [](const OutputBuffer::ChunkEvent& event) {
-            return event.asRefused() != nullptr;
-        }))
-        addMarkerAfterShownLines(tooFastMarker, std::nullopt);
 }
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
@@ -489,6 +483,7 @@ std::size_t HistoryWriter::heldBytes() {
 
 void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at) {
     for (TranscriptAssembler::Line& line : assembled) {
+        if (!gaps_.keeps(line.kind, line.text)) continue;
         const double offset = at ? *at : offsetNow();
         // Valid text is masked later, off this thread when saves are stored
         // in the background; other text is also repaired, which may change
@@ -510,6 +505,7 @@ void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, s
 }
 
 void HistoryWriter::addMarker(std::string_view text, std::optional<double> at) {
+    if (!gaps_.keeps(HistoryLine::Kind::marker, text)) return;
     lines.push_back({at ? *at : offsetNow(), HistoryLine::Kind::marker, std::string(text)});
 }
 
@@ -592,8 +588,9 @@ void HistoryWriter::save(bool force) {
     } catch (const HistoryDatabase::Failure& failure) {
         if (failure.isBusy()) {
             if (!busySince) busySince = monotonicNow();
-            if (since(*busySince) < busyLimit && raw.size() <= busyKeepBytes) return;
-            log("database busy for over a minute; dropping " + std::to_string(raw.size()) + " bytes");
+            const bool busyTooLong = since(*busySince) >= busyLimit;
+            if (!busyTooLong && raw.size() <= busyKeepBytes) return;
+            log(HistorySaver::busyDropMessage(busyTooLong, static_cast<std::int64_t>(raw.size())));
             busySince.reset();
             settle(raw.size());
             clearBatch();

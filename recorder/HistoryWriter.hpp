@@ -21,6 +21,7 @@
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
+#include "recorder/GapMarkers.hpp"
 #include "recorder/HistorySaver.hpp"
 #include "recorder/OutputBuffer.hpp"
 #include "recorder/TranscriptProcessor.hpp"
@@ -61,7 +62,7 @@ public:
 
     // Fixed texts of marker lines.
     static constexpr std::string_view tooFastMarker = TranscriptProcessor::tooFastMarker;
-    static constexpr std::string_view notSavedMarker = "Some output couldn't be saved";
+    static constexpr std::string_view notSavedMarker = GapMarkers::notSaved;
     static constexpr std::string_view sizeLimitMarker =
         "Recording stopped: this session reached its size limit (the terminal keeps working)";
     static constexpr std::string_view resumedMarker = "Recording resumed";
@@ -251,7 +252,8 @@ private:
     double outputClockNow() const { return monotonicNow() - monotonicStart_; }
     double since(double then) const { return monotonicNow() - then; }
     bool keeping() const { return !paused && !truncated; }
-    // The batch's events in order: resizes, this terminal's pauses, and output.
+    // The batch's events in order: resizes, this terminal's pauses, output,
+    // and the gaps where output was refused (a marker each).
     void consumeBatch(OutputBuffer::Batch& batch);
     // One piece of an output event: into the emulator, and kept unless paused.
     void consumeOutput(std::span<std::uint8_t> chunk, double time);
@@ -290,6 +292,8 @@ private:
     std::uint64_t tailVersion_ = static_cast<std::uint64_t>(-1);
     std::optional<std::string> tail_; // the masked tail of that screen, once asked for
     std::int64_t takenSinceRelease_ = 0;
+    // One marker per gap in the lines kept.
+    GapMarkers gaps_;
     // A flood's memory went back while output still came: what came after
     // goes back too, once the output stops.
     bool releaseTail_ = false;
