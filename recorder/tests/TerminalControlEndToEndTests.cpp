@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -233,6 +233,30 @@ TEST_F(RecordedTerminalControlTest, CommandsSucceedOnlyWhenEveryRecorderAnswers)
     EXPECT_EQ(status(terminal), std::pair(Status::recorded, std::string("0")));
     terminal.type("exit\r");
     EXPECT_TRUE(terminal.waitForText("ended"));
+    EXPECT_EQ(testing::waitExit(pid), 0);
+}
+
+// The recorder inside does not answer: a pause still reaches the one
+// outside it, a resume does not (what the silent one may still relay from
+// its pause would be stored).
+TEST_F(RecordedTerminalControlTest, APauseGoesPastARecorderThatDoesNotAnswerAndAResumeStopsThere) {
+    const std::string silent = folder / "bin/corvane-rec";
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::copy_file("/bin/sh", silent);
+    Terminal terminal;
+    const pid_t pid = start(terminal, recordZsh(history("History")));
+    const auto throughSilent = [&](const std::string& command) {
+        return silent + " -c 'trap \"\" USR1 USR2 URG; CORVANE_REC_PID=$$ " + recorderProgram + " " + command +
+               "; echo code-$?'";
+    };
+
+    run(terminal, throughSilent("pause"), std::string(Recorder::pauseUnanswered) + "\r\ncode-1");
+    EXPECT_EQ(status(terminal), std::pair(Status::notRecorded, std::string("0")));
+    run(terminal, throughSilent("resume"), std::string(Recorder::resumeUnanswered) + "\r\ncode-1");
+    EXPECT_EQ(status(terminal), std::pair(Status::notRecorded, std::string("0")));
+    run(terminal, recorderProgram + " resume", std::string(Recorder::resumedMessage));
+    EXPECT_EQ(status(terminal), std::pair(Status::recorded, std::string("0")));
+    terminal.type("exit\r");
     EXPECT_EQ(testing::waitExit(pid), 0);
 }
 
