@@ -20,6 +20,7 @@
 #include "recorder/ProcessNames.hpp"
 #include "recorder/RecorderLog.hpp"
 #include "recorder/SpareMemory.hpp"
+#include "recorder/TerminalControl.hpp"
 #include "recorder/ThreadPriority.hpp"
 
 namespace corvane {
@@ -124,6 +125,14 @@ std::int64_t HistoryWriter::unsavedBytes() {
     return buffer.acceptedBytes() - settled_.load();
 }
 
+bool HistoryWriter::storesOutput() const {
+    return available_.load() && !pausedForAllTerminals();
+}
+
+bool HistoryWriter::pausedForAllTerminals() const {
+    return exists(config.paths.pausedFlag()) || !exists(config.paths.enabledFlag());
+}
+
 bool HistoryWriter::finishWasRequested() {
     std::lock_guard guard(finishLock);
     return finishRequested;
@@ -144,10 +153,12 @@ void HistoryWriter::run() {
     // only interrupt the database's system calls.
     sigset_t handled;
     sigemptyset(&handled);
-    for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM}) sigaddset(&handled, signal);
+    for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, TerminalControl::statusSignal})
+        sigaddset(&handled, signal);
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
     if (!open()) {
+        available_.store(false);
         while (!finishWasRequested()) {
             const auto taken = SteadyClock::now();
             settle(buffer.take().bytes.size());
@@ -163,6 +174,7 @@ void HistoryWriter::run() {
         const auto started = SteadyClock::now();
         const bool finishing = finishWasRequested();
         step();
+        available_.store(db && sessionID && storing_ && !truncated);
         if (finishing) {
             finishSession();
             break;
@@ -740,7 +752,7 @@ void HistoryWriter::updatePause(std::optional<double> at) {
     readExcludeFile();
 
     std::optional<std::string> reason;
-    if (exists(config.paths.pausedFlag()) || !exists(config.paths.enabledFlag()))
+    if (pausedForAllTerminals())
         reason = std::string(pausedReason);
     else if (terminalPaused)
         reason = std::string(terminalPausedReason);

@@ -111,6 +111,14 @@ public:
     // nor deliberately left out (paused, or dropped with a marker or a log
     // line) yet.
     std::int64_t unsavedBytes();
+    // Any thread: whether output is stored now, this terminal's own pause
+    // aside (the relay loop knows that one before the writer reaches it in
+    // the output): not once history turned out unavailable or recording
+    // stopped (an error, the size limit), nor while all terminals are paused.
+    bool storesOutput() const;
+    // The history folder's flags pause every terminal: `paused` is there, or
+    // `enabled` is not.
+    bool pausedForAllTerminals() const;
 
     Configuration config;
     OutputBuffer& buffer;
@@ -302,6 +310,9 @@ private:
     bool storing_ = true; // false once the background saver stopped on an error
     // The history folder is another user's: nothing is written into it.
     std::atomic<bool> foreignFolder_{false};
+    // False once nothing more can be stored: history unavailable, recording
+    // stopped. Told after each step.
+    std::atomic<bool> available_{true};
 };
 
 } // namespace corvane

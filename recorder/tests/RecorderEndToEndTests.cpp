@@ -26,43 +26,23 @@
 #include "recorder/HistoryWriter.hpp"
 #include "recorder/Recorder.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/RecordedShell.hpp"
 #include "recorder/tests/SecretLeaks.hpp"
+#include "recorder/tests/StoredHistory.hpp"
 
 namespace corvane {
 namespace {
 
+using testing::atPrompt;
+using testing::baseEnvironment;
 using testing::pointers;
+using testing::rawOf;
 using testing::spawnOn;
 using testing::Terminal;
+using testing::waitExit;
+using testing::zshPath;
 
-const std::string recorder = std::string(CORVANE_BIN_DIR) + "/corvane-rec";
-
-std::string zshPath() {
-    for (const char* path : {"/usr/bin/zsh", "/bin/zsh"})
-        if (access(path, X_OK) == 0) return path;
-    return "zsh";
-}
-
-// A small clean environment, so nothing of the machine's own shell leaks in.
-std::vector<std::string> baseEnvironment(const std::string& home) {
-    return {"HOME=" + home, "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "SHELL=" + zshPath(),
-            "TERM_PROGRAM=e2e-term"};
-}
-
-// Waits for the process and returns its status as a shell reports it.
-std::optional<int> waitExit(pid_t pid, std::chrono::seconds limit = testing::deadline) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        if (done < 0) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return std::nullopt;
-}
+const std::string recorder = testing::recorderProgram;
 
 struct Ran {
     int code = -1;
@@ -148,14 +128,6 @@ protected:
             if (line.text == text) return true;
         return false;
     }
-    static std::string rawOf(HistoryDatabase& db, std::int64_t session) {
-        std::string all;
-        for (const HistoryChunk& chunk : db.chunks(session)) {
-            const std::vector<std::uint8_t> bytes = ChunkCodec::decompress(chunk.data, chunk.rawLength);
-            all.append(bytes.begin(), bytes.end());
-        }
-        return all;
-    }
 
     testing::TempFolder folder;
 };
@@ -168,12 +140,6 @@ void typeKeys(Terminal& terminal, const std::string& text) {
         terminal.type(std::string(1, c));
         terminal.waitFor([&](const std::string& shown) { return shown.size() > before; }, std::chrono::seconds(10));
     }
-}
-
-// Whether the shell waits at its prompt ("%# ": "# " for the superuser).
-bool atPrompt(const std::string& shown) {
-    const std::string text = testing::withoutControls(shown);
-    return text.ends_with("% ") || text.ends_with("# ");
 }
 
 // A default zsh without start-up files, its prompt "%# ", recorded.
