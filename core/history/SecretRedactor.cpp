@@ -17,8 +17,19 @@ constexpr bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 constexpr bool isUpper(std::uint8_t b) { return b >= 'A' && b <= 'Z'; }
 constexpr bool isLower(std::uint8_t b) { return b >= 'a' && b <= 'z'; }
 constexpr bool isAlnum(std::uint8_t b) { return isDigit(b) || isUpper(b) || isLower(b); }
-// The characters of a key block's body (base64).
-constexpr bool isKeyByte(std::uint8_t b) { return isAlnum(b) || b == '+' || b == '/' || b == '='; }
+// What a byte is in a key block: a key byte (base64, or a mask made
+// already), and a letter among those (a mask counts as one).
+enum : std::uint8_t { keyByte = 1, keyLetter = 2 };
+constexpr std::array<std::uint8_t, 256> keyByteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (isAlnum(byte) || byte == '+' || byte == '/' || byte == '=' || byte == SecretRedactor::mask)
+            classes[byte] |= keyByte;
+        if (isUpper(byte) || isLower(byte) || byte == SecretRedactor::mask) classes[byte] |= keyLetter;
+    }
+    return classes;
+}();
 
 bool standsAt(std::span<const std::uint8_t> buffer, std::size_t i, std::string_view text) {
     if (i > buffer.size() || buffer.size() - i < text.size()) return false;
@@ -211,13 +222,35 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
         }
         i = nextCandidate(buffer, i);
         if (i == n) break;
-        if (opensKeyBlock(buffer, i)) continue;
-        if (!prefixStarts[buffer[i]] || (i != 0 && isWordByte(buffer[i - 1]))) {
+        const std::uint8_t b = buffer[i];
+        if (b == '-' && opensKeyBlock(buffer, i)) continue;
+
+        if (!prefixStarts[b] || (i != 0 && isWordByte(buffer[i - 1]))) {
             ++i;
             continue;
         }
-        i = readToken(buffer, i);
-        if (pendingPattern_) return;
+
+        bool matched = false;
+        for (std::uint32_t set = patternsStartingWith[b]; set != 0; set &= set - 1) {
+            const auto p = static_cast<std::size_t>(std::countr_zero(set));
+            const Pattern& pattern = patterns[p];
+            if (!standsAt(buffer, i, pattern.prefix)) continue;
+            const std::size_t bodyStart = i + pattern.prefix.size();
+            std::size_t e = bodyStart;
+            while (e < n && (inBody(pattern.body, buffer[e]) || buffer[e] == mask)) ++e;
+            if (static_cast<std::int64_t>(e - bodyStart) < pattern.minimum) continue;
+            const std::size_t from = std::min(e, bodyStart + static_cast<std::size_t>(pattern.keep));
+            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(e), mask);
+            if (e == n) {
+                pendingPattern_ = p;
+                return;
+            }
+            i = e;
+            matched = true;
+            break;
+        }
+        if (!matched) ++i;
     }
 
     if (!inPrivateKey_) {
@@ -232,7 +265,7 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
 
 bool SecretRedactor::opensKeyBlock(std::span<const std::uint8_t> buffer, std::size_t& i) {
     const std::size_t n = buffer.size();
-    if (buffer[i] != '-' || !standsAt(buffer, i, beginKey) || i + beginKey.size() >= n) return false;
+    if (!standsAt(buffer, i, beginKey) || i + beginKey.size() >= n) return false;
     const std::size_t end = std::min(i + markerReach, n);
     for (std::size_t j = i + beginKey.size(); j < end; ++j) {
         if (buffer[j] == '\n') return false;
@@ -247,25 +280,6 @@ bool SecretRedactor::opensKeyBlock(std::span<const std::uint8_t> buffer, std::si
         }
     }
     return false;
-}
-
-std::size_t SecretRedactor::readToken(std::span<std::uint8_t> buffer, std::size_t i) {
-    const std::size_t n = buffer.size();
-    for (std::uint32_t set = patternsStartingWith[buffer[i]]; set != 0; set &= set - 1) {
-        const auto p = static_cast<std::size_t>(std::countr_zero(set));
-        const Pattern& pattern = patterns[p];
-        if (!standsAt(buffer, i, pattern.prefix)) continue;
-        const std::size_t bodyStart = i + pattern.prefix.size();
-        std::size_t e = bodyStart;
-        while (e < n && (inBody(pattern.body, buffer[e]) || buffer[e] == mask)) ++e;
-        if (static_cast<std::int64_t>(e - bodyStart) < pattern.minimum) continue;
-        const std::size_t from = std::min(e, bodyStart + static_cast<std::size_t>(pattern.keep));
-        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from), buffer.begin() + static_cast<std::ptrdiff_t>(e),
-                  mask);
-        if (e == n) pendingPattern_ = p;
-        return e;
-    }
-    return i + 1;
 }
 
 std::size_t SecretRedactor::readKeyBlock(std::span<std::uint8_t> buffer, std::size_t i) {
@@ -290,10 +304,17 @@ std::size_t SecretRedactor::readKeyBlock(std::span<std::uint8_t> buffer, std::si
             return i;
         }
         const bool escape = std::exchange(afterBackslash_, false) && (b == 'n' || b == 'r' || b == 't');
-        if (!escape && (isKeyByte(b) || b == mask)) {
-            buffer[i] = mask;
-            ++privateKeyBytes_;
-            keyLine_.keyByte(isUpper(b) || isLower(b) || b == mask);
+        if (!escape && (keyByteClasses[b] & keyByte) != 0) {
+            // The whole run at once.
+            std::uint8_t classes = 0;
+            std::size_t e = i;
+            for (; e < n && (keyByteClasses[buffer[e]] & keyByte) != 0; ++e) {
+                classes |= keyByteClasses[buffer[e]];
+                buffer[e] = mask;
+            }
+            privateKeyBytes_ += static_cast<std::int64_t>(e - i);
+            keyLine_.keyBytes(static_cast<std::int64_t>(e - i), (classes & keyLetter) != 0);
+            i = e - 1;
             continue;
         }
         if (privateKeyBytes_ >= keyBlockLimit) {
@@ -317,9 +338,9 @@ std::size_t SecretRedactor::readKeyBlock(std::span<std::uint8_t> buffer, std::si
     return n;
 }
 
-void SecretRedactor::KeyLine::keyByte(bool letter) {
+void SecretRedactor::KeyLine::keyBytes(std::int64_t count, bool letter) {
     if (run_ == 0) wordBefore_ = blanksAfterWord_;
-    ++run_;
+    run_ += count;
     if (letter && wordBefore_) words_ = true;
     runHasLetter_ = runHasLetter_ || letter;
     longRun_ = longRun_ || run_ >= longKeyRun;

@@ -77,11 +77,16 @@ public:
     // read again counts as one) and every other byte passes as it is: line
     // breaks, blanks, colour sequences, and whatever a program writes around
     // the key's lines (a quote or comment mark, a line number, a file name,
-    // the quotes and escapes of a string, box drawing). A line of the block
+    // the quotes and escapes of a string, box drawing). Such characters that
+    // are key bytes are masked with the body: "//" and "+" become "**" and
+    // "*", as the digits of a line number always did. A line of the block
     // ends at a line feed or carriage return, or at one written as "\n" or
-    // "\r" after any number of backslashes (a string, or a string quoted in
-    // a string); "\t" is a blank, and a backslash goes on a run of key bytes
-    // ("\/" in escaped JSON). The block ends:
+    // "\r" after any number of backslashes (a key in a string, or in a string
+    // in a string); "\t" is a blank, and a backslash goes on a run of key
+    // bytes ("\/" in escaped JSON). So a key in one string reads the same on
+    // one long line as on the rows a terminal wraps it over. What a block has
+    // read of its current line is kept from piece to piece: only the hyphens
+    // below are carried. The block ends:
     // - at the five hyphens that open its end line: no other line of a key
     //   block holds them, and a block shown a character at a time has them
     //   before the rest of "-----END " arrives, which must not be masked
@@ -95,9 +100,10 @@ public:
     //   line is masked itself, the ones after it are not. A key's lines hold
     //   one long run whatever their frame, and header lines
     //   ("Proc-Type: 4,ENCRYPTED") join their words with other characters,
-    //   so neither ends a block; until a line of words comes (a prompt with a
-    //   one-word command is none), what follows a block cut short is masked.
-    //   A text read again with its masks ends its blocks there or sooner;
+    //   so neither ends a block. Until a line of words comes, what follows a
+    //   block cut short is masked (a prompt with a one-word command, a list
+    //   of one name a line). A text read again with its masks ends its
+    //   blocks where it ended them before or sooner, never later;
     // - once it has counted `keyBlockLimit` bytes, at the first byte that is
     //   not a key byte, which is read again as ordinary output.
     static constexpr std::string_view beginKey = "-----BEGIN ";
@@ -145,7 +151,8 @@ private:
     // What a key block's current line has shown: whether it is a line of words.
     class KeyLine {
     public:
-        void keyByte(bool letter);
+        // `count` key bytes, `letter` when one of them is a letter.
+        void keyBytes(std::int64_t count, bool letter);
         void blank();
         void other();
         // The line ends; true when it was a line of words. A new line begins.
@@ -167,8 +174,6 @@ private:
     // Opens a key block when a begin line with its marker in reach stands at
     // i, and moves i past the marker.
     bool opensKeyBlock(std::span<const std::uint8_t> buffer, std::size_t& i);
-    // Masks a token that stands at i, if any; returns where reading goes on.
-    std::size_t readToken(std::span<std::uint8_t> buffer, std::size_t i);
     void keepCarry(std::span<const std::uint8_t> buffer);
 
     bool inPrivateKey_ = false;

@@ -387,8 +387,10 @@ TEST_F(ZshRecorderTest, AFramedPrivateKeyIsStoredNowhereInClear) {
     std::minstd_rand random(55);
     std::vector<std::string> body(9);
     for (std::string& line : body)
-        for (int c = 0; c < 64; ++c) line += characters[random() % characters.size()];
-    std::string json = "{\n  \"type\": \"service_account\",\n  \"private_key\": \"-----BEGIN PRIVATE KEY-----\\n";
+        for (int c = 0; c < 64; ++c)
+            line += characters[random() % characters.size()];
+    std::string json =
+        "{\n  \"type\": \"service_account\",\n  \"private_key\": \"-----BEGIN PRIVATE KEY-----\\n";
     std::string reply = "Ann wrote:\n> -----BEGIN PRIVATE KEY-----\n";
     std::string script = "# -----BEGIN PRIVATE KEY-----\n";
     for (std::size_t k = 0; k < 3; ++k) {
@@ -396,7 +398,8 @@ TEST_F(ZshRecorderTest, AFramedPrivateKeyIsStoredNowhereInClear) {
         reply += "> " + body[k + 3] + "\n";
         script += "# " + body[k + 6] + "\n";
     }
-    writeFileAtomically(folder / "account.json", json + "-----END PRIVATE KEY-----\\n\",\n  \"client_id\": \"42\"\n}\n");
+    writeFileAtomically(folder / "account.json",
+                        json + "-----END PRIVATE KEY-----\\n\",\n  \"client_id\": \"42\"\n}\n");
     writeFileAtomically(folder / "reply.txt", reply + "> -----END PRIVATE KEY-----\n");
     writeFileAtomically(folder / "deploy.sh", script + "# -----END PRIVATE KEY-----\necho deployed\n");
     Terminal terminal(80, 24);
@@ -414,12 +417,15 @@ TEST_F(ZshRecorderTest, AFramedPrivateKeyIsStoredNowhereInClear) {
     // The begin and end lines stay as they were shown.
     HistoryDatabase db(database(), true);
     std::string all;
-    for (const HistoryLine& line : db.lines(onlySession(db).id)) all += line.text + (line.text.size() < 80 ? "\n" : "");
+    for (const HistoryLine& line : db.lines(onlySession(db).id))
+        all += line.text + (line.text.size() < 80 ? "\n" : "");
     const std::string masked(64, '*');
     for (const std::string& shown :
-         {"\"private_key\": \"-----BEGIN PRIVATE KEY-----\\n" + masked + "\\n", masked + "\\n-----END PRIVATE KEY-----\\n\",",
-          "> -----BEGIN PRIVATE KEY-----\n> " + masked + "\n", "> " + masked + "\n> -----END PRIVATE KEY-----\n",
-          "# -----BEGIN PRIVATE KEY-----\n# " + masked + "\n", "# " + masked + "\n# -----END PRIVATE KEY-----\necho deployed\n"})
+         {"\"private_key\": \"-----BEGIN PRIVATE KEY-----\\n" + masked + "\\n",
+          masked + "\\n-----END PRIVATE KEY-----\\n\",", "> -----BEGIN PRIVATE KEY-----\n> " + masked + "\n",
+          "> " + masked + "\n> -----END PRIVATE KEY-----\n",
+          "# -----BEGIN PRIVATE KEY-----\n# " + masked + "\n",
+          "# " + masked + "\n# -----END PRIVATE KEY-----\necho deployed\n"})
         EXPECT_NE(all.find(shown), std::string::npos) << shown << "\nin\n" << all;
 }
 
