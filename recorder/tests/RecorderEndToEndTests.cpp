@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -343,6 +344,56 @@ TEST_P(ZshPrivateKeyTest, APastedPrivateKeyIsStoredNowhereInClear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ZshPrivateKeyTest, ::testing::Values(40, 80));
+
+// Private keys printed with something around their lines: a service-account
+// file (the key one JSON string that the terminal wraps, its line breaks
+// written as "\n"), a mail reply quoted with "> ", a script's "# " comments.
+TEST_F(ZshRecorderTest, AFramedPrivateKeyIsStoredNowhereInClear) {
+    const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+    std::minstd_rand random(55);
+    std::vector<std::string> body(9);
+    for (std::string& line : body)
+        for (int c = 0; c < 64; ++c)
+            line += characters[random() % characters.size()];
+    std::string json =
+        "{\n  \"type\": \"service_account\",\n  \"private_key\": \"-----BEGIN PRIVATE KEY-----\\n";
+    std::string reply = "Ann wrote:\n> -----BEGIN PRIVATE KEY-----\n";
+    std::string script = "# -----BEGIN PRIVATE KEY-----\n";
+    for (std::size_t k = 0; k < 3; ++k) {
+        json += body[k] + "\\n";
+        reply += "> " + body[k + 3] + "\n";
+        script += "# " + body[k + 6] + "\n";
+    }
+    writeFileAtomically(folder / "account.json",
+                        json + "-----END PRIVATE KEY-----\\n\",\n  \"client_id\": \"42\"\n}\n");
+    writeFileAtomically(folder / "reply.txt", reply + "> -----END PRIVATE KEY-----\n");
+    writeFileAtomically(folder / "deploy.sh", script + "# -----END PRIVATE KEY-----\necho deployed\n");
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.forget();
+    terminal.type("cat account.json reply.txt deploy.sh\r");
+    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+        return shown.find("echo deployed") != std::string::npos && atPrompt(shown);
+    })) << terminal.shown();
+    exitZsh(terminal, pid);
+    for (const std::string& line : body) {
+        SCOPED_TRACE(line);
+        expectNothingOf({"private key", line, 0}, 80, 24);
+    }
+    // The begin and end lines stay as they were shown.
+    HistoryDatabase db(database(), true);
+    std::string all;
+    for (const HistoryLine& line : db.lines(onlySession(db).id))
+        all += line.text + (line.text.size() < 80 ? "\n" : "");
+    const std::string masked(64, '*');
+    for (const std::string& shown :
+         {"\"private_key\": \"-----BEGIN PRIVATE KEY-----\\n" + masked + "\\n",
+          masked + "\\n-----END PRIVATE KEY-----\\n\",", "> -----BEGIN PRIVATE KEY-----\n> " + masked + "\n",
+          "> " + masked + "\n> -----END PRIVATE KEY-----\n",
+          "# -----BEGIN PRIVATE KEY-----\n# " + masked + "\n",
+          "# " + masked + "\n# -----END PRIVATE KEY-----\necho deployed\n"})
+        EXPECT_NE(all.find(shown), std::string::npos) << shown << "\nin\n" << all;
+}
 
 // A program that shows a key in colour, a character at a time, on the
 // alternate screen and scrolls it away again, all in one write: no reading
