@@ -6,36 +6,25 @@
 //
 //   transcript_bench [seconds per input, default 1]
 
-#include <time.h>
 #include <vterm.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/ThreadTime.hpp"
 #include "recorder/TranscriptProcessor.hpp"
 
 namespace {
 
 using corvane::TranscriptProcessor;
-
-// Seconds of processor time of this thread: other work on a shared machine
-// does not count against the figures.
-double cpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using corvane::bench::cpuSeconds;
 
 std::vector<std::uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
+    const std::string s = corvane::bench::fileText(path);
     return {s.begin(), s.end()};
 }
 

@@ -55,6 +55,12 @@ void HistorySaver::pack(Save& save, const Packing& packing) {
         for (HistoryDatabase::NewChunk& chunk : save.chunks) chunk.data = ChunkCodec::compress(chunk.data);
 }
 
+std::string HistorySaver::busyDropMessage(bool busyTooLong, std::int64_t bytes) {
+    return (busyTooLong ? "database busy for over a minute; dropping "
+                        : "database busy with more output waiting than can be kept; dropping ") +
+           std::to_string(bytes) + " bytes";
+}
+
 void HistorySaver::push(Save save) {
     push(std::move(save), Packing());
 }
@@ -253,11 +259,12 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
     if (failure && failure->isBusy()) {
         if (!busySince_) busySince_ = clock_();
         changed_.notify_all(); // a writer waiting for room goes on
-        if (since(*busySince_) < busyLimit_ && queuedBytes_ <= keepBytes_) {
+        const bool busyTooLong = since(*busySince_) >= busyLimit_;
+        if (!busyTooLong && queuedBytes_ <= keepBytes_) {
             changed_.wait_for(lock, std::chrono::duration<double>(retryInterval), [&] { return finishing_; });
             return;
         }
-        log_("database busy for over a minute; dropping " + std::to_string(queuedBytes_) + " bytes");
+        log_(busyDropMessage(busyTooLong, queuedBytes_));
         busySince_.reset();
         // For the next save pushed. A marker still queued goes with what is
         // dropped: this one marks the whole gap.

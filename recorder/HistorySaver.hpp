@@ -49,6 +49,10 @@ public:
     // Does it; the packer calls it on each save in turn.
     static void pack(Save& save, const Packing& packing);
 
+    // The recorder log's line when a busy database makes output be dropped:
+    // it names the cause, a busy minute or more output waiting than may be kept.
+    static std::string busyDropMessage(bool busyTooLong, std::int64_t bytes);
+
     // What became of the saves since the writer last asked.
     struct Outcome {
         bool newSession = false;       // the row was deleted: later saves went to a new one

@@ -20,6 +20,7 @@
 #include "recorder/ProcessNames.hpp"
 #include "recorder/RecorderLog.hpp"
 #include "recorder/SpareMemory.hpp"
+#include "recorder/TerminalControl.hpp"
 #include "recorder/ThreadPriority.hpp"
 
 namespace corvane {
@@ -119,6 +120,16 @@ std::int64_t HistoryWriter::unsavedBytes() {
     return buffer.acceptedBytes() - settled_.load();
 }
 
+bool HistoryWriter::storesOutput() const {
+    return available_.load() && !pausedForAllTerminals();
+}
+
+bool HistoryWriter::pausedForAllTerminals() const {
+    // Nothing is stored in a history folder not found safe (yet).
+    if (!folderChecked_.load()) return true;
+    return HistoryFolder::isPaused(*folder_) || !HistoryFolder::isEnabled(*folder_);
+}
+
 bool HistoryWriter::finishWasRequested() {
     std::lock_guard guard(finishLock);
     return finishRequested;
@@ -139,10 +150,12 @@ void HistoryWriter::run() {
     // only interrupt the database's system calls.
     sigset_t handled;
     sigemptyset(&handled);
-    for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM}) sigaddset(&handled, signal);
+    for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, TerminalControl::statusSignal})
+        sigaddset(&handled, signal);
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
     if (!open()) {
+        available_.store(false);
         while (!finishWasRequested()) {
             const auto taken = SteadyClock::now();
             settle(buffer.take().bytes.size());
@@ -158,6 +171,7 @@ void HistoryWriter::run() {
         const auto started = SteadyClock::now();
         const bool finishing = finishWasRequested();
         step();
+        available_.store(db && sessionID && storing_ && !truncated);
         if (finishing) {
             finishSession();
             break;
@@ -402,12 +416,6 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             }
         }
     }
-
-    // A refusal that found the event list full is told at the end.
-    if (batch.dropped && std::none_of(batch.events.begin(), batch.events.end(), [](const OutputBuffer::ChunkEvent& event) {
-            return event.asRefused() != nullptr;
-        }))
-        addMarkerAfterShownLines(tooFastMarker, std::nullopt);
 }
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
@@ -493,6 +501,7 @@ std::size_t HistoryWriter::heldBytes() {
 
 void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at) {
     for (TranscriptAssembler::Line& line : assembled) {
+        if (!gaps_.keeps(line.kind, line.text)) continue;
         const double offset = at ? *at : offsetNow();
         // Valid text is masked later, off this thread when saves are stored
         // in the background; other text is also repaired, which may change
@@ -514,6 +523,7 @@ void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, s
 }
 
 void HistoryWriter::addMarker(std::string_view text, std::optional<double> at) {
+    if (!gaps_.keeps(HistoryLine::Kind::marker, text)) return;
     lines.push_back({at ? *at : offsetNow(), HistoryLine::Kind::marker, std::string(text)});
 }
 
@@ -596,8 +606,9 @@ void HistoryWriter::save(bool force) {
     } catch (const HistoryDatabase::Failure& failure) {
         if (failure.isBusy()) {
             if (!busySince) busySince = monotonicNow();
-            if (since(*busySince) < busyLimit && raw.size() <= busyKeepBytes) return;
-            log("database busy for over a minute; dropping " + std::to_string(raw.size()) + " bytes");
+            const bool busyTooLong = since(*busySince) >= busyLimit;
+            if (!busyTooLong && raw.size() <= busyKeepBytes) return;
+            log(HistorySaver::busyDropMessage(busyTooLong, static_cast<std::int64_t>(raw.size())));
             busySince.reset();
             settle(raw.size());
             clearBatch();
@@ -748,7 +759,7 @@ void HistoryWriter::updatePause(std::optional<double> at) {
     readExcludeFile();
 
     std::optional<std::string> reason;
-    if (!folder_ || HistoryFolder::isPaused(*folder_) || !HistoryFolder::isEnabled(*folder_))
+    if (pausedForAllTerminals())
         reason = std::string(pausedReason);
     else if (terminalPaused)
         reason = std::string(terminalPausedReason);

@@ -22,6 +22,7 @@
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
 #include "core/history/ShellHook.hpp"
+#include "recorder/GapMarkers.hpp"
 #include "recorder/HistorySaver.hpp"
 #include "recorder/OutputBuffer.hpp"
 #include "recorder/TranscriptProcessor.hpp"
@@ -62,7 +63,7 @@ public:
 
     // Fixed texts of marker lines.
     static constexpr std::string_view tooFastMarker = TranscriptProcessor::tooFastMarker;
-    static constexpr std::string_view notSavedMarker = "Some output couldn't be saved";
+    static constexpr std::string_view notSavedMarker = GapMarkers::notSaved;
     static constexpr std::string_view sizeLimitMarker =
         "Recording stopped: this session reached its size limit (the terminal keeps working)";
     static constexpr std::string_view resumedMarker = "Recording resumed";
@@ -111,6 +112,15 @@ public:
     // nor deliberately left out (paused, or dropped with a marker or a log
     // line) yet.
     std::int64_t unsavedBytes();
+    // Any thread: whether output is stored now, this terminal's own pause
+    // aside (the relay loop knows that one before the writer reaches it in
+    // the output): not once history turned out unavailable or recording
+    // stopped (an error, the size limit), nor while all terminals are paused.
+    bool storesOutput() const;
+    // The history folder's flags pause every terminal: anything is at
+    // `paused`, or no regular file of the user's at `enabled`; and so does a
+    // folder not found safe (yet).
+    bool pausedForAllTerminals() const;
 
     Configuration config;
     OutputBuffer& buffer;
@@ -253,7 +263,8 @@ private:
     double outputClockNow() const { return monotonicNow() - monotonicStart_; }
     double since(double then) const { return monotonicNow() - then; }
     bool keeping() const { return !paused && !truncated; }
-    // The batch's events in order: resizes, this terminal's pauses, and output.
+    // The batch's events in order: resizes, this terminal's pauses, output,
+    // and the gaps where output was refused (a marker each).
     void consumeBatch(OutputBuffer::Batch& batch);
     // One piece of an output event: into the emulator, and kept unless paused.
     void consumeOutput(std::span<std::uint8_t> chunk, double time);
@@ -292,6 +303,8 @@ private:
     std::uint64_t tailVersion_ = static_cast<std::uint64_t>(-1);
     std::optional<std::string> tail_; // the masked tail of that screen, once asked for
     std::int64_t takenSinceRelease_ = 0;
+    // One marker per gap in the lines kept.
+    GapMarkers gaps_;
     // A flood's memory went back while output still came: what came after
     // goes back too, once the output stops.
     bool releaseTail_ = false;
@@ -300,9 +313,12 @@ private:
     bool storing_ = true; // false once the background saver stopped on an error
     // The history folder, once found safe (`open`): every file in it is
     // reached through it. Until then nothing is written there, not even a
-    // log line (any thread may log).
+    // log line (any thread may log or ask for the flags).
     std::unique_ptr<CheckedFolder> folder_;
     std::atomic<bool> folderChecked_{false};
+    // False once nothing more can be stored: history unavailable, recording
+    // stopped. Told after each step.
+    std::atomic<bool> available_{true};
 };
 
 } // namespace corvane

@@ -71,13 +71,35 @@ std::optional<std::size_t> Loop::relayOutput(std::vector<std::uint8_t>& chunk) {
     return n;
 }
 
+namespace {
+
+// The sender of a request that waits for an answer, taken hold of (a pidfd)
+// when the request is read, so that the answer cannot reach a process that
+// got the sender's id after it ended. -1 when nobody waits, or where that
+// cannot be done: nobody is answered, and the command then says it could
+// not confirm.
+int holdSender(const Loop::SignalRecord& request) {
+    if (!request.wantsAnswer || request.sender <= 0) return -1;
+    return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(request.sender), 0u));
+}
+
+// Sends the request's signal back to the held sender with `value`.
+void answer(int sender, const Loop::SignalRecord& request, int value) {
+    if (sender < 0) return;
+    siginfo_t info{};
+    info.si_signo = request.number;
+    info.si_code = SI_QUEUE;
+    info.si_pid = getpid();
+    info.si_uid = getuid();
+    info.si_value.sival_int = value;
+    syscall(SYS_pidfd_send_signal, sender, static_cast<int>(request.number), &info, 0u);
+    close(sender);
+}
+
+} // namespace
+
 void Loop::pauseTerminal(std::vector<std::uint8_t>& chunk, const SignalRecord& request) {
-    // Taken hold of now, so that the answer cannot reach a process that got
-    // the sender's id after it ended. Where that cannot be done, nobody is
-    // answered: the command then says it could not confirm.
-    const int sender = request.wantsAnswer && request.sender > 0
-                           ? static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(request.sender), 0u))
-                           : -1;
+    const int sender = holdSender(request);
     // The sender waits, so what waits in the pseudo-terminal was printed
     // before it asked: a read finds it even before poll would report it.
     // Output that goes on beyond the bound comes from elsewhere (a job in
@@ -89,15 +111,12 @@ void Loop::pauseTerminal(std::vector<std::uint8_t>& chunk, const SignalRecord& r
         drained += *relayed;
     }
     buffer.pauseTerminal(now(), request.number == SIGUSR1);
-    if (sender < 0) return;
-    siginfo_t answer{};
-    answer.si_signo = request.number;
-    answer.si_code = SI_QUEUE;
-    answer.si_pid = getpid();
-    answer.si_uid = getuid();
-    answer.si_value.sival_int = TerminalControl::answerValue;
-    syscall(SYS_pidfd_send_signal, sender, static_cast<int>(request.number), &answer, 0u);
-    close(sender);
+    answer(sender, request, TerminalControl::answerValue);
+}
+
+void Loop::answerStatus(const SignalRecord& request, bool pausedHere) {
+    const bool stores = !pausedHere && historyStores && historyStores();
+    answer(holdSender(request), request, stores ? TerminalControl::storingAnswer : TerminalControl::notStoringAnswer);
 }
 
 Loop::Result Loop::run() {
@@ -107,6 +126,8 @@ Loop::Result Loop::run() {
     std::size_t pendingOffset = 0;
     std::optional<std::int32_t> code;
     bool running = true;
+    // This terminal's own pause, as last asked for.
+    bool pausedHere = false;
     std::uint64_t reapedAt = 0;
     int timeout = -1;
 
@@ -186,6 +207,9 @@ Loop::Result Loop::run() {
                         }
                     } else if (number == SIGUSR1 || number == SIGUSR2) {
                         pauseTerminal(chunk, signals[k]);
+                        pausedHere = number == SIGUSR1;
+                    } else if (number == TerminalControl::statusSignal) {
+                        answerStatus(signals[k], pausedHere);
                     }
                 }
             }

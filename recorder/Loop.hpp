@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,7 +42,8 @@ public:
     struct SignalRecord {
         std::uint8_t number = 0;
         // The sender (`corvane-rec pause` or `resume`) waits to be told when
-        // the change took effect.
+        // the change took effect, or (`status`) whether this terminal is
+        // recorded.
         std::uint8_t wantsAnswer = 0;
         std::uint16_t unused = 0;
         std::int32_t sender = 0;
@@ -55,6 +57,10 @@ public:
     // The user's terminal.
     int inputFD = STDIN_FILENO;
     int outputFD = STDOUT_FILENO;
+    // Whether the history writer stores this terminal's output now, its own
+    // pause aside (the relay knows that first); unset, nothing takes the
+    // output to store it.
+    std::function<bool()> historyStores{};
 
     Result run();
     // Waits up to about 200 ms for the shell to be reaped.
@@ -76,6 +82,8 @@ private:
     // A sender that waits is answered once it is in place: whatever the
     // shell prints from then on comes after it.
     void pauseTerminal(std::vector<std::uint8_t>& chunk, const SignalRecord& request);
+    // Answers a sender that asks whether this terminal's output is stored now.
+    void answerStatus(const SignalRecord& request, bool pausedHere);
     void writeToTerminal(const std::uint8_t* bytes, std::size_t count);
     double now() const;
 };

@@ -18,8 +18,11 @@ bool OutputBuffer::append(std::span<const std::uint8_t> bytes, double time) {
     bool wanted = false;
     {
         std::lock_guard guard(lock_);
-        if (front_.bytes.size() + bytes.size() > capacity) {
-            if (!front_.dropped && front_.events.size() < reservedEvents) front_.events.push_back(ChunkEvent::refused(time));
+        if (frontClosed_ || front_.bytes.size() + bytes.size() > capacity) {
+            if (front_.events.empty() || !front_.events.back().asRefused()) {
+                front_.events.push_back(ChunkEvent::refused(time));
+                frontClosed_ = front_.events.size() >= reservedEvents;
+            }
             front_.dropped = true;
             return false;
         }
@@ -108,6 +111,7 @@ OutputBuffer::Batch& OutputBuffer::take() {
     back_.dropped = false;
     std::lock_guard guard(lock_);
     std::swap(front_, back_);
+    frontClosed_ = false;
     std::swap(frontHeld_, backHeld_);
     backHeld_ = std::max(backHeld_, back_.bytes.size());
     return back_;

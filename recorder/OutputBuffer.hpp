@@ -41,7 +41,9 @@ public:
         };
 
         // Output was refused here (the batch was full): what came before
-        // and after it is in the batch, the refused bytes are not.
+        // and after it is in the batch, the refused bytes are not. Every
+        // refusal after anything else in the batch is one, so each gap in
+        // the output is an event at its place; refusals in a row are one gap.
         struct Refused {
             double time = 0;
             bool operator==(const Refused&) const = default;
@@ -72,14 +74,15 @@ public:
     struct Batch {
         std::vector<std::uint8_t> bytes;
         std::vector<ChunkEvent> events;
-        // Output was refused because the batch was full; the first refusal
-        // is also an event at its place, unless the event list was full.
+        // Output was refused because the batch was full (each gap is also
+        // an event at its place).
         bool dropped = false;
     };
 
     // Events reserved per batch; resizes beyond this are dropped, output
-    // beyond half of it is merged into the last event. Pauses are never
-    // dropped nor moved: beyond it the list grows (see `pauseTerminal`).
+    // beyond half of it is merged into the last event, and a refusal that
+    // fills it closes the batch (see `append`). Pauses are never dropped
+    // nor moved: beyond it the list grows (see `pauseTerminal`).
     static constexpr std::size_t reservedEvents = 8192;
     // Output events closer than this (seconds) are merged.
     static constexpr double mergeInterval = 0.002;
@@ -91,6 +94,10 @@ public:
     const std::size_t capacity;
 
     // Relay loop. False when the bytes were refused (the batch is full).
+    // Output that fits again after a refusal is taken; once the event list
+    // holds `reservedEvents`, a refusal closes the batch, so that gaps and
+    // the output between them cannot grow the list without end: the rest
+    // of the batch's time is one gap.
     bool append(std::span<const std::uint8_t> bytes, double time);
     // Relay loop: the terminal changed size. A burst keeps only the newest size.
     void resize(double time, std::int64_t cols, std::int64_t rows);
@@ -131,6 +138,7 @@ private:
     std::mutex lock_;
     Batch front_; // being filled by the relay loop
     Batch back_;  // last handed to the writer
+    bool frontClosed_ = false; // the filling batch takes no more output
     std::int64_t accepted_ = 0;
     std::condition_variable filled_;
     std::size_t wakeAt_ = 0; // bytes the waiting writer wants; 0 when none waits

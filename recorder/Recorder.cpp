@@ -210,10 +210,12 @@ int record(const std::vector<std::string>& arguments, const std::string& recorde
     }
     setFlags(master);
     signalWriteFD.store(pipeFDs[1]);
-    for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM}) install(signal);
+    for (int signal : {SIGWINCH, SIGCHLD, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, TerminalControl::statusSignal})
+        install(signal);
     std::signal(SIGPIPE, SIG_IGN);
 
     Loop loop{master, child, pipeFDs[0], buffer, Loop::monotonicNanos()};
+    loop.historyStores = [&writer] { return writer.storesOutput(); };
     const Loop::Result result = loop.run();
 
     tcsetattr(STDIN_FILENO, TCSANOW, &original);
@@ -240,7 +242,7 @@ int main(const std::vector<std::string>& arguments) {
         return TerminalControl::send(SIGUSR1, pausedMessage, pauseUnanswered, std::cout, std::cerr);
     if (word == "resume")
         return TerminalControl::send(SIGUSR2, resumedMessage, resumeUnanswered, std::cout, std::cerr);
-    if (word == "status") return TerminalControl::status(std::cout);
+    if (word == "status") return TerminalControl::status(statusUnanswered, std::cout, std::cerr);
     if (word == "replay") return Replay::run(rest, std::cout, std::cerr);
     if (word == "--version") {
         std::cout << version() << '\n' << std::flush;

@@ -26,6 +26,8 @@ inline constexpr std::string_view pauseUnanswered =
     "Couldn't confirm that recording paused for this terminal: what it shows next may still be recorded.";
 inline constexpr std::string_view resumeUnanswered =
     "Couldn't confirm that recording resumed for this terminal.";
+inline constexpr std::string_view statusUnanswered =
+    "Couldn't confirm whether this terminal is recorded: its recorder did not answer.";
 // Most bytes one batch of the output buffer holds.
 inline constexpr std::size_t bufferCapacity = 8388608;
 // How long the end of a session waits for the writer.

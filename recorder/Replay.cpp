@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/history/SecretRedactor.hpp"
+#include "recorder/GapMarkers.hpp"
 #include "recorder/TranscriptProcessor.hpp"
 
 namespace corvane::Replay {
@@ -125,7 +126,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     // Lines are masked as the recorder masks them before it stores them: a
     // secret split between pieces reached the screen partly unmasked.
+    // And as it keeps them: one marker per gap.
+    GapMarkers gaps;
     for (const auto& line : lines) {
+        if (!gaps.keeps(line.kind, line.text)) continue;
         if (line.kind == HistoryLine::Kind::screen) out << "S| ";
         out << SecretRedactor::redacting(line.text) << '\n';
     }

@@ -1,10 +1,12 @@
 #include "recorder/TerminalControl.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <limits>
 
 #include <unistd.h>
@@ -19,33 +21,53 @@ namespace {
 constexpr std::string_view recorderSuffix = "/corvane-rec";
 
 // Sends the signal with `answerValue` to the recorder and waits at most
-// `seconds` for its answer; false when none came (or the recorder is gone).
+// `seconds` for the same signal back from it with one of `answers`: the
+// value it came with, or none when none came (or the recorder is gone).
 // Answers from anyone but the recorder are ignored.
-bool askAndWait(pid_t recorder, int signal, double seconds) {
+std::optional<int> ask(pid_t recorder, int signal, std::initializer_list<int> answers, double seconds) {
     sigset_t answer;
     sigemptyset(&answer);
     sigaddset(&answer, signal);
     // Blocked before asking: an answer that comes at once waits to be taken
     // instead of ending this process.
-    if (sigprocmask(SIG_BLOCK, &answer, nullptr) != 0) return false;
+    if (sigprocmask(SIG_BLOCK, &answer, nullptr) != 0) return std::nullopt;
     sigval value{};
     value.sival_int = answerValue;
-    if (sigqueue(recorder, signal, value) != 0) return false;
+    if (sigqueue(recorder, signal, value) != 0) return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (true) {
         const auto left =
             std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return std::nullopt;
         const timespec wait{static_cast<time_t>(left.count() / 1000000000),
                             static_cast<long>(left.count() % 1000000000)};
         siginfo_t info{};
         if (sigtimedwait(&answer, &info, &wait) < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return std::nullopt;
         }
-        if (info.si_code == SI_QUEUE && info.si_pid == recorder && info.si_value.sival_int == answerValue)
-            return true;
+        if (info.si_code == SI_QUEUE && info.si_pid == recorder &&
+            std::find(answers.begin(), answers.end(), info.si_value.sival_int) != answers.end())
+            return info.si_value.sival_int;
     }
+}
+
+// The processes `pid` runs under, its parent first, up to the first process.
+std::vector<pid_t> ancestors(pid_t pid) {
+    std::vector<pid_t> chain;
+    std::optional<std::int32_t> at = ProcessNames::parent(pid);
+    // A chain of parents is short; the bound only stops a loop of misread ids.
+    for (int step = 0; step < 4096 && at && *at > 0; ++step) {
+        chain.push_back(*at);
+        if (*at == 1) break;
+        at = ProcessNames::parent(*at);
+    }
+    return chain;
+}
+
+bool isRecorder(pid_t pid) {
+    const std::optional<std::string> path = executablePath(pid);
+    return path && path->ends_with(recorderSuffix);
 }
 
 } // namespace
@@ -73,23 +95,15 @@ std::optional<pid_t> recorderPID(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
     const std::optional<std::int32_t> pid = parsePID(*value);
     if (!pid || *pid <= 1) return std::nullopt;
-    if (kill(*pid, 0) != 0) return std::nullopt;
-    const std::optional<std::string> path = executablePath(*pid);
-    if (!path || !path->ends_with(recorderSuffix)) return std::nullopt;
+    if (kill(*pid, 0) != 0 || !isRecorder(*pid)) return std::nullopt;
     // Any program can be named corvane-rec: only the recorder this shell runs in counts.
     if (!isAncestorOfThisProcess(*pid)) return std::nullopt;
     return *pid;
 }
 
 bool isAncestorOfThisProcess(pid_t pid) {
-    std::optional<std::int32_t> at = getppid();
-    // A chain of parents is short; the bound only stops a loop of misread ids.
-    for (int step = 0; step < 4096 && at && *at > 0; ++step) {
-        if (*at == pid) return true;
-        if (*at == 1) return false;
-        at = ProcessNames::parent(*at);
-    }
-    return false;
+    const std::vector<pid_t> chain = ancestors(getpid());
+    return std::find(chain.begin(), chain.end(), pid) != chain.end();
 }
 
 std::optional<pid_t> recorderPID() {
@@ -97,14 +111,35 @@ std::optional<pid_t> recorderPID() {
     return recorderPID(value ? std::optional<std::string>(value) : std::nullopt);
 }
 
+std::vector<pid_t> recorders() {
+    std::vector<pid_t> found;
+    const std::optional<pid_t> innermost = recorderPID();
+    if (!innermost) return found;
+    found.push_back(*innermost);
+    for (const pid_t pid : ancestors(*innermost))
+        if (isRecorder(pid)) found.push_back(pid);
+    return found;
+}
+
 int send(int signal, std::string_view message, std::string_view unanswered, std::ostream& out,
          std::ostream& err) {
-    const std::optional<pid_t> pid = recorderPID();
-    if (!pid) {
+    const std::vector<pid_t> pids = recorders();
+    if (pids.empty()) {
         out << notRecorded << '\n' << std::flush;
         return 1;
     }
-    if (!askAndWait(*pid, signal, answerWait)) {
+    // Innermost first: a recorder relays what it held before the change into
+    // the terminal of the next one out, which then finds it there, before
+    // the change.
+    bool answered = true;
+    for (const pid_t pid : pids) {
+        if (ask(pid, signal, {answerValue}, answerWait)) continue;
+        answered = false;
+        // What an unanswered recorder may still relay from its pause would
+        // be stored by those further out, were they resumed.
+        if (signal == SIGUSR2) break;
+    }
+    if (!answered) {
         err << unanswered << '\n' << std::flush;
         return 1;
     }
@@ -112,8 +147,21 @@ int send(int signal, std::string_view message, std::string_view unanswered, std:
     return 0;
 }
 
-int status(std::ostream& out) {
-    out << (recorderPID() ? recorded : notRecorded) << '\n' << std::flush;
+int status(std::string_view unanswered, std::ostream& out, std::ostream& err) {
+    bool allAnswered = true;
+    for (const pid_t pid : recorders()) {
+        const std::optional<int> answer = ask(pid, statusSignal, {storingAnswer, notStoringAnswer}, answerWait);
+        if (answer == storingAnswer) {
+            out << recorded << '\n' << std::flush;
+            return 0;
+        }
+        if (!answer) allAnswered = false;
+    }
+    if (!allAnswered) {
+        err << unanswered << '\n' << std::flush;
+        return 1;
+    }
+    out << notRecorded << '\n' << std::flush;
     return 0;
 }
 

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
 namespace corvane {
 
-// The commands a recorded shell runs against its own recorder (`pause`,
+// The commands a recorded shell runs against its own recorders (`pause`,
 // `resume`, `status`): the recorder is found through the process id it put
 // into the shell's environment, and only a live recorder that the calling
-// process runs under counts.
+// process runs under counts. A recorder started in a recorded shell relays
+// what it records into the terminal of the recorder outside it, so the
+// commands act on that one too, and on every recorder further out.
 namespace TerminalControl {
 
 inline constexpr std::string_view notRecorded = "This terminal isn't being recorded.";
@@ -24,6 +28,9 @@ inline constexpr std::string_view recorded =
 std::optional<pid_t> recorderPID();
 // The same for a given value of that variable.
 std::optional<pid_t> recorderPID(const std::optional<std::string>& value);
+// Every recorder of this terminal, innermost first: the one CORVANE_REC_PID
+// names, then each recorder that one runs under. Empty when none.
+std::vector<pid_t> recorders();
 // Whether the process is the parent of this one, or its parent's, and so on.
 bool isAncestorOfThisProcess(pid_t pid);
 // A signed 32-bit decimal with an optional sign and nothing else.
@@ -37,20 +44,36 @@ inline constexpr int answerValue = 0x72656321;
 // How long the commands wait for that answer, in seconds.
 inline constexpr double answerWait = 2.0;
 
-// Asks the recorder for a pause (SIGUSR1) or a resume (SIGUSR2), waits for
-// its answer, then prints the message (exit code 0): the change took effect
-// before the message, and before anything the shell prints after this
-// command. So the pause's own message is never stored, and the resume's
-// is whenever recording goes on (no other pause holds). Without an answer
-// in time (from a recorder stuck on a terminal that takes no output, say),
-// `unanswered` goes to `err` and the exit code is 1: the change may still
-// come, later in the output. Outside a recorded terminal it prints that
-// the terminal is not recorded (exit code 1). The signal stays blocked in
-// this process, so that an answer that comes late cannot end it.
+// `status` asks with this signal and `answerValue`; the recorder sends the
+// same signal back with one of the two answers. A signal of its own, so
+// that the question never pauses or resumes (not even a recorder built
+// before the question, which ignores it).
+inline constexpr int statusSignal = SIGURG;
+// What this terminal shows is stored now.
+inline constexpr int storingAnswer = 0x72656331;
+// Nothing of it is stored now: history is unavailable, recording stopped,
+// or it is paused, here or for all terminals.
+inline constexpr int notStoringAnswer = 0x72656330;
+
+// Asks every recorder of this terminal for a pause (SIGUSR1) or a resume
+// (SIGUSR2), innermost first, waits for each answer, then prints the
+// message (exit code 0): the change took effect before the message, and
+// before anything the shell prints after this command. So the pause's own
+// message is never stored, and the resume's is whenever recording goes on
+// (no other pause holds). Without every answer in time (from a recorder
+// stuck on a terminal that takes no output, say), `unanswered` goes to
+// `err` and the exit code is 1: the change may still come, later in the
+// output. A pause is still asked of the recorders further out; a resume is
+// not. Outside a recorded terminal it prints that the terminal is not
+// recorded (exit code 1). The signal stays blocked in this process, so
+// that an answer that comes late cannot end it.
 int send(int signal, std::string_view message, std::string_view unanswered, std::ostream& out,
          std::ostream& err);
-// Prints whether this terminal is recorded; exit code 0.
-int status(std::ostream& out);
+// Asks the recorders of this terminal whether they store what it shows, and
+// prints that it is recorded when one does, that it is not when none does
+// (exit code 0 for both); when none that answered does and one did not
+// answer, `unanswered` goes to `err` and the exit code is 1.
+int status(std::string_view unanswered, std::ostream& out, std::ostream& err);
 
 } // namespace TerminalControl
 

@@ -10,6 +10,7 @@
 #include "core/history/SecretRedactor.hpp"
 #include "core/history/TranscriptAssembler.hpp"
 #include "recorder/EmulatorScreen.hpp"
+#include "recorder/GapMarkers.hpp"
 
 namespace corvane {
 
@@ -25,7 +26,7 @@ class TranscriptProcessor {
 public:
     static constexpr std::size_t feedSlice = 16384;
     // The marker line where rows left the scrollback before they were read.
-    static constexpr std::string_view tooFastMarker = "Some output came too fast to record";
+    static constexpr std::string_view tooFastMarker = GapMarkers::tooFast;
     static constexpr std::int64_t rememberRows = 20000;
 
     explicit TranscriptProcessor(int cols, int rows, EmulatorScreen::Guard guard = EmulatorScreen::Guard::on,

@@ -17,6 +17,19 @@ constexpr bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 constexpr bool isUpper(std::uint8_t b) { return b >= 'A' && b <= 'Z'; }
 constexpr bool isLower(std::uint8_t b) { return b >= 'a' && b <= 'z'; }
 constexpr bool isAlnum(std::uint8_t b) { return isDigit(b) || isUpper(b) || isLower(b); }
+// What a byte is in a key block: a key byte (base64, or a mask made
+// already), and a letter among those (a mask counts as one).
+enum : std::uint8_t { keyByte = 1, keyLetter = 2 };
+constexpr std::array<std::uint8_t, 256> keyByteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (isAlnum(byte) || byte == '+' || byte == '/' || byte == '=' || byte == SecretRedactor::mask)
+            classes[byte] |= keyByte;
+        if (isUpper(byte) || isLower(byte) || byte == SecretRedactor::mask) classes[byte] |= keyLetter;
+    }
+    return classes;
+}();
 
 bool standsAt(std::span<const std::uint8_t> buffer, std::size_t i, std::string_view text) {
     if (i > buffer.size() || buffer.size() - i < text.size()) return false;
@@ -203,57 +216,14 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
     }
 
     while (i < n) {
-        if (!inPrivateKey_) {
-            i = nextCandidate(buffer, i);
-            if (i == n) break;
-        }
-        const std::uint8_t b = buffer[i];
         if (inPrivateKey_) {
-            if (escapeState_ == 2) {
-                if (b >= 0x40 && b <= 0x7E) escapeState_ = 0;
-                ++i;
-            } else if (escapeState_ == 1) {
-                escapeState_ = b == '[' ? 2 : 0;
-                ++i;
-            } else if (b == 0x1B) {
-                escapeState_ = 1;
-                ++i;
-            } else if (b == '-' && standsAt(buffer, i, boundary)) {
-                // The rest of the end line is ordinary text again.
-                inPrivateKey_ = false;
-                i += boundary.size();
-            } else if (isAlnum(b) || b == '+' || b == '/' || b == '=' || b == mask) {
-                buffer[i++] = mask;
-                ++privateKeyBytes_;
-            } else if (b == '\t' || b == '\n' || b == '\r' || b == ' ' || b == ',' || b == '-' || b == ':') {
-                if (privateKeyBytes_ < 0x4000) {
-                    ++privateKeyBytes_;
-                    ++i;
-                } else {
-                    inPrivateKey_ = false; // the same byte again, as ordinary output
-                }
-            } else {
-                inPrivateKey_ = false;
-            }
+            i = readKeyBlock(buffer, i);
             continue;
         }
-
-        if (b == '-' && standsAt(buffer, i, beginKey) && i + beginKey.size() < n) {
-            bool opened = false;
-            const std::size_t end = std::min(i + markerReach, n);
-            for (std::size_t j = i + beginKey.size(); j < end; ++j) {
-                if (buffer[j] == '\n') break;
-                if (standsAt(buffer, j, privateKeyMarker)) {
-                    inPrivateKey_ = true;
-                    privateKeyBytes_ = 0;
-                    escapeState_ = 0;
-                    i = j + privateKeyMarker.size();
-                    opened = true;
-                    break;
-                }
-            }
-            if (opened) continue;
-        }
+        i = nextCandidate(buffer, i);
+        if (i == n) break;
+        const std::uint8_t b = buffer[i];
+        if (b == '-' && opensKeyBlock(buffer, i)) continue;
 
         if (!prefixStarts[b] || (i != 0 && isWordByte(buffer[i - 1]))) {
             ++i;
@@ -291,6 +261,107 @@ void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
         while (r > 0 && n - r < boundary.size() - 1 && buffer[r - 1] == '-') --r;
         if (r < n && (r == 0 || buffer[r - 1] != '-')) carry_.assign(buffer.begin() + static_cast<std::ptrdiff_t>(r), buffer.end());
     }
+}
+
+bool SecretRedactor::opensKeyBlock(std::span<const std::uint8_t> buffer, std::size_t& i) {
+    const std::size_t n = buffer.size();
+    if (!standsAt(buffer, i, beginKey) || i + beginKey.size() >= n) return false;
+    const std::size_t end = std::min(i + markerReach, n);
+    for (std::size_t j = i + beginKey.size(); j < end; ++j) {
+        if (buffer[j] == '\n') return false;
+        if (standsAt(buffer, j, privateKeyMarker)) {
+            inPrivateKey_ = true;
+            privateKeyBytes_ = 0;
+            escapeState_ = 0;
+            afterBackslash_ = false;
+            keyLine_ = KeyLine{};
+            i = j + privateKeyMarker.size();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t SecretRedactor::readKeyBlock(std::span<std::uint8_t> buffer, std::size_t i) {
+    const std::size_t n = buffer.size();
+    for (; i < n; ++i) {
+        const std::uint8_t b = buffer[i];
+        if (escapeState_ != 0 || b == 0x1B) {
+            // A sequence passes whole and is no part of the line.
+            if (escapeState_ == 2) {
+                if (b >= 0x40 && b <= 0x7E) escapeState_ = 0;
+            } else if (escapeState_ == 1) {
+                escapeState_ = b == '[' ? 2 : 0;
+            } else {
+                escapeState_ = 1;
+            }
+            continue;
+        }
+        if (b == '-' && standsAt(buffer, i, boundary)) {
+            // Ordinary reading goes on at the hyphens: the rest of the end
+            // line is ordinary text, and a begin line opens a block again.
+            inPrivateKey_ = false;
+            return i;
+        }
+        const bool escape = std::exchange(afterBackslash_, false) && (b == 'n' || b == 'r' || b == 't');
+        if (!escape && (keyByteClasses[b] & keyByte) != 0) {
+            // The whole run at once.
+            std::uint8_t classes = 0;
+            std::size_t e = i;
+            for (; e < n && (keyByteClasses[buffer[e]] & keyByte) != 0; ++e) {
+                classes |= keyByteClasses[buffer[e]];
+                buffer[e] = mask;
+            }
+            privateKeyBytes_ += static_cast<std::int64_t>(e - i);
+            keyLine_.keyBytes(static_cast<std::int64_t>(e - i), (classes & keyLetter) != 0);
+            i = e - 1;
+            continue;
+        }
+        if (privateKeyBytes_ >= keyBlockLimit) {
+            inPrivateKey_ = false; // the same byte again, as ordinary output
+            return i;
+        }
+        ++privateKeyBytes_;
+        if (b == '\\') {
+            afterBackslash_ = true; // and a run of key bytes goes on across it
+        } else if (b == ' ' || b == '\t' || (escape && b == 't')) {
+            keyLine_.blank();
+        } else if (b == '\n' || b == '\r' || escape) {
+            if (keyLine_.ends()) {
+                inPrivateKey_ = false;
+                return i + 1;
+            }
+        } else {
+            keyLine_.other();
+        }
+    }
+    return n;
+}
+
+void SecretRedactor::KeyLine::keyBytes(std::int64_t count, bool letter) {
+    if (run_ == 0) wordBefore_ = blanksAfterWord_;
+    run_ += count;
+    if (letter && wordBefore_) words_ = true;
+    runHasLetter_ = runHasLetter_ || letter;
+    longRun_ = longRun_ || run_ >= longKeyRun;
+}
+
+void SecretRedactor::KeyLine::blank() {
+    if (run_ > 0) blanksAfterWord_ = runHasLetter_;
+    run_ = 0;
+    runHasLetter_ = false;
+}
+
+void SecretRedactor::KeyLine::other() {
+    run_ = 0;
+    runHasLetter_ = false;
+    blanksAfterWord_ = false;
+}
+
+bool SecretRedactor::KeyLine::ends() {
+    const bool ofWords = words_ && !longRun_;
+    *this = KeyLine{};
+    return ofWords;
 }
 
 void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {

@@ -71,15 +71,47 @@ public:
 
     // PEM encapsulation boundaries: the opening of a begin line, the end of a
     // begin line whose label names a private key, and the opening of an end
-    // line. A key block ends at the five hyphens that open its end line: no
-    // other line of a key block holds them, and a block shown a character at
-    // a time has them before the rest of "-----END " arrives, which must
-    // not be masked meanwhile. Hyphens at the end of a piece inside a key
-    // block are carried, so five split between two pieces still end it.
+    // line. The begin line itself is never masked.
+    //
+    // In a key block every letter, digit, "+", "/" and "=" is masked (a mask
+    // read again counts as one) and every other byte passes as it is: line
+    // breaks, blanks, colour sequences, and whatever a program writes around
+    // the key's lines (a quote or comment mark, a line number, a file name,
+    // the quotes and escapes of a string, box drawing). Such characters that
+    // are key bytes are masked with the body: "//" and "+" become "**" and
+    // "*", as the digits of a line number always did. A line of the block
+    // ends at a line feed or carriage return, or at one written as "\n" or
+    // "\r" after any number of backslashes (a key in a string, or in a string
+    // in a string); "\t" is a blank, and a backslash goes on a run of key
+    // bytes ("\/" in escaped JSON). So a key in one string reads the same on
+    // one long line as on the rows a terminal wraps it over. What a block has
+    // read of its current line is kept from piece to piece: only the hyphens
+    // below are carried. The block ends:
+    // - at the five hyphens that open its end line: no other line of a key
+    //   block holds them, and a block shown a character at a time has them
+    //   before the rest of "-----END " arrives, which must not be masked
+    //   meanwhile. Ordinary reading goes on at the hyphens, so the rest of
+    //   the end line is ordinary text and a begin line there opens a block of
+    //   its own. Hyphens at the end of a piece inside a key block are
+    //   carried, so five split between two pieces still end it;
+    // - with no end line, after the first line of words: a line with two
+    //   words that only blanks part (a word being a run of key bytes that
+    //   holds a letter or a mask) and no run of `longKeyRun` key bytes. That
+    //   line is masked itself, the ones after it are not. A key's lines hold
+    //   one long run whatever their frame, and header lines
+    //   ("Proc-Type: 4,ENCRYPTED") join their words with other characters,
+    //   so neither ends a block. Until a line of words comes, what follows a
+    //   block cut short is masked (a prompt with a one-word command, a list
+    //   of one name a line). A text read again with its masks ends its
+    //   blocks where it ended them before or sooner, never later;
+    // - once it has counted `keyBlockLimit` bytes, at the first byte that is
+    //   not a key byte, which is read again as ordinary output.
     static constexpr std::string_view beginKey = "-----BEGIN ";
     static constexpr std::string_view privateKeyMarker = "PRIVATE KEY-----";
     static constexpr std::string_view endKey = "-----END ";
     static constexpr std::string_view boundary = "-----";
+    static constexpr std::int64_t longKeyRun = 16;
+    static constexpr std::int64_t keyBlockLimit = 0x4000;
 
     static constexpr std::size_t maxCarry = 96;
     static constexpr std::uint8_t mask = '*';
@@ -116,12 +148,39 @@ public:
     static void redactInPlace(std::string& text);
 
 private:
+    // What a key block's current line has shown: whether it is a line of words.
+    class KeyLine {
+    public:
+        // `count` key bytes, `letter` when one of them is a letter.
+        void keyBytes(std::int64_t count, bool letter);
+        void blank();
+        void other();
+        // The line ends; true when it was a line of words. A new line begins.
+        bool ends();
+
+    private:
+        std::int64_t run_ = 0; // key bytes since the last other byte
+        bool runHasLetter_ = false;
+        bool blanksAfterWord_ = false; // only blanks since a word
+        bool wordBefore_ = false;      // the run follows a word and blanks
+        bool words_ = false;
+        bool longRun_ = false;
+    };
+
     void scan(std::span<std::uint8_t> buffer);
+    // Reads a key block from i; returns where ordinary reading goes on (the
+    // end of the buffer while the block is open).
+    std::size_t readKeyBlock(std::span<std::uint8_t> buffer, std::size_t i);
+    // Opens a key block when a begin line with its marker in reach stands at
+    // i, and moves i past the marker.
+    bool opensKeyBlock(std::span<const std::uint8_t> buffer, std::size_t& i);
     void keepCarry(std::span<const std::uint8_t> buffer);
 
     bool inPrivateKey_ = false;
     std::int64_t privateKeyBytes_ = 0;
     std::int64_t escapeState_ = 0; // 0 none, 1 after ESC, 2 inside ESC [ ...
+    bool afterBackslash_ = false;  // in a key block
+    KeyLine keyLine_;
     std::optional<std::size_t> pendingPattern_;
     std::vector<std::uint8_t> carry_;
     bool carryHasPrefix_ = false;

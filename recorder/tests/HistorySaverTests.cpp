@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,12 +46,17 @@ Save save(int n) {
     return s;
 }
 
+// A clock that does not move: waits are as long as the database makes them.
+double stillClock() {
+    return 0;
+}
+
 // A saver on a database that another connection holds while saves are
 // pushed, so that those behind the first wait and are stored together (or,
 // beyond `keepBytes`, are dropped).
 class HeldSaver {
 public:
-    explicit HeldSaver(std::int64_t keepBytes = 8 << 20) {
+    explicit HeldSaver(std::int64_t keepBytes = 8 << 20, HistorySaver::Clock clock = stillClock) {
         sessionID = db->createSession(sessionRecord("6f1c2d3e-0000-4000-8000-000000000003"));
         other = std::make_unique<testing::OtherConnection>(folder / "History.sqlite");
         other->exec("BEGIN IMMEDIATE");
@@ -62,7 +68,12 @@ public:
                 next.rows = rows;
                 return next;
             },
-            [] { return 0.0; }, [this](const std::string&) { ++logged; },
+            std::move(clock),
+            [this](const std::string& message) {
+                std::lock_guard guard(lock);
+                messages.push_back(message);
+                ++logged;
+            },
             [] {
                 return HistoryDatabase::NewLine{7.5, HistoryLine::Kind::marker,
                                                 "Some output couldn't be saved"};
@@ -76,6 +87,8 @@ public:
     std::unique_ptr<testing::OtherConnection> other;
     std::atomic<std::int64_t> settled{0};
     std::atomic<int> logged{0};
+    std::mutex lock;
+    std::vector<std::string> messages;
     std::unique_ptr<HistorySaver> saver;
 };
 
@@ -214,6 +227,38 @@ TEST(HistorySaverTest, TheMarkerOfDroppedSavesStandsFirstInTheNextSave) {
                          {1.0, "Not recorded: " + token}}));
     ASSERT_EQ(stored.chunks.size(), 1u);
     EXPECT_EQ(stored.chunks[0].offset, 1.0);
+}
+
+// The log line of what a busy database made the saver drop names the cause:
+// a minute of it, or more output waiting than may be kept (which happens
+// within seconds in a flood).
+TEST(HistorySaverTest, TheLogSaysWhyOutputWasDropped) {
+    struct Case {
+        const char* name;
+        std::int64_t keepBytes;
+        HistorySaver::Clock clock;
+        std::string message;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<Case> cases{
+        {"more waiting than may be kept", 1, stillClock,
+         "database busy with more output waiting than can be kept; dropping 10 bytes"},
+        // A second of waiting counts as a hundred: the retry comes after the minute.
+        {"a busy minute", 8 << 20,
+         [start] {
+             return 100 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+         },
+         "database busy for over a minute; dropping 10 bytes"},
+    };
+    for (const Case& c : cases) {
+        HeldSaver held(c.keepBytes, c.clock);
+        held.saver->push(save(1));
+        ASSERT_TRUE(testing::eventually([&] { return held.logged.load() == 1; })) << c.name;
+        held.other->exec("COMMIT");
+        held.saver->finish();
+        std::lock_guard guard(held.lock);
+        EXPECT_EQ(held.messages, std::vector<std::string>{c.message}) << c.name;
+    }
 }
 
 } // namespace

@@ -71,6 +71,39 @@ TEST(OutputBufferTest, OutputThatDoesNotFitIsRefusedWhole) {
     EXPECT_TRUE(buffer.take().events.empty());
 }
 
+// Output that fits again after a refusal is taken: each run of refusals
+// after anything else is a gap of its own, an event at its place, so that
+// none is missing in silence. A refusal that fills the event list closes
+// the batch: the rest of it is one gap.
+TEST(OutputBufferTest, EachGapInTheOutputIsAnEventAtItsPlace) {
+    OutputBuffer buffer(10);
+    EXPECT_TRUE(buffer.append(bytes("1234"), 0));
+    EXPECT_FALSE(buffer.append(bytes("too long"), 1));
+    EXPECT_FALSE(buffer.append(bytes("too long"), 1.5)); // the same gap
+    EXPECT_TRUE(buffer.append(bytes("56"), 2));
+    EXPECT_FALSE(buffer.append(bytes("abcdefgh"), 3));
+    EXPECT_TRUE(buffer.append(bytes("7"), 4));
+    buffer.resize(5, 100, 30);
+    EXPECT_FALSE(buffer.append(bytes("wxyz"), 6));
+    EXPECT_EQ(
+        buffer.take().events,
+        (std::vector<Event>{Event::output(0, 4), Event::refused(1), Event::output(2, 2), Event::refused(3),
+                            Event::output(4, 1), Event::resize(5, 100, 30), Event::refused(6)}));
+
+    OutputBuffer full(1 << 16);
+    const std::vector<std::uint8_t> tooLarge((1 << 16) + 1, 'z');
+    for (std::size_t k = 0; k < OutputBuffer::reservedEvents / 2; ++k) {
+        EXPECT_TRUE(full.append(bytes("x"), static_cast<double>(k)));
+        EXPECT_FALSE(full.append(tooLarge, static_cast<double>(k) + 0.5));
+    }
+    EXPECT_FALSE(full.append(bytes("y"), 10000)); // the batch is closed
+    OutputBuffer::Batch& batch = full.take();
+    EXPECT_EQ(batch.events.size(), OutputBuffer::reservedEvents);
+    EXPECT_EQ(batch.events.back(), Event::refused(OutputBuffer::reservedEvents / 2 - 0.5));
+    EXPECT_EQ(batch.bytes.size(), OutputBuffer::reservedEvents / 2);
+    EXPECT_TRUE(full.append(bytes("y"), 10001)); // the next batch is open
+}
+
 TEST(OutputBufferTest, ABurstOfResizesKeepsTheNewestSize) {
     OutputBuffer buffer(1024);
     for (int k = 0; k < 20; ++k) buffer.resize(k * 0.5, 80 + k, 24);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -26,43 +27,23 @@
 #include "recorder/HistoryWriter.hpp"
 #include "recorder/Recorder.hpp"
 #include "recorder/tests/PtySupport.hpp"
+#include "recorder/tests/RecordedShell.hpp"
 #include "recorder/tests/SecretLeaks.hpp"
+#include "recorder/tests/StoredHistory.hpp"
 
 namespace corvane {
 namespace {
 
+using testing::atPrompt;
+using testing::baseEnvironment;
 using testing::pointers;
+using testing::rawOf;
 using testing::spawnOn;
 using testing::Terminal;
+using testing::waitExit;
+using testing::zshPath;
 
-const std::string recorder = std::string(CORVANE_BIN_DIR) + "/corvane-rec";
-
-std::string zshPath() {
-    for (const char* path : {"/usr/bin/zsh", "/bin/zsh"})
-        if (access(path, X_OK) == 0) return path;
-    return "zsh";
-}
-
-// A small clean environment, so nothing of the machine's own shell leaks in.
-std::vector<std::string> baseEnvironment(const std::string& home) {
-    return {"HOME=" + home, "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "SHELL=" + zshPath(),
-            "TERM_PROGRAM=e2e-term"};
-}
-
-// Waits for the process and returns its status as a shell reports it.
-std::optional<int> waitExit(pid_t pid, std::chrono::seconds limit = testing::deadline) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        if (done < 0) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return std::nullopt;
-}
+const std::string recorder = testing::recorderProgram;
 
 struct Ran {
     int code = -1;
@@ -148,14 +129,6 @@ protected:
             if (line.text == text) return true;
         return false;
     }
-    static std::string rawOf(HistoryDatabase& db, std::int64_t session) {
-        std::string all;
-        for (const HistoryChunk& chunk : db.chunks(session)) {
-            const std::vector<std::uint8_t> bytes = ChunkCodec::decompress(chunk.data, chunk.rawLength);
-            all.append(bytes.begin(), bytes.end());
-        }
-        return all;
-    }
 
     testing::TempFolder folder;
 };
@@ -168,12 +141,6 @@ void typeKeys(Terminal& terminal, const std::string& text) {
         terminal.type(std::string(1, c));
         terminal.waitFor([&](const std::string& shown) { return shown.size() > before; }, std::chrono::seconds(10));
     }
-}
-
-// Whether the shell waits at its prompt ("%# ": "# " for the superuser).
-bool atPrompt(const std::string& shown) {
-    const std::string text = testing::withoutControls(shown);
-    return text.ends_with("% ") || text.ends_with("# ");
 }
 
 // A default zsh without start-up files, its prompt "%# ", recorded.
@@ -377,6 +344,56 @@ TEST_P(ZshPrivateKeyTest, APastedPrivateKeyIsStoredNowhereInClear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ZshPrivateKeyTest, ::testing::Values(40, 80));
+
+// Private keys printed with something around their lines: a service-account
+// file (the key one JSON string that the terminal wraps, its line breaks
+// written as "\n"), a mail reply quoted with "> ", a script's "# " comments.
+TEST_F(ZshRecorderTest, AFramedPrivateKeyIsStoredNowhereInClear) {
+    const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+    std::minstd_rand random(55);
+    std::vector<std::string> body(9);
+    for (std::string& line : body)
+        for (int c = 0; c < 64; ++c)
+            line += characters[random() % characters.size()];
+    std::string json =
+        "{\n  \"type\": \"service_account\",\n  \"private_key\": \"-----BEGIN PRIVATE KEY-----\\n";
+    std::string reply = "Ann wrote:\n> -----BEGIN PRIVATE KEY-----\n";
+    std::string script = "# -----BEGIN PRIVATE KEY-----\n";
+    for (std::size_t k = 0; k < 3; ++k) {
+        json += body[k] + "\\n";
+        reply += "> " + body[k + 3] + "\n";
+        script += "# " + body[k + 6] + "\n";
+    }
+    writeFileAtomically(folder / "account.json",
+                        json + "-----END PRIVATE KEY-----\\n\",\n  \"client_id\": \"42\"\n}\n");
+    writeFileAtomically(folder / "reply.txt", reply + "> -----END PRIVATE KEY-----\n");
+    writeFileAtomically(folder / "deploy.sh", script + "# -----END PRIVATE KEY-----\necho deployed\n");
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.forget();
+    terminal.type("cat account.json reply.txt deploy.sh\r");
+    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+        return shown.find("echo deployed") != std::string::npos && atPrompt(shown);
+    })) << terminal.shown();
+    exitZsh(terminal, pid);
+    for (const std::string& line : body) {
+        SCOPED_TRACE(line);
+        expectNothingOf({"private key", line, 0}, 80, 24);
+    }
+    // The begin and end lines stay as they were shown.
+    HistoryDatabase db(database(), true);
+    std::string all;
+    for (const HistoryLine& line : db.lines(onlySession(db).id))
+        all += line.text + (line.text.size() < 80 ? "\n" : "");
+    const std::string masked(64, '*');
+    for (const std::string& shown :
+         {"\"private_key\": \"-----BEGIN PRIVATE KEY-----\\n" + masked + "\\n",
+          masked + "\\n-----END PRIVATE KEY-----\\n\",", "> -----BEGIN PRIVATE KEY-----\n> " + masked + "\n",
+          "> " + masked + "\n> -----END PRIVATE KEY-----\n",
+          "# -----BEGIN PRIVATE KEY-----\n# " + masked + "\n",
+          "# " + masked + "\n# -----END PRIVATE KEY-----\necho deployed\n"})
+        EXPECT_NE(all.find(shown), std::string::npos) << shown << "\nin\n" << all;
+}
 
 // A program that shows a key in colour, a character at a time, on the
 // alternate screen and scrolls it away again, all in one write: no reading

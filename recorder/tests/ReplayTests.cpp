@@ -70,6 +70,25 @@ TEST(ReplayTest, ASecretSplitBetweenPiecesIsMaskedWhole) {
     }
 }
 
+// A line longer than the scrollback holds (50000 rows at 20 columns) loses
+// its first rows before it ends: printed as the recorder stores it, one
+// marker stands where they are missing, however many readings lost rows.
+TEST(ReplayTest, ALineLongerThanTheScrollbackHasOneMarker) {
+    const testing::TempDir dir;
+    const std::string path = dir / "long.raw";
+    std::ofstream(path, std::ios::binary) << "start\r\n" << std::string(1 << 20, 'x') << "\r\nend\r\n";
+    const Outcome run = replay({path, "--cols", "20", "--rows", "4", "--read", "65536"});
+    std::vector<std::string> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << run.out.substr(0, 400);
+    EXPECT_EQ(lines[0], "start");
+    EXPECT_EQ(lines[1], "Some output came too fast to record");
+    EXPECT_EQ(lines[2], std::string(lines[2].size(), 'x'));
+    EXPECT_EQ(lines[3], "end");
+}
+
 TEST(ReplayTest, OptionsAreFoundAnywhereAndFallBackToTheirDefaults) {
     const std::string path = folder + "shell-session.raw";
     const std::string expected = contents(folder + "shell-session.txt");

@@ -207,23 +207,32 @@ std::string maskKeyBody(const std::string& body) {
     return out;
 }
 
+// A text, and what it is once masked.
+struct Redaction {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void expectRedactions(const std::vector<Redaction>& cases) {
+    for (const Redaction& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(redactWhole(c.input), c.expected);
+    }
+}
+
 TEST(SecretRedactorTest, PrivateKeyBlocks) {
-    struct Case {
-        const char* name;
-        std::string input;
-        std::string expected;
-    };
     const std::string begin = "-----BEGIN RSA PRIVATE KEY-----\n";
     const std::string end = "-----END RSA PRIVATE KEY-----\n";
-    const std::vector<Case> cases = {
+    const std::vector<Redaction> cases = {
         {"plain block", "$ cat id\n" + begin + keyBody + end + "$ ",
          "$ cat id\n" + begin + maskKeyBody(keyBody) + end + "$ "},
         {"openssh label", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + keyBody + "-----END OPENSSH PRIVATE KEY-----\n",
          "-----BEGIN OPENSSH PRIVATE KEY-----\n" + maskKeyBody(keyBody) + "-----END OPENSSH PRIVATE KEY-----\n"},
         {"colour escapes inside", begin + "\x1b[31mAbC+/=\x1b[0m\n" + end,
          begin + "\x1b[31m******\x1b[0m\n" + end},
-        {"a dot ends the block", begin + "AbCd.Efgh\n", begin + "****.Efgh\n"},
-        {"a UTF-8 lead byte ends the block", begin + "AbCd\xc3\xa9" "Efgh\n", begin + "****\xc3\xa9" "Efgh\n"},
+        {"a dot inside the block", begin + "AbCd.Efgh\n", begin + "****.****\n"},
+        {"UTF-8 inside the block", begin + "AbCd\xc3\xa9" "Efgh\n", begin + "****\xc3\xa9" "****\n"},
         {"public key is no private key", "-----BEGIN PUBLIC KEY-----\nAbCd\n", "-----BEGIN PUBLIC KEY-----\nAbCd\n"},
         {"marker too far from the begin line",
          "-----BEGIN " + std::string(53, 'X') + " PRIVATE KEY-----\nAbCd\n",
@@ -237,10 +246,7 @@ TEST(SecretRedactorTest, PrivateKeyBlocks) {
                                          syntheticBody(SecretRedactor::BodyClass::alnum, 30) + "\n",
          begin + "****\n-----END RSA PRIVATE KEY----- ghp_" + stars(30) + "\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(redactWhole(c.input), c.expected);
-    }
+    expectRedactions(cases);
 }
 
 TEST(SecretRedactorTest, PrivateKeyBlockEndsAfterItsByteLimit) {
@@ -264,6 +270,154 @@ TEST(SecretRedactorTest, PrivateKeySplitAnywhereIsStillMasked) {
         SecretRedactor redactor;
         EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), whole) << "cut at " << cut;
         EXPECT_FALSE(redactor.mightBeInsideSecret());
+    }
+}
+
+// The lines of a key's body (synthetic), the last one short.
+const std::vector<std::string> keyLines = {
+    "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7Zq3Xp9Lm2Wk5R",
+    "t8Yb4Nc6Hd1Jf0Gs7VxEuAaQ2wE9rT4yU6iO3pA5sD8fG1hJ0kL7zX4cV2bN9mQ1",
+    "Wq3Er5Ty7Ui9+/Op2As4Df==",
+};
+
+// A key block with something around each of its lines: `lead` before the
+// begin line (its prefix included), `prefix` before and `suffix` after each
+// line of the block, `lineEnd` between the lines, `tail` after the end line.
+// Masked, the body's lines become masks and the prefix and suffix show as
+// `maskedPrefix` and `maskedSuffix`: key characters in them are masked too.
+struct Framing {
+    const char* name;
+    std::string lead;
+    std::string prefix;
+    std::string maskedPrefix;
+    std::string lineEnd;
+    std::string tail;
+    std::string suffix = "";
+    std::string maskedSuffix = "";
+
+    std::string text(bool masked) const {
+        const std::string& before = masked ? maskedPrefix : prefix;
+        const std::string& after = masked ? maskedSuffix : suffix;
+        std::string out = lead + "-----BEGIN PRIVATE KEY-----" + after + lineEnd;
+        for (const std::string& line : keyLines)
+            out += before + (masked ? stars(line.size()) : line) + after + lineEnd;
+        return out + before + "-----END PRIVATE KEY-----" + tail;
+    }
+};
+
+const std::string accountTail =
+    "\\n\",\r\n  \"client_email\": \"svc@demo-project.iam.gserviceaccount.com\",\r\n"
+    "  \"client_id\": \"1234567890\"\r\n}\r\n$ ";
+
+const std::vector<Framing>& framings() {
+    static const std::vector<Framing> all = {
+        {"json string, line breaks written as \\n",
+         "$ cat account.json\r\n{\r\n  \"type\": \"service_account\",\r\n  \"private_key\": \"", "", "",
+         "\\n", accountTail},
+        {"json string with \\r\\n", "  \"private_key\": \"", "", "", "\\r\\n", "\\r\\n\",\r\n}\r\n"},
+        {"json string inside a json string (\\\\n)", "{\"config\": \"{\\\"key\\\": \\\"", "", "", "\\\\n",
+         "\\\\n\\\"}\"}\r\n"},
+        {"mail reply, quoted with > ", "On Monday Ann wrote:\r\n> ", "> ", "> ", "\r\n",
+         "\r\n> \r\n> Ann\r\n"},
+        {"quoted twice, >> ", ">> ", ">> ", ">> ", "\r\n", "\r\n>> Ann\r\n"},
+        {"shell comment, # ", "# the deploy key\n# ", "# ", "# ", "\n", "\nexport DEPLOY=1\n"},
+        {"line comment, // ", "// ", "// ", "** ", "\n", "\nint main() { return 0; }\n"},
+        {"ini comment, ; ", "; ", "; ", "; ", "\n", "\n[section]\n"},
+        {"block comment, * ", "/*\n * ", " * ", " * ", "\n", "\n */\n"},
+        {"numbered with a rule, as a pager shows it", " 11 \xe2\x94\x82 ", " 12 \xe2\x94\x82 ",
+         " ** \xe2\x94\x82 ", "\r\n", "\r\n 13 \xe2\x94\x82 \r\n"},
+        {"string literals joined in code", "const char* key =\n    \"", "    \"", "    \"", "\n",
+         "\\n\";\nint after = 1;\n", "\\n\" +", "\\n\" *"},
+        {"a grep with context", "keys/a.pem:", "keys/a.pem-", "******.***-", "\n",
+         "\n--\nkeys/b.txt:plain words\n"},
+    };
+    return all;
+}
+
+TEST(SecretRedactorTest, AKeyBlockIsMaskedWhateverStandsAroundItsLines) {
+    for (const Framing& framing : framings()) {
+        SCOPED_TRACE(framing.name);
+        EXPECT_EQ(redactWhole(framing.text(false)), framing.text(true));
+    }
+}
+
+TEST(SecretRedactorTest, AFramedKeyBlockSplitOverPiecesIsMaskedAsAWhole) {
+    std::mt19937 random(55);
+    for (const Framing& framing : framings()) {
+        SCOPED_TRACE(framing.name);
+        const std::string text = framing.text(false);
+        const std::string expected = framing.text(true);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            SecretRedactor redactor;
+            EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), expected)
+                << "cut at " << cut;
+        }
+        // Many pieces: a byte at a time, and pieces of every few bytes.
+        std::vector<std::string> single;
+        for (char ch : text)
+            single.emplace_back(1, ch);
+        SecretRedactor bytewise;
+        EXPECT_EQ(redactPieces(bytewise, single), expected);
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::string> pieces;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t len = 1 + random() % 12;
+                pieces.push_back(text.substr(at, len));
+                at += len;
+            }
+            SecretRedactor redactor;
+            EXPECT_EQ(redactPieces(redactor, pieces), expected) << "round " << round;
+            EXPECT_FALSE(redactor.inPrivateKey());
+        }
+    }
+}
+
+TEST(SecretRedactorTest, WhereAKeyBlockEnds) {
+    const std::string begin = "-----BEGIN PRIVATE KEY-----";
+    const std::string line = keyLines[0];
+    const std::string masked = stars(line.size());
+    const std::vector<Redaction> cases = {
+        {"ordinary text after the end line stays",
+         "> " + begin + "\r\n> " + line +
+             "\r\n> -----END PRIVATE KEY----- ok\r\n> Thanks, see you at 10.\r\n",
+         "> " + begin + "\r\n> " + masked +
+             "\r\n> -----END PRIVATE KEY----- ok\r\n> Thanks, see you at 10.\r\n"},
+        {"no end line: the first line of words ends it, itself masked",
+         begin + "\r\n" + line + "\r\n$ ls\r\nnotes.txt  report.pdf\r\n$ echo done\r\n",
+         begin + "\r\n" + masked + "\r\n$ **\r\n*****.***  ******.***\r\n$ echo done\r\n"},
+        {"a begin line named in a sentence",
+         "Paste the key starting with " + begin + " into the box.\nThen press Save.\n",
+         "Paste the key starting with " + begin + " **** *** ***.\nThen press Save.\n"},
+        {"a line with a run of key characters is no line of words",
+         begin + "\nREM " + line + "\nREM xy\nwords here\n",
+         begin + "\n*** " + masked + "\n*** **\nwords here\n"},
+        {"words joined by other characters are no line of words",
+         begin + "\nProc-Type: 4,ENCRYPTED\n\n" + line + "\n",
+         begin + "\n****-****: *,*********\n\n" + masked + "\n"},
+        {"a begin line inside an open block opens a block of its own",
+         "a.pem:" + begin + "\na.pem-" + line + "\n--\nb.pem:" + begin + "\nb.pem-" + line + "\n",
+         "a.pem:" + begin + "\n*.***-" + masked + "\n--\n*.***:" + begin + "\n*.***-" + masked + "\n"},
+        {"escaped line breaks end a line of words too", begin + "\\nthe key\\nis elsewhere\",\n",
+         begin + "\\n*** ***\\nis elsewhere\",\n"},
+        {"a tab written as \\t is a blank, other escaped letters are masked",
+         begin + "\\n" + line + "\\u002b\\tx\\n", begin + "\\n" + masked + "\\*****\\t*\\n"},
+    };
+    expectRedactions(cases);
+}
+
+// A screen is read again with its masks: the blocks it shows end where they
+// ended the first time, or sooner, never later.
+TEST(SecretRedactorTest, ReadingMaskedTextAgainMasksNothingMore) {
+    for (const Framing& framing : framings()) {
+        SCOPED_TRACE(framing.name);
+        const std::string once = redactWhole(framing.text(false));
+        EXPECT_EQ(redactWhole(once), once);
+    }
+    const std::string begin = "-----BEGIN PRIVATE KEY-----";
+    for (const std::string& text : {begin + "\n" + keyLines[0] + "\nsee 12 more\nThen press Save.\n",
+                                    begin + "\n 12 " + keyLines[2] + "\n 13 xy\nplain words\n"}) {
+        const std::string once = redactWhole(text);
+        EXPECT_EQ(redactWhole(once), once) << text;
     }
 }
 
