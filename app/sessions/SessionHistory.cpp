@@ -4,15 +4,12 @@
 #include "app/sessions/ZshConfig.hpp"
 #include "core/base/DataFolder.hpp"
 #include "core/base/ExecutablePath.hpp"
-#include "core/base/Files.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/history/HistoryFolder.hpp"
 #include "core/history/PathText.hpp"
 #include "core/history/ZshrcFile.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -297,7 +294,7 @@ void SessionHistory::disable() {
             removeQuietly(*folder, HistoryFolder::enabledFileName);
         }
         backup = backupPath();
-    } catch (const CheckedFolder::Failure&) {
+    } catch (const std::exception&) {
         // No recorder uses a folder that cannot be trusted either.
     }
     try {
