@@ -14,7 +14,7 @@
 #include "core/base/FreedMemory.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/base/Uuid.hpp"
-#include "core/history/PathText.hpp"
+#include "core/history/HistoryFolder.hpp"
 #include "core/history/SecretRedactor.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
 #include "recorder/ProcessNames.hpp"
@@ -26,11 +26,6 @@
 namespace corvane {
 
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -130,7 +125,9 @@ bool HistoryWriter::storesOutput() const {
 }
 
 bool HistoryWriter::pausedForAllTerminals() const {
-    return exists(config.paths.pausedFlag()) || !exists(config.paths.enabledFlag());
+    // Nothing is stored in a history folder not found safe (yet).
+    if (!folderChecked_.load()) return true;
+    return HistoryFolder::isPaused(*folder_) || !HistoryFolder::isEnabled(*folder_);
 }
 
 bool HistoryWriter::finishWasRequested() {
@@ -143,9 +140,9 @@ double HistoryWriter::offsetNow() const {
 }
 
 void HistoryWriter::log(const std::string& message) const {
-    // Not even a log goes into a history folder of another user's.
-    if (foreignFolder_.load()) return;
-    RecorderLog::write(message, config.paths.historyFolder);
+    // Not even a log goes into a history folder that was not found safe.
+    if (!folderChecked_.load()) return;
+    RecorderLog::write(message, *folder_);
 }
 
 void HistoryWriter::run() {
@@ -224,12 +221,21 @@ void HistoryWriter::takeOutcome() {
 }
 
 bool HistoryWriter::open() {
-    // The history folder holds the hook every new shell runs: it is kept
-    // the user's alone, and one of another user's is left untouched (the
-    // application says why when it writes the hook).
-    PathText::createFolders(config.paths.historyFolder, 0700);
-    if (makeFolderPrivate(config.paths.historyFolder) == OwnershipError::anotherUser) {
-        foreignFolder_.store(true);
+    // The history folder holds the hook every new shell runs: it is used
+    // only when nobody else can change it or anything on its way, and kept
+    // the user's alone. One that is not gets nothing, not even a log line
+    // (the application says why when it writes the hook).
+    try {
+        folder_ = std::make_unique<CheckedFolder>(HistoryFolder::open(config.paths.historyFolder, true));
+    } catch (const std::exception&) {
+        return false;
+    }
+    folderChecked_.store(true);
+    // A file someone planted there, or a link, is neither read nor written.
+    try {
+        HistoryFolder::checkFiles(*folder_);
+    } catch (const CheckedFolder::Failure& refused) {
+        log("session history unavailable: " + std::string(refused.what()));
         return false;
     }
     // Another writer (the application's deletions and compaction, say) may
@@ -239,7 +245,7 @@ bool HistoryWriter::open() {
     std::unique_ptr<HistoryDatabase> database;
     while (true) {
         try {
-            if (!database) database = std::make_unique<HistoryDatabase>(config.paths.database(), false);
+            if (!database) database = std::make_unique<HistoryDatabase>(*folder_, HistoryDatabase::fileName, false);
             sessionID = database->createSession(config.session);
             db = std::move(database);
             // The size the session starts with, ahead of any output: an
@@ -719,20 +725,21 @@ void HistoryWriter::continueInNewSession() {
 }
 
 void HistoryWriter::readExcludeFile() {
-    const std::string path = config.paths.excludeFile();
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    const std::optional<struct stat> info =
+        folder_ ? folder_->entry(HistoryFolder::excludeFileName) : std::nullopt;
+    if (!info) {
         excluded.clear();
         return;
     }
-    if (excludeModified && excludeModified->tv_sec == info.st_mtim.tv_sec &&
-        excludeModified->tv_nsec == info.st_mtim.tv_nsec)
+    if (excludeModified && excludeModified->tv_sec == info->st_mtim.tv_sec &&
+        excludeModified->tv_nsec == info->st_mtim.tv_nsec)
         return;
-    excludeModified = info.st_mtim;
+    excludeModified = info->st_mtim;
     excluded.clear();
     std::string text;
     try {
-        text = readFile(path);
+        // Only from a regular file of the user's: a FIFO would block here.
+        text = folder_->readFile(HistoryFolder::excludeFileName, maxDocumentBytes);
     } catch (const std::exception&) {
         return;
     }

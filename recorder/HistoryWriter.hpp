@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/CheckedFolder.hpp"
 #include "core/base/Date.hpp"
 #include "core/history/ChunkCodec.hpp"
 #include "core/history/HistoryDatabase.hpp"
@@ -116,8 +117,9 @@ public:
     // the output): not once history turned out unavailable or recording
     // stopped (an error, the size limit), nor while all terminals are paused.
     bool storesOutput() const;
-    // The history folder's flags pause every terminal: `paused` is there, or
-    // `enabled` is not.
+    // The history folder's flags pause every terminal: anything is at
+    // `paused`, or no regular file of the user's at `enabled`; and so does a
+    // folder not found safe (yet).
     bool pausedForAllTerminals() const;
 
     Configuration config;
@@ -187,9 +189,10 @@ public:
     // on with the output; `start()` does this after opening. What is stored,
     // and in what order, is the same.
     void saveInTheBackground();
-    // Makes the history folder private (0700), opens the database and
-    // creates the session row; false (logged) when history is unavailable,
-    // false without a word when the folder is another user's.
+    // Opens the history folder (made when missing) as a CheckedFolder and
+    // makes it private (0700), checks the files in it, opens the database
+    // and creates the session row; false (logged) when history is
+    // unavailable, false without a word when the folder cannot be trusted.
     bool open();
     // One pass over the output gathered since the last.
     void step();
@@ -308,8 +311,11 @@ private:
     bool pastDue_ = false; // the last wait was for a duty already due
     std::unique_ptr<HistorySaver> saver_;
     bool storing_ = true; // false once the background saver stopped on an error
-    // The history folder is another user's: nothing is written into it.
-    std::atomic<bool> foreignFolder_{false};
+    // The history folder, once found safe (`open`): every file in it is
+    // reached through it. Until then nothing is written there, not even a
+    // log line (any thread may log or ask for the flags).
+    std::unique_ptr<CheckedFolder> folder_;
+    std::atomic<bool> folderChecked_{false};
     // False once nothing more can be stored: history unavailable, recording
     // stopped. Told after each step.
     std::atomic<bool> available_{true};

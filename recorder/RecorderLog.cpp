@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace corvane::RecorderLog {
 
@@ -26,17 +27,19 @@ std::string line(std::string_view message, std::time_t time, std::int64_t pid) {
 
 namespace {
 
-int openLog(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        // A new log is private to its user whatever the umask.
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::fchmod(fd, 0600);
-        else if (errno == EEXIST)
-            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+// The log, opened for appending (made 0600 when missing, narrowed when
+// wider); none when it cannot be, or is anything but a regular file of the
+// user's.
+FileDescriptor openLog(const CheckedFolder& folder) {
+    try {
+        FileDescriptor fd = folder.openFile(fileName, O_WRONLY | O_APPEND, 0600);
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0 || ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0))
+            return {};
+        return fd;
+    } catch (const CheckedFolder::Failure&) {
+        return {};
     }
-    return fd;
 }
 
 bool sameFile(const struct stat& one, const struct stat& other) {
@@ -47,38 +50,47 @@ bool sameFile(const struct stat& one, const struct stat& other) {
 // (a thread, or another recorder) did so first: it is locked meanwhile, and
 // renamed only while the log's name still leads to it, so that a second
 // rotation never replaces the copy the first just made.
-void rotate(int fd, const std::string& path) {
-    const bool locked = ::flock(fd, LOCK_EX) == 0;
+void rotate(const FileDescriptor& fd, const CheckedFolder& folder) {
+    const bool locked = ::flock(fd.get(), LOCK_EX) == 0;
     struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && sameFile(opened, named) &&
-        opened.st_size > rotateAbove)
-        ::rename(path.c_str(), (path + std::string(oldSuffix)).c_str());
-    if (locked) ::flock(fd, LOCK_UN);
+    const std::optional<struct stat> named = folder.entry(fileName);
+    if (::fstat(fd.get(), &opened) == 0 && named && sameFile(opened, *named) && opened.st_size > rotateAbove) {
+        try {
+            folder.rename(fileName, std::string(fileName) + std::string(oldSuffix));
+        } catch (const CheckedFolder::Failure&) {
+            // Appended to all the same.
+        }
+    }
+    if (locked) ::flock(fd.get(), LOCK_UN);
 }
 
 } // namespace
 
-void write(std::string_view message, const std::string& folder) {
-    const std::string path = folder + "/" + std::string(fileName);
-    int fd = openLog(path);
+void write(std::string_view message, const CheckedFolder& folder) {
+    FileDescriptor fd = openLog(folder);
     struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > rotateAbove) {
-        rotate(fd, path);
-        ::close(fd);
-        fd = openLog(path);
+    if (fd && ::fstat(fd.get(), &info) == 0 && info.st_size > rotateAbove) {
+        rotate(fd, folder);
+        fd = openLog(folder);
     }
-    if (fd < 0) return;
+    if (!fd) return;
     // One write per line, so recorders sharing the log never interleave lines.
     const std::string text = line(message, std::time(nullptr), ::getpid());
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+}
+
+void write(std::string_view message, const std::string& folder) {
+    try {
+        write(message, CheckedFolder::open(folder));
+    } catch (const CheckedFolder::Failure&) {
+        // No folder, no log.
+    }
 }
 
 } // namespace corvane::RecorderLog

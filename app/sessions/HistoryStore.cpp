@@ -1,10 +1,11 @@
 #include "app/sessions/HistoryStore.hpp"
 
+#include "core/base/CheckedFolder.hpp"
 #include "core/base/ExecutablePath.hpp"
-#include "core/base/Files.hpp"
 #include "core/base/Log.hpp"
+#include "core/history/HistoryFolder.hpp"
+#include "core/history/PathText.hpp"
 
-#include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -45,20 +46,15 @@ HistoryDatabase* HistoryStore::database() {
         return db_.get();
     }
     // The folder is the manager's and the recorder's to create, never ours.
-    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error)) {
-        return nullptr;
-    }
-    // Opening writes into the folder: it is kept the user's alone, and one of
-    // another user's gets nothing written into it.
-    if (const std::error_code refused = makeFolderPrivate(folder); refused == OwnershipError::anotherUser) {
-        dropped(std::system_error(refused, folder.string()));
-        return nullptr;
-    }
+    // Opening writes into it: it is used only when nobody else can change it
+    // or anything on its way, and kept the user's alone; one that is not is
+    // refused (logged) and nothing is written into it.
     try {
-        db_ = std::make_unique<HistoryDatabase>(path_, false);
+        const CheckedFolder folder = HistoryFolder::open(PathText::deletingLastComponent(path_), false);
+        db_ = std::make_unique<HistoryDatabase>(folder, PathText::lastComponent(path_), false);
         lastFailure_.clear();
+    } catch (const CheckedFolder::Failure& failure) {
+        if (failure.code() != std::errc::no_such_file_or_directory) dropped(failure);
     } catch (const std::exception& failure) {
         dropped(failure);
     }

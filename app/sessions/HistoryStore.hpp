@@ -27,8 +27,10 @@ namespace corvane {
 // - The database opens on first use, read-write (it creates the file and its
 //   schema), but only while the history folder exists: the store never
 //   creates that folder. A failed open is tried again on the next call.
-//   Opening makes the folder the user's alone (0700); one of another user's
-//   is refused (logged) and nothing is written into it.
+//   Opening makes the folder the user's alone (0700); one of another user's,
+//   or one on a path another user can change (HistoryFolder::open), is
+//   refused (logged) and nothing is written into it, and so is a database
+//   file, or a file beside it, that is a link or another user's.
 // - Without a database, or when a query throws, a read gives an empty
 //   result, a change does nothing and stats() gives zero. Dropped failures
 //   are logged (category "history"), never shown. Two reads say when they

@@ -4,14 +4,12 @@
 #include "app/sessions/ZshConfig.hpp"
 #include "core/base/DataFolder.hpp"
 #include "core/base/ExecutablePath.hpp"
-#include "core/base/Files.hpp"
 #include "core/base/Unicode.hpp"
+#include "core/history/HistoryFolder.hpp"
 #include "core/history/PathText.hpp"
 #include "core/history/ZshrcFile.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -26,19 +24,8 @@ namespace {
 using SessionHistoryPolicy::Retention;
 using SessionHistoryPolicy::SizeLimit;
 
-constexpr std::string_view hookFileName = "zsh-hook.zsh";
-
 std::string shownPath(const std::string& path) {
     return PathText::abbreviatingHome(path, PathText::homeFolder());
-}
-
-[[noreturn]] void fail(int error, std::string_view what, const std::string& path) {
-    throw std::system_error(error, std::generic_category(), std::string(what) + " " + shownPath(path));
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 // The text a user reads after "Couldn't …: ".
@@ -46,42 +33,18 @@ std::string describe(const std::exception& failure) {
     if (const auto* problem = dynamic_cast<const ZshrcFile::Problem*>(&failure)) {
         return problem->errorDescription();
     }
+    // A folder or file that cannot be trusted is named with why, and that it
+    // was left as it is; one that could not be used, with what was tried.
+    if (const auto* refused = dynamic_cast<const CheckedFolder::Failure*>(&failure)) {
+        if (refused->isRefusal())
+            return shownPath(refused->path()) + " " + refused->code().message() + ", so it was left unchanged.";
+        return refused->action() + " " + shownPath(refused->path()) + ": " + refused->code().message();
+    }
     return failure.what();
 }
 
-// A file or folder of another user's in the history folder's place: the
-// hook there would run in the user's shells, so nothing is written.
-[[noreturn]] void refuseAnotherUsers(const std::string& path) {
-    throw std::runtime_error(shownPath(path) + " belongs to another user, so it was left unchanged.");
-}
-
-// Creates the folder and its missing parents, each with mode 0700; an
-// existing folder is taken as it is. Throws std::system_error.
-void createFolder(const std::string& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode)) fail(ENOTDIR, "can't create", folder);
-        return;
-    }
-    const std::string parent = PathText::deletingLastComponent(folder);
-    if (!parent.empty() && parent != folder) createFolder(parent);
-    // mkdir's mode is narrowed by the umask. One made by someone else
-    // meanwhile is not changed by path here.
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        ::chmod(folder.c_str(), 0700);
-    } else if (errno != EEXIST) {
-        fail(errno, "can't create", folder);
-    }
-}
-
-// The history folder holds the hook every new shell runs and the user's
-// history: its mode becomes 0700 whenever something is written there, also
-// when it existed before. Throws when it is another user's or cannot be
-// changed.
-void makePrivate(const std::string& folder) {
-    const std::error_code error = makeFolderPrivate(folder);
-    if (error == OwnershipError::anotherUser) refuseAnotherUsers(folder);
-    if (error) fail(error.value(), "can't set the mode of", folder);
+bool isMissing(const CheckedFolder::Failure& failure) {
+    return failure.code() == std::errc::no_such_file_or_directory;
 }
 
 // Flags and files written in the history folder.
@@ -98,6 +61,23 @@ void requireRecorder(const std::string& recorder) {
 
 std::string historyFolderOr(const std::string& configured) {
     return configured.empty() ? (corvaneDataFolder() / "History").string() : configured;
+}
+
+// The pause flag as the recorders see it; off without a folder they use.
+bool pausedFlagIn(const std::string& folder) {
+    try {
+        return HistoryFolder::isPaused(CheckedFolder::open(folder));
+    } catch (const CheckedFolder::Failure&) {
+        return false;
+    }
+}
+
+// Removes a flag; what cannot be removed shows in what the recorders obey.
+void removeQuietly(const CheckedFolder& folder, std::string_view name) {
+    try {
+        folder.remove(name);
+    } catch (const CheckedFolder::Failure&) {
+    }
 }
 
 } // namespace
@@ -166,7 +146,7 @@ SessionHistory::SessionHistory(MainLoop& loop, UserDefaults& defaults, Alerts& a
         sizeLimit_.set(SizeLimit::fromRawValue(*megabytes).value_or(SizeLimit::gb2));
     }
     excludedPrograms_.set(defaults_.string(excludeKey).value_or(""));
-    isPaused_.set(exists(paths_.pausedFlag()));
+    isPaused_.set(pausedFlagIn(paths_.historyFolder));
 }
 
 SessionHistory::~SessionHistory() = default;
@@ -192,7 +172,7 @@ std::string SessionHistory::backupFileName() {
 }
 
 std::string SessionHistory::hookPath() const {
-    return paths_.historyFolder + "/" + std::string(hookFileName);
+    return paths_.historyFolder + "/" + std::string(HistoryFolder::hookFileName);
 }
 
 std::string SessionHistory::backupPath() const {
@@ -202,7 +182,8 @@ std::string SessionHistory::backupPath() const {
 void SessionHistory::start() {
     if (isEnabled_.get()) {
         try {
-            writeHookFiles();
+            requireRecorder(paths_.recorder);
+            writeHookFiles(openHistoryFolder(true));
         } catch (const std::exception& failure) {
             lastError_.set("Couldn't update the shell integration: " + describe(failure));
         }
@@ -226,20 +207,35 @@ Task<void> SessionHistory::maintain() {
     co_await refreshStats();
 }
 
-void SessionHistory::writeHookFiles() {
-    requireRecorder(paths_.recorder);
-    createFolder(paths_.historyFolder);
-    makePrivate(paths_.historyFolder);
-    // Someone else's hook in the user's folder is not the user's to replace.
-    if (belongsToAnotherUser(hookPath())) refuseAnotherUsers(hookPath());
-    writeFileAtomically(hookPath(), ShellHook::script(brand, paths_), privateFileMode);
-    // Without this flag nothing records, so failing to make it is a failure.
-    if (!exists(paths_.enabledFlag())) {
-        if (const std::error_code error = createPrivateFile(paths_.enabledFlag())) {
-            fail(error.value(), "can't create", paths_.enabledFlag());
-        }
+CheckedFolder SessionHistory::openHistoryFolder(bool create) const {
+    const CheckedFolder::Options options{.create = create, .makePrivate = true};
+    // The data folder is made the user's alone as the history folder is,
+    // before the history folder is looked for in it.
+    std::optional<CheckedFolder> data;
+    if (configuration_.historyFolder.empty()) data = CheckedFolder::open(corvaneDataFolder().string(), options);
+    CheckedFolder folder = data ? data->folder(PathText::lastComponent(paths_.historyFolder), options)
+                                : CheckedFolder::open(paths_.historyFolder, options);
+    folder.makePrivate();
+    return folder;
+}
+
+std::optional<CheckedFolder> SessionHistory::existingHistoryFolder() const {
+    try {
+        return openHistoryFolder(false);
+    } catch (const CheckedFolder::Failure& failure) {
+        if (isMissing(failure)) return std::nullopt;
+        throw;
     }
-    writeExcludeFile();
+}
+
+void SessionHistory::writeHookFiles(const CheckedFolder& folder) {
+    // Whatever is in it: a file or link someone planted is not used, and
+    // what is the user's becomes private.
+    HistoryFolder::checkFiles(folder);
+    folder.writeFileAtomically(HistoryFolder::hookFileName, ShellHook::script(brand, paths_), privateFileMode);
+    // Without this flag nothing records, so failing to make it is a failure.
+    folder.createFile(HistoryFolder::enabledFileName, {}, privateFileMode);
+    writeExcludeFile(folder);
 }
 
 std::string SessionHistory::excludeFileText(std::string_view excludedPrograms) {
@@ -258,21 +254,22 @@ std::string SessionHistory::excludeFileText(std::string_view excludedPrograms) {
     return text.empty() ? "\n" : text;
 }
 
-void SessionHistory::writeExcludeFile() {
-    // The folder is made only when history is turned on.
-    if (!exists(paths_.historyFolder)) return;
-    makePrivate(paths_.historyFolder);
-    writeFileAtomically(paths_.excludeFile(), excludeFileText(excludedPrograms_.get()), privateFileMode);
+void SessionHistory::writeExcludeFile(const CheckedFolder& folder) {
+    folder.writeFileAtomically(HistoryFolder::excludeFileName, excludeFileText(excludedPrograms_.get()),
+                               privateFileMode);
 }
 
 void SessionHistory::enable() {
+    std::optional<CheckedFolder> folder;
     try {
-        writeHookFiles();
+        requireRecorder(paths_.recorder);
+        folder = openHistoryFolder(true);
+        writeHookFiles(*folder);
         ZshrcFile::update(zshrcPath(), backupPath(), [this](const std::string& text) {
             return ShellHook::install(text, brand, hookPath()).text;
         });
     } catch (const std::exception& failure) {
-        ::unlink(paths_.enabledFlag().c_str());
+        if (folder) removeQuietly(*folder, HistoryFolder::enabledFileName);
         const std::string description = describe(failure);
         lastError_.set("Couldn't turn on session history: " + description);
         log_.error("enable failed: " + description);
@@ -288,14 +285,17 @@ void SessionHistory::enable() {
 
 void SessionHistory::disable() {
     markOffered();
-    // Without this flag no terminal records, whatever happens next.
-    ::unlink(paths_.enabledFlag().c_str());
     // The block goes in any case; the backup goes nowhere but a folder of
-    // the user's own, kept private.
+    // the user's own, kept private (made when missing).
     std::optional<std::string> backup;
-    if (!exists(paths_.historyFolder) ||
-        makeFolderPrivate(paths_.historyFolder) != OwnershipError::anotherUser) {
+    try {
+        if (const std::optional<CheckedFolder> folder = existingHistoryFolder()) {
+            // Without this flag no terminal records, whatever happens next.
+            removeQuietly(*folder, HistoryFolder::enabledFileName);
+        }
         backup = backupPath();
+    } catch (const std::exception&) {
+        // No recorder uses a folder that cannot be trusted either.
     }
     try {
         ZshrcFile::update(zshrcPath(), backup,
@@ -331,21 +331,25 @@ void SessionHistory::refreshShellStatus() {
 }
 
 void SessionHistory::setPaused(bool paused) {
-    const std::string flag = paths_.pausedFlag();
-    if (paused && exists(paths_.historyFolder)) {
-        try {
-            makePrivate(paths_.historyFolder);
-            createPrivateFile(flag);
-        } catch (const std::exception& failure) {
-            lastError_.set("Couldn't pause session history: " + describe(failure));
+    const std::string_view flag = HistoryFolder::pausedFileName;
+    std::optional<bool> obeyed; // the flag as the recorders see it, when they use the folder
+    try {
+        if (const std::optional<CheckedFolder> folder = existingHistoryFolder()) {
+            if (paused) {
+                folder->createFile(flag, {}, privateFileMode);
+            } else {
+                removeQuietly(*folder, flag);
+            }
+            obeyed = HistoryFolder::isPaused(*folder);
         }
-    } else if (!paused) {
-        ::unlink(flag.c_str());
+    } catch (const std::exception& failure) {
+        if (paused) lastError_.set("Couldn't pause session history: " + describe(failure));
     }
-    // Without the folder no terminal records, so the switch may show the
-    // wish; with it, the switch shows what the recorders obey.
-    isPaused_.set(exists(paths_.historyFolder) ? exists(flag) : paused);
-    if (isPaused_.get() != paused) log_.error("couldn't " + std::string(paused ? "create " : "remove ") + flag);
+    // Without a folder the recorders use, no terminal records, so the switch
+    // may show the wish; with it, the switch shows what the recorders obey.
+    isPaused_.set(obeyed.value_or(paused));
+    if (isPaused_.get() != paused)
+        log_.error("couldn't " + std::string(paused ? "create " : "remove ") + paths_.pausedFlag());
 }
 
 Task<void> SessionHistory::prune() {
@@ -416,9 +420,10 @@ void SessionHistory::setExcludedPrograms(std::string excludedPrograms) {
     excludedPrograms_.set(excludedPrograms);
     defaults_.set(excludeKey, std::move(excludedPrograms));
     // A list that does not reach the recorder would record what the user
-    // asked to keep out, so the failure is shown.
+    // asked to keep out, so the failure is shown. The folder is made only
+    // when history is turned on.
     try {
-        writeExcludeFile();
+        if (const std::optional<CheckedFolder> folder = existingHistoryFolder()) writeExcludeFile(*folder);
     } catch (const std::exception& failure) {
         lastError_.set("Couldn't update the shell integration: " + describe(failure));
     }

@@ -8,6 +8,7 @@
 #include "app/support/Task.hpp"
 #include "app/support/Token.hpp"
 #include "app/support/UserDefaults.hpp"
+#include "core/base/CheckedFolder.hpp"
 #include "core/base/Date.hpp"
 #include "core/base/Log.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
@@ -35,11 +36,15 @@ namespace corvane {
 // failures never do.
 //
 // The history folder is the user's alone, since every new shell runs the
-// hook in it: whenever something is written there the folder becomes 0700
-// (also one that existed before) and what is written is 0600, whatever the
-// umask. A folder or hook of another user's is refused, with lastError
-// saying so, and nothing is written into it (not even the start-up file's
-// backup).
+// hook in it: it is used only when every folder on its path, from the home
+// folder (or the root) down, is the user's or root's and closed to others
+// (CheckedFolder), and everything in it is reached through its descriptor.
+// Whenever something is written there the folder and the data folder above
+// it become 0700 (also ones that existed before) and what is written is
+// 0600, whatever the umask. A folder on the way, or a file in it, that
+// another user placed or can change is refused, with lastError naming it and
+// why; nothing is written into it (not even the start-up file's backup), the
+// start-up file is left as it is, and no recorder stores anything there.
 class SessionHistory {
 public:
     static constexpr std::string_view brand = "Corvane";
@@ -242,8 +247,14 @@ private:
 
     std::string hookPath() const;
     std::string backupPath() const;
-    void writeHookFiles();
-    void writeExcludeFile();
+    // The history folder (with the data folder above it) checked all the
+    // way, made when asked, and the user's alone. Throws
+    // CheckedFolder::Failure.
+    CheckedFolder openHistoryFolder(bool create) const;
+    // The same when it is there; none when it is missing.
+    std::optional<CheckedFolder> existingHistoryFolder() const;
+    void writeHookFiles(const CheckedFolder& folder);
+    void writeExcludeFile(const CheckedFolder& folder);
     std::string zshrcPath() const { return configuration_.zshrcPath(); }
     Task<void> warmUpShellStatus();
     Task<void> maintain();

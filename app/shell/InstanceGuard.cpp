@@ -3,7 +3,9 @@
 #include "core/base/Files.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr char answerText[] = "ok\n";
 constexpr std::size_t answerLength = sizeof answerText - 1;
 constexpr auto retryInterval = std::chrono::milliseconds(50);
+// The problem of a holder that took the connection and never answered.
+constexpr std::string_view notAnswered = "it did not answer";
 
 std::string errorText(int error) {
     return std::generic_category().message(error);
@@ -59,24 +63,51 @@ int remainingMilliseconds(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
 }
 
-// Reads the holder's answer until the deadline; false on an end, an error,
-// anything else, or time running out.
-bool readAnswer(int fd, Clock::time_point deadline, bool& timedOut) {
+// How the holder's answer went.
+enum class Reply { answered, timedOut, closed, other };
+
+// Reads the holder's answer until the deadline: the answer, time running
+// out, an end (or an error) before any byte, or anything else (`got`).
+Reply readAnswer(int fd, Clock::time_point deadline, std::string& got) {
     char buffer[answerLength];
-    std::size_t got = 0;
-    timedOut = false;
-    while (got < answerLength) {
+    std::size_t count = 0;
+    got.clear();
+    while (count < answerLength) {
         pollfd poller{fd, POLLIN, 0};
         const int ready = ::poll(&poller, 1, remainingMilliseconds(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) timedOut = true;
-        if (ready <= 0) return false;
-        const ssize_t n = ::read(fd, buffer + got, answerLength - got);
+        if (ready == 0) return Reply::timedOut;
+        if (ready < 0) break;
+        const ssize_t n = ::read(fd, buffer + count, answerLength - count);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
+        if (n <= 0) break;
+        count += static_cast<std::size_t>(n);
     }
-    return std::memcmp(buffer, answerText, answerLength) == 0;
+    got.assign(buffer, count);
+    if (got == std::string_view(answerText, answerLength)) return Reply::answered;
+    return count == 0 ? Reply::closed : Reply::other;
+}
+
+// Bytes as a quoted text a person can read: printable ASCII as it is,
+// newlines as \n, anything else as \xNN.
+std::string readable(std::string_view bytes) {
+    std::string text = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            text += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        }
+    }
+    return text + "\"";
 }
 
 } // namespace
@@ -126,7 +157,8 @@ InstanceGuard::~InstanceGuard() {
 InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
     : role_(other.role_), runningProcess_(other.runningProcess_), problem_(std::move(other.problem_)),
       folderPath_(std::move(other.folderPath_)), folder_(std::exchange(other.folder_, -1)),
-      lock_(std::exchange(other.lock_, -1)), listener_(std::exchange(other.listener_, -1)) {}
+      lock_(std::exchange(other.lock_, -1)), listener_(std::exchange(other.listener_, -1)),
+      answeredOtherwise_(other.answeredOtherwise_) {}
 
 bool InstanceGuard::openFiles() {
     folder_ = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -219,7 +251,6 @@ InstanceGuard::Contact InstanceGuard::contactHolder(Clock::time_point deadline) 
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     Contact contact = Contact::failed;
     ucred peer{};
-    bool timedOut = false;
     if (fd < 0) {
         const int error = errno;
         problem_ = "cannot make a socket: " + errorText(error);
@@ -233,12 +264,24 @@ InstanceGuard::Contact InstanceGuard::contactHolder(Clock::time_point deadline) 
         problem_ = socketPath + ": answered by another user's process";
     } else {
         runningProcess_ = peer.pid;
-        if (readAnswer(fd, deadline, timedOut)) {
+        std::string got;
+        switch (readAnswer(fd, deadline, got)) {
+        case Reply::answered:
             contact = Contact::answered;
-        } else {
-            problem_ = timedOut ? "it did not answer" : "it closed the connection without answering";
+            break;
+        case Reply::timedOut:
+            problem_ = notAnswered;
+            break;
+        case Reply::closed:
+            problem_ = "it closed the connection without answering";
             // A holder that closes is quitting: its lock is about to go.
-            contact = timedOut ? Contact::failed : Contact::absent;
+            contact = Contact::absent;
+            break;
+        case Reply::other:
+            // Asking again would only hear the same.
+            problem_ = "it answered " + readable(got) + " instead of " + readable(answerText);
+            answeredOtherwise_ = true;
+            break;
         }
     }
     closeIfOpen(fd);
@@ -251,10 +294,14 @@ std::string InstanceGuard::message() const {
     case Role::handedOver:
         return "Corvane is already running on " + folder + " (process " + std::to_string(runningProcess_) +
                "): its windows were brought forward.";
-    case Role::notAnswered:
+    case Role::notAnswered: {
+        const std::string what = answeredOtherwise_ ? problem_
+                                 : problem_ == notAnswered ? "did not answer"
+                                                           : "did not answer (" + problem_ + ")";
         return "Corvane is already running on " + folder +
-               (runningProcess_ ? " (process " + std::to_string(runningProcess_) + ")" : "") +
-               " but did not answer (" + problem_ + "); not starting a second one.";
+               (runningProcess_ ? " (process " + std::to_string(runningProcess_) + ")" : "") + " but " + what +
+               "; not starting a second one.";
+    }
     case Role::unguarded:
         return "Corvane: cannot make sure that no other Corvane runs on " + folder + " (" + problem_ +
                "); starting anyway.";

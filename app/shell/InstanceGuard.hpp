@@ -18,7 +18,8 @@
 // - A lock taken whose holder does not listen yet, or a holder that is
 //   quitting: the later process tries again (the lock, then the socket)
 //   until `patience` runs out, and then reports that the running one did not
-//   answer.
+//   answer. A holder that answers something else is not asked again: the
+//   later process reports what it answered.
 // - A data folder that cannot be made, opened or locked (a read-only home,
 //   another user's folder): the process runs unguarded and is told why.
 //   A holder that cannot listen stays the holder: a later process then
@@ -100,6 +101,7 @@ private:
     int folder_ = -1;
     int lock_ = -1;
     int listener_ = -1;
+    bool answeredOtherwise_ = false; // the holder answered, but not as Corvane does
 };
 
 } // namespace corvane

@@ -9,8 +9,6 @@
 
 namespace corvane {
 
-namespace {
-
 std::filesystem::path homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -22,8 +20,6 @@ std::filesystem::path homeFolder() {
         return found->pw_dir;
     throw std::runtime_error("no home folder: HOME is not set and the user has no password entry");
 }
-
-} // namespace
 
 std::filesystem::path userDataFolder() {
     // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.

@@ -8,6 +8,10 @@
 
 namespace corvane {
 
+// The user's home folder: $HOME when it is set and not empty, else the
+// password database's entry. Throws std::runtime_error when neither names one.
+std::filesystem::path homeFolder();
+
 // Throws std::runtime_error when neither variable nor the password database
 // names a home folder.
 std::filesystem::path userDataFolder();

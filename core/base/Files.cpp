@@ -27,20 +27,6 @@ namespace {
     fail(make_error_code(error), what, path);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string randomSuffix() {
     unsigned char bytes[6] = {};
     std::size_t got = 0;
@@ -72,46 +58,8 @@ public:
     }
 };
 
-class OwnershipCategory final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "ownership"; }
-    std::string message(int condition) const override {
-        switch (static_cast<OwnershipError>(condition)) {
-        case OwnershipError::anotherUser:
-            return "belongs to another user";
-        }
-        return "unknown ownership error";
-    }
-};
-
-std::error_code errnoCode() {
-    return {errno, std::generic_category()};
-}
-
-// Opens what is at `path`; a link in its place is followed only when the
-// link is the user's own, else `foreignLink` is set and nothing is opened.
-int openFollowingOwnLink(const std::filesystem::path& path, int flags, bool& foreignLink) {
-    foreignLink = false;
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    // A link in the last place gives ELOOP, or ENOTDIR when a folder is asked for.
-    if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
-    const int error = errno;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) return -1;
-    if (!S_ISLNK(link.st_mode)) {
-        errno = error;
-        return -1;
-    }
-    if (link.st_uid != ::geteuid()) {
-        foreignLink = true;
-        errno = EPERM;
-        return -1;
-    }
-    return ::open(path.c_str(), flags | O_CLOEXEC);
-}
-
 // The rest of an open file, up to `limit` bytes; more is an error.
-std::string readAll(const Descriptor& fd, const std::filesystem::path& path, std::size_t limit) {
+std::string readAll(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t limit) {
     std::string data;
     char buffer[65536];
     for (;;) {
@@ -138,18 +86,39 @@ void checkDocument(const struct stat& st, const std::filesystem::path& path) {
 
 } // namespace
 
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 std::error_code make_error_code(DocumentError error) {
     static const DocumentCategory category;
     return {static_cast<int>(error), category};
 }
 
-std::error_code make_error_code(OwnershipError error) {
-    static const OwnershipCategory category;
-    return {static_cast<int>(error), category};
-}
-
 std::string readFile(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(errno, "can't open", path);
     return readAll(fd, path, std::string().max_size());
 }
@@ -161,7 +130,7 @@ std::string readDocument(const std::filesystem::path& path) {
     checkDocument(st, path);
     // Without blocking, and checked again on what was opened, in case the
     // path was swapped for a FIFO in between.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) fail(errno, "can't open", path);
     if (::fstat(fd.get(), &st) != 0) fail(errno, "can't read", path);
     checkDocument(st, path);
@@ -176,43 +145,65 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode)
-    : path_(std::move(path)) {
+    : path_(std::move(path)), name_(path_.filename().string()) {
     const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
+    folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) fail(errno, "can't create a temporary file for", path_);
+    create(mode);
+}
+
+AtomicFileWriter::AtomicFileWriter(int folder, std::string name, std::filesystem::path shownPath,
+                                   std::optional<mode_t> mode)
+    : path_(std::move(shownPath)), name_(std::move(name)) {
+    folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folder_ < 0) fail(errno, "can't create a temporary file for", path_);
+    create(mode);
+}
+
+void AtomicFileWriter::create(std::optional<mode_t> mode) {
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-        temporary_ = folder / ("." + path_.filename().string() + "." + randomSuffix() + ".tmp");
+        temporary_ = "." + name_ + "." + randomSuffix() + ".tmp";
         // Created with the asked mode already, so nobody can open a private
         // file in the moment before fchmod; 0666 lets the umask decide.
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
-        if (fd_ < 0 && errno != EEXIST) fail(errno, "can't create a temporary file for", path_);
+        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       mode.value_or(0666));
+        if (fd_ < 0 && errno != EEXIST) {
+            const int error = errno;
+            ::close(std::exchange(folder_, -1));
+            fail(error, "can't create a temporary file for", path_);
+        }
     }
-    if (fd_ < 0) fail(EEXIST, "can't create a temporary file for", path_);
-    if (mode && ::fchmod(fd_, *mode) != 0) failAndRemove(errno, "can't set the mode of");
+    if (fd_ < 0) {
+        ::close(std::exchange(folder_, -1));
+        fail(EEXIST, "can't create a temporary file for", path_);
+    }
+    if (mode && ::fchmod(fd_, *mode) != 0) {
+        const int error = errno;
+        ::close(std::exchange(fd_, -1));
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+        ::close(std::exchange(folder_, -1)); // no destructor runs after a constructor throws
+        fail(error, "can't set the mode of", path_);
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    ::unlink(temporary_.c_str());
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+    }
+    if (folder_ >= 0) ::close(folder_);
 }
 
 void AtomicFileWriter::failAndRemove(int error, std::string_view what) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     fail(error, what, path_);
 }
 
 void AtomicFileWriter::write(std::string_view data) {
     if (fd_ < 0) fail(EBADF, "can't write", path_);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failAndRemove(errno, "can't write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!writeAll(fd_, data)) failAndRemove(errno, "can't write");
 }
 
 void AtomicFileWriter::commit() {
@@ -220,11 +211,10 @@ void AtomicFileWriter::commit() {
     if (::fsync(fd_) != 0) failAndRemove(errno, "can't flush");
     // close's own result can carry a delayed write error.
     if (::close(std::exchange(fd_, -1)) != 0) failAndRemove(errno, "can't write");
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) failAndRemove(errno, "can't replace");
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) failAndRemove(errno, "can't replace");
     // Make the rename itself durable; the new content is already in place, so
     // a failure here is not worth reporting.
-    const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -244,48 +234,6 @@ void createFolders(const std::filesystem::path& folder, mode_t mode) {
     }
     // mkdir's mode is narrowed by the umask.
     ::chmod(folder.c_str(), mode);
-}
-
-std::error_code makeFolderPrivate(const std::filesystem::path& folder) {
-    bool foreignLink = false;
-    Descriptor fd(openFollowingOwnLink(folder, O_RDONLY | O_DIRECTORY, foreignLink));
-    if (foreignLink) return OwnershipError::anotherUser;
-    if (fd.get() < 0) return errnoCode();
-    // Checked and changed on what was opened, not on the path.
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return errnoCode();
-    if (st.st_uid != ::geteuid()) return OwnershipError::anotherUser;
-    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) return errnoCode();
-    return {};
-}
-
-std::error_code createPrivateFile(const std::filesystem::path& path) {
-    // O_EXCL never follows a link, and fails on anything already there.
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return errnoCode();
-    // The umask can only have taken bits away: this gives back the owner's.
-    ::fchmod(fd.get(), 0600);
-    return {};
-}
-
-void makeFilePrivate(const std::filesystem::path& path) {
-    const uid_t user = ::geteuid();
-    auto needsChange = [user](const struct stat& st) {
-        return S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 07777) != 0600;
-    };
-    // Looked at before opening: opening a device or a FIFO can itself do
-    // something.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !needsChange(st)) return;
-    bool foreignLink = false;
-    Descriptor fd(openFollowingOwnLink(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, foreignLink));
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !needsChange(st)) return;
-    ::fchmod(fd.get(), 0600);
-}
-
-bool belongsToAnotherUser(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid();
 }
 
 std::filesystem::path followingLinks(const std::filesystem::path& path) {

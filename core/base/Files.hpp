@@ -9,11 +9,8 @@
 // readDocument, which never blocks on a FIFO, never reads a device and never
 // reads more than maxDocumentBytes.
 //
-// Private folders and files (those other users must neither read nor
-// change) are checked and narrowed through a descriptor of what was opened,
-// never by path, so a link swapped in meanwhile cannot redirect the change;
-// a link in their place is followed only when it is the user's own, and
-// nothing of another user's is changed.
+// Folders whose content others must neither read nor change are reached
+// through CheckedFolder (CheckedFolder.hpp).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +24,28 @@
 
 namespace corvane {
 
+// An open file descriptor, closed with the object.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Writes all of `data` to the descriptor, going on after interruptions and
+// short writes; false (errno set) on a failure.
+bool writeAll(int fd, std::string_view data);
+
 // Documents are kilobytes; a larger one is refused before it is read.
 inline constexpr std::size_t maxDocumentBytes = std::size_t{16} << 20;
 
@@ -36,12 +55,6 @@ enum class DocumentError {
     tooLarge,           // over maxDocumentBytes
 };
 std::error_code make_error_code(DocumentError error);
-
-// Why a folder was refused as private.
-enum class OwnershipError {
-    anotherUser = 1, // it, or the link in its place, belongs to another user
-};
-std::error_code make_error_code(OwnershipError error);
 
 // The whole content. Throws std::system_error (ENOENT for a missing file,
 // EISDIR for a folder, ...).
@@ -66,6 +79,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::filesystem::path path, std::optional<mode_t> mode = std::nullopt);
+    // The same for the file `name` in the folder open as `folder` (a
+    // descriptor, kept in a copy of its own): every step goes through it,
+    // and the final name is replaced, never followed. `shownPath` names the
+    // target in errors.
+    AtomicFileWriter(int folder, std::string name, std::filesystem::path shownPath,
+                     std::optional<mode_t> mode = std::nullopt);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -76,36 +95,19 @@ public:
 
 private:
     [[noreturn]] void failAndRemove(int error, std::string_view what);
+    void create(std::optional<mode_t> mode);
 
-    std::filesystem::path path_;
-    std::filesystem::path temporary_;
-    int fd_ = -1; // -1 once committed or failed
+    std::filesystem::path path_; // as shown in errors
+    int folder_ = -1;            // the folder, opened for its path
+    std::string name_;
+    std::string temporary_;      // a name in the folder
+    int fd_ = -1;                // -1 once committed or failed
 };
 
 // Creates the folder and its missing parents, each with exactly `mode`
 // whatever the umask; folders that exist keep theirs. Throws
 // std::system_error (ENOTDIR when a file is in the way).
 void createFolders(const std::filesystem::path& folder, mode_t mode);
-
-// Makes an existing folder private to the effective user: mode 0700. A
-// folder (or a link in its place) of another user's gives
-// OwnershipError::anotherUser and is left as it is; a folder that cannot be
-// opened or changed gives the errno code; success gives no error.
-std::error_code makeFolderPrivate(const std::filesystem::path& folder);
-
-// Creates an empty file with mode 0600 whatever the umask, never through a
-// link. Anything already at the path (a link included) is left as it is and
-// gives errc::file_exists; other failures give the errno code.
-std::error_code createPrivateFile(const std::filesystem::path& path);
-
-// Narrows an existing regular file of the effective user's to mode 0600.
-// Anything else (another user's file, a FIFO, a device, a folder, nothing at
-// all) is left as it is; so is a file that cannot be opened.
-void makeFilePrivate(const std::filesystem::path& path);
-
-// Whether what is at the path (a link itself, not its target) belongs to
-// another user than the effective one; false when nothing is there.
-bool belongsToAnotherUser(const std::filesystem::path& path);
 
 // Where the chain of symbolic links at `path` ends (relative targets taken
 // from each link's folder): `path` itself when it is no link; the end may
@@ -115,4 +117,3 @@ std::filesystem::path followingLinks(const std::filesystem::path& path);
 } // namespace corvane
 
 template <> struct std::is_error_code_enum<corvane::DocumentError> : std::true_type {};
-template <> struct std::is_error_code_enum<corvane::OwnershipError> : std::true_type {};

@@ -1,6 +1,6 @@
 #include "core/history/HistoryDatabase.hpp"
 
-#include "core/base/Files.hpp"
+#include "core/base/CheckedFolder.hpp"
 #include "core/history/HistorySQL.hpp"
 #include "core/history/NewLinesTable.hpp"
 #include "core/history/PathText.hpp"
@@ -212,15 +212,50 @@ HistoryLine lineFromRow(const Statement& row, std::int64_t sessionID) {
     return line;
 }
 
-// The history is its user's alone. SQLite gives the files it makes beside
-// the database (the write-ahead log, the shared-memory index) the database
-// file's permission bits, so a new database is created 0600 before SQLite
-// first opens it, and an existing one of the user's, with any companions
-// left from before, is narrowed to 0600 first.
-void keepPrivate(const std::string& path) {
-    if (createPrivateFile(path) == std::errc::file_exists) makeFilePrivate(path);
-    for (const char* companion : {"-wal", "-shm"})
-        makeFilePrivate(path + companion);
+// What SQLite may make and use beside the database file.
+constexpr const char* companions[] = {"-wal", "-shm", "-journal"};
+
+[[noreturn]] void refused(const std::exception& failure) {
+    throw HistoryDatabase::Failure(SQLITE_CANTOPEN, failure.what());
+}
+
+CheckedFolder folderOf(const std::string& path, bool readOnly) {
+    const std::string folder = PathText::deletingLastComponent(path);
+    try {
+        return CheckedFolder::open(folder.empty() ? "." : folder, {.create = !readOnly});
+    } catch (const CheckedFolder::Failure& failure) {
+        refused(failure);
+    }
+}
+
+// The history is its user's alone, and nothing else is used as part of it.
+// SQLite gives the files it makes beside the database (the write-ahead log,
+// the shared-memory index) the database file's permission bits, so a new
+// database is created 0600 before SQLite first opens it, and an existing one
+// of the user's, with any companions left from before, is narrowed to 0600
+// first. Returns the database file's status.
+struct stat checkFiles(const CheckedFolder& folder, const std::string& name, bool readOnly) {
+    try {
+        if (!readOnly && !folder.createFile(name)) folder.makeFilePrivate(name);
+        for (const char* companion : companions) {
+            if (readOnly) {
+                folder.usersFile(name + companion);
+            } else {
+                folder.makeFilePrivate(name + companion);
+            }
+        }
+        if (std::optional<struct stat> file = folder.usersFile(name)) return *file;
+    } catch (const CheckedFolder::Failure& failure) {
+        refused(failure);
+    }
+    throw HistoryDatabase::Failure(SQLITE_CANTOPEN, "unable to open database file");
+}
+
+// The file SQLite opened by its path is the one checked through the folder.
+void checkSameFile(const std::string& opened, const struct stat& checked, const std::string& shown) {
+    struct stat info {};
+    if (::lstat(opened.c_str(), &info) != 0 || info.st_dev != checked.st_dev || info.st_ino != checked.st_ino)
+        throw HistoryDatabase::Failure(SQLITE_CANTOPEN, shown + " was replaced while it was opened");
 }
 
 } // namespace
@@ -233,16 +268,21 @@ void HistoryDatabase::skipMemoryStatistics() {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
-HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::move(path_)) {
-    if (!readOnly) {
-        PathText::createFolders(PathText::deletingLastComponent(path), 0700);
-        keepPrivate(path);
-    }
+HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly)
+    : HistoryDatabase(folderOf(path_, readOnly), PathText::lastComponent(path_), readOnly) {}
+
+HistoryDatabase::HistoryDatabase(const CheckedFolder& folder, std::string_view name, bool readOnly)
+    : path(folder.pathOf(name)) {
+    const std::string file(name);
+    const struct stat checked = checkFiles(folder, file, readOnly);
+    // The folder by the kernel's name for it, links resolved, so that SQLite
+    // can be told to refuse a link anywhere on the way.
+    const std::string opened = folder.resolvedPath() + "/" + file;
 
     sqlite3* handle = nullptr;
     int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)
                          : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
-    int result = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    int result = sqlite3_open_v2(opened.c_str(), &handle, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (result != SQLITE_OK) {
         std::string message = handle != nullptr ? sqlite3_errmsg(handle) : "can't open";
         if (handle != nullptr) sqlite3_close_v2(handle);
@@ -250,6 +290,7 @@ HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::m
     }
     // From here on a throw leaves no object, and db_ closes the connection.
     db_.reset(handle);
+    checkSameFile(opened, checked, path);
 
     sqlite3_busy_timeout(handle, 5000);
     exec(handle, "PRAGMA foreign_keys = ON");
@@ -262,6 +303,13 @@ HistoryDatabase::HistoryDatabase(std::string path_, bool readOnly) : path(std::m
     exec(handle, "PRAGMA auto_vacuum = INCREMENTAL");
     exec(handle, "PRAGMA journal_mode = WAL");
     exec(handle, "PRAGMA synchronous = NORMAL");
+    // The log and the index SQLite has made or opened by now are the user's.
+    try {
+        for (const char* companion : companions)
+            folder.usersFile(file + companion);
+    } catch (const CheckedFolder::Failure& failure) {
+        refused(failure);
+    }
 
     auto version = HistorySQL::scalarInt(handle, "PRAGMA user_version");
     if (version && *version > 0) return; // a later release's version is accepted unchanged
@@ -806,7 +854,7 @@ std::int64_t HistoryDatabase::fileBytes() const {
     std::int64_t total = 0;
     for (const std::string& file : {path, path + "-wal"}) {
         struct stat info {};
-        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
             total += static_cast<std::int64_t>(info.st_size);
     }
     return total;

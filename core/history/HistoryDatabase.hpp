@@ -20,6 +20,8 @@ struct sqlite3;
 
 namespace corvane {
 
+class CheckedFolder;
+
 namespace HistorySQL {
 class Statement;
 }
@@ -161,13 +163,25 @@ public:
     static void skipMemoryStatistics();
 
     // Opens the database at `path`; read-write mode creates the folder (0700),
-    // a new file (0600), the schema, and migrates it. It also narrows an
-    // existing file of the user's, and its write-ahead log and shared-memory
-    // index, to 0600 before SQLite opens them: SQLite makes those two with
-    // the database file's mode. The folder's own mode is its owner's
-    // business (the history folder's is the session-history manager's and
-    // the recorder's). Throws Failure.
+    // a new file (0600), the schema, and migrates it. The folder is opened
+    // as a CheckedFolder (every folder on its path the user's or root's and
+    // closed to others); the folder's own mode is its owner's business (the
+    // history folder's is the session-history manager's and the recorder's).
+    //
+    // The file and its companions (the write-ahead log, the shared-memory
+    // index, a rollback journal) are used only when they are regular files
+    // of the user's, never through a link: each one there is checked
+    // through the folder's descriptor before SQLite opens anything, and read-
+    // write mode narrows them to 0600 (SQLite makes the log and the index
+    // with the database file's mode). SQLite is then given the folder's
+    // resolved path and told to refuse a link anywhere on it, and the file
+    // it opened is checked to be the one checked. Since nobody but the user
+    // and root can change the folder, nothing another user placed is used.
+    // Throws Failure (SQLITE_CANTOPEN, naming the folder or file and why,
+    // for one refused).
     explicit HistoryDatabase(std::string path, bool readOnly = false);
+    // The database `name` in a folder already checked.
+    HistoryDatabase(const CheckedFolder& folder, std::string_view name, bool readOnly = false);
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;

@@ -1,11 +1,8 @@
 #include "core/history/PathText.hpp"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/base/DataFolder.hpp"
 
-#include <cstdlib>
-#include <vector>
+#include <stdexcept>
 
 namespace corvane::PathText {
 
@@ -53,24 +50,11 @@ std::string abbreviatingHome(std::string_view path, std::string_view home) {
 }
 
 std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr)
-        return found->pw_dir;
-    return "";
-}
-
-void createFolders(const std::string& folder, mode_t mode) {
-    if (folder.empty() || folder == "/") return;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) return;
-    createFolders(deletingLastComponent(folder), mode);
-    // mkdir's mode is narrowed by the umask.
-    if (::mkdir(folder.c_str(), mode) == 0) ::chmod(folder.c_str(), mode);
+    try {
+        return corvane::homeFolder().string();
+    } catch (const std::runtime_error&) {
+        return "";
+    }
 }
 
 } // namespace corvane::PathText

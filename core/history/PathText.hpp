@@ -3,8 +3,6 @@
 // Path helpers of the history store. The text functions work on the text
 // alone, like the path functions of the platform's string type.
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
@@ -26,9 +24,5 @@ std::string abbreviatingHome(std::string_view path, std::string_view home);
 // The user's home folder: $HOME when set and not empty, else the password
 // database's entry, else "".
 std::string homeFolder();
-
-// Creates the folder and any missing parents, each made with exactly `mode`.
-// Failures are left for whoever uses the folder next to report.
-void createFolders(const std::string& folder, mode_t mode);
 
 } // namespace corvane::PathText

@@ -1,5 +1,6 @@
 #include "core/history/ZshrcFile.hpp"
 
+#include "core/base/CheckedFolder.hpp"
 #include "core/base/Files.hpp"
 #include "core/base/Unicode.hpp"
 #include "core/history/PathText.hpp"
@@ -81,43 +82,17 @@ std::optional<std::string> resolve(std::string_view path) {
     return resolved.empty() ? "/" : resolved;
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
+// The one-time copy of the text before the first change, in a folder of
+// the user's reached through its descriptor (made with its missing folders,
+// each 0700). Anything already at the name, a link included, counts as the
+// backup and is left as it is.
+void writeBackup(const std::string& path, std::string_view text) {
+    try {
+        const CheckedFolder folder = CheckedFolder::open(PathText::deletingLastComponent(path), {.create = true});
+        folder.createFile(PathText::lastComponent(path), text, 0600);
+    } catch (const CheckedFolder::Failure&) {
+        throw Problem::writeFailed(path);
     }
-};
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// A new file (never an existing one, never through a link) holding `data`,
-// flushed to disk. On failure nothing is left behind.
-bool createFile(const std::string& path, std::string_view data, mode_t mode) {
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
-    if (file.fd < 0) return false;
-    bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, data) && ::fsync(file.fd) == 0;
-    int closed = ::close(file.fd);
-    file.fd = -1;
-    if (!written || closed != 0) {
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 // A regular file of the user's own with its owner write bit: what they could
@@ -138,20 +113,20 @@ bool overwrite(int fd, std::string_view text) {
 // text back as far as it can.
 bool rewriteInPlace(const std::string& path, const struct stat& checked, std::string_view old,
                     std::string_view text) {
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
-    if (file.fd < 0 || ::fstat(file.fd, &opened) != 0) return false;
+    if (file.get() < 0 || ::fstat(file.get(), &opened) != 0) return false;
     // Replaced since it was checked: not the file that was backed up.
     if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) return false;
     if (text.size() > static_cast<std::size_t>(opened.st_size)) {
-        const int reserved = ::posix_fallocate(file.fd, 0, static_cast<off_t>(text.size()));
+        const int reserved = ::posix_fallocate(file.get(), 0, static_cast<off_t>(text.size()));
         if (reserved != 0 && reserved != EOPNOTSUPP) {
-            ::ftruncate(file.fd, opened.st_size); // a partial reservation may have grown it
+            ::ftruncate(file.get(), opened.st_size); // a partial reservation may have grown it
             return false;
         }
     }
-    if (overwrite(file.fd, text)) return true;
-    overwrite(file.fd, old);
+    if (overwrite(file.get(), text)) return true;
+    overwrite(file.get(), old);
     return false;
 }
 
@@ -217,10 +192,7 @@ void update(const std::string& path, const std::optional<std::string>& backupPat
     const bool found = ::stat(target.c_str(), &info) == 0;
     if (found && !userMayChange(info)) throw Problem::writeFailed(path); // before the backup: nothing changes
 
-    if (backupPath && current && !exists(*backupPath)) {
-        PathText::createFolders(PathText::deletingLastComponent(*backupPath), 0700);
-        if (!createFile(*backupPath, old, 0600)) throw Problem::writeFailed(*backupPath);
-    }
+    if (backupPath && current) writeBackup(*backupPath, old);
 
     if (found && info.st_nlink > 1) {
         if (!rewriteInPlace(target, info, old, text)) throw Problem::writeFailed(path);

@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -747,6 +749,25 @@ TEST_F(HistoryWriterTest, AnExcludedProgramInTheForegroundIsNotRecorded) {
     EXPECT_EQ(texts(id), (std::vector<std::string>{"Not recorded: sleep"}));
     const std::vector<std::string> programs = sessions()[0].programs;
     EXPECT_NE(std::find(programs.begin(), programs.end(), "sleep"), programs.end());
+}
+
+// A FIFO put in place of the never-record list while recording would block
+// whoever opens it to read: the writer reads it as no list and goes on.
+TEST_F(HistoryWriterTest, AFifoInPlaceOfTheNeverRecordListNeverBlocksTheWriter) {
+    ASSERT_TRUE(writer().open());
+    const std::string exclude = folder / "exclude";
+    ASSERT_EQ(::mkfifo(exclude.c_str(), 0600), 0);
+    std::atomic<bool> stepped{false};
+    std::thread stepping([&] {
+        stepAt(1.5);
+        stepped = true;
+    });
+    const bool steppedInTime = testing::eventually([&] { return stepped.load(); });
+    if (!steppedInTime) ::close(::open(exclude.c_str(), O_WRONLY)); // lets a blocked reader go
+    stepping.join();
+    EXPECT_TRUE(steppedInTime);
+    EXPECT_TRUE(writer().excluded.empty());
+    writer().finishSession();
 }
 
 TEST_F(HistoryWriterTest, ABusyDatabaseKeepsTheBatchForAMinuteThenDropsIt) {

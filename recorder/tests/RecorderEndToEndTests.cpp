@@ -900,6 +900,151 @@ TEST_F(RecorderTest, TwoRecordersWriteToOneDatabaseAtOnce) {
     }
 }
 
+// A history folder whose path another user can change gets nothing: no
+// database, no log line, wherever it would have gone; the shell runs.
+TEST_F(RecorderTest, AHistoryFolderOthersCanRedirectGetsNothing) {
+    struct Case {
+        std::string name;
+        std::function<std::string()> arrange; // the history folder
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"a folder on its path open to others",
+         [&] {
+             std::filesystem::create_directories(folder / "open/History");
+             ::chmod((folder / "open").c_str(), 0777);
+             return folder / "open/History";
+         }},
+        {"another user's folder on its path",
+         [&] {
+             std::filesystem::create_directories(folder / "theirs/History");
+             EXPECT_TRUE(testing::handOver(folder / "theirs"));
+             return folder / "theirs/History";
+         },
+         true},
+        {"another user's link in its place",
+         [&] {
+             std::filesystem::create_directories(folder / "mine");
+             std::filesystem::create_symlink(folder / "mine", folder / "link");
+             EXPECT_TRUE(testing::handOver(folder / "link"));
+             return folder / "link";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !testing::canHandOver()) continue;
+        const std::string history = c.arrange();
+        std::ofstream(history + "/enabled").flush();
+        Terminal terminal;
+        const pid_t pid = spawnOn(terminal,
+                                  {recorder, "record", "--history", history, "--", "/bin/sh", "-c", "echo works"},
+                                  environment(), folder.path());
+        EXPECT_EQ(waitExit(pid), 0);
+        EXPECT_TRUE(terminal.waitForText("works")) << terminal.shown();
+        EXPECT_EQ(testing::namesIn(history), std::vector<std::string>{"enabled"}) << "nothing written";
+    }
+}
+
+// The whole file; "" when there is none.
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What someone planted in a history folder once open to all, or a link, is
+// neither read nor written: the session goes unrecorded, and the log (when
+// it is not itself the planted file) names the file. Files of the user's
+// left open are narrowed.
+TEST_F(RecorderTest, AFileOrLinkPlantedInTheHistoryFolderIsNeverUsed) {
+    struct Case {
+        std::string planted;
+        bool link;   // to a file of the user's outside, else an empty file
+        bool theirs; // handed to another user
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"History.sqlite", false, true, "belongs to another user"},
+        {"History.sqlite-shm", true, false, "is a link"},
+        {"History.sqlite-wal", true, false, "is a link"},
+        {"recorder.log", true, false, "is a link"},
+        {"recorder.log", true, true, "is a link"},
+        {"recorder.log.old", true, false, "is a link"},
+        {"exclude", false, true, "belongs to another user"},
+    };
+    const std::string bashrc = folder / ".bashrc";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted + (c.link ? " as a link" : "") + (c.theirs ? " of theirs" : ""));
+        if (c.theirs && !testing::canHandOver()) continue;
+        std::filesystem::remove_all(history());
+        std::filesystem::create_directories(history());
+        ::chmod(history().c_str(), 0777);
+        std::ofstream(history() + "/enabled").flush();
+        // A damaged database makes the recorder log even where it would
+        // have recorded before.
+        if (c.planted != "History.sqlite") std::ofstream(database()) << std::string(8192, 'Z');
+        std::ofstream(bashrc) << "export B=2\n";
+        ::chmod(bashrc.c_str(), 0644);
+        const std::string planted = history() + "/" + c.planted;
+        if (c.link) {
+            std::filesystem::create_symlink(bashrc, planted);
+        } else {
+            std::ofstream(planted).flush();
+            ::chmod(planted.c_str(), 0666);
+        }
+        if (c.theirs) {
+            ASSERT_TRUE(testing::handOver(planted));
+        }
+
+        Terminal terminal;
+        const pid_t pid = spawnOn(terminal, record({"/bin/sh", "-c", "echo works"}), environment(), folder.path());
+        EXPECT_EQ(waitExit(pid), 0);
+        EXPECT_TRUE(terminal.waitForText("works")) << terminal.shown();
+        EXPECT_EQ(contentsOf(bashrc), "export B=2\n");
+        EXPECT_EQ(testing::modeOf(bashrc), 0644u);
+        if (!c.link) {
+            EXPECT_EQ(contentsOf(planted).size(), 0u);
+            EXPECT_EQ(testing::modeOf(planted), 0666u);
+        }
+        if (c.planted != "recorder.log") {
+            const std::string log = contentsOf(history() + "/recorder.log");
+            EXPECT_NE(log.find("session history unavailable: " + planted + " " + c.why), std::string::npos) << log;
+        }
+    }
+
+    // Files of the user's left open by an earlier install.
+    std::filesystem::remove_all(history());
+    std::filesystem::create_directories(history());
+    ::chmod(history().c_str(), 0777);
+    for (const char* name : {"enabled", "paused", "recorder.log", "recorder.log.old", "exclude"}) {
+        std::ofstream(history() + "/" + name).flush();
+        ::chmod((history() + "/" + name).c_str(), 0666);
+    }
+    Terminal terminal;
+    const pid_t pid = spawnOn(terminal, record({"/bin/sh", "-c", "echo works"}), environment(), folder.path());
+    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_EQ(testing::modeOf(history()), 0700u);
+    for (const std::string& name : testing::namesIn(history()))
+        EXPECT_EQ(testing::modeOf(history() + "/" + name), 0600u) << name;
+}
+
+// A FIFO in the never-record list's place would block whoever opens it to
+// read: the recorder reads lists from regular files only, and the shell's
+// output is not left unsaved for it.
+TEST_F(RecorderTest, AFifoAsTheNeverRecordListBlocksNothing) {
+    ASSERT_EQ(::mkfifo((history() + "/exclude").c_str(), 0600), 0);
+    Terminal terminal;
+    const pid_t pid =
+        spawnOn(terminal, record({"/bin/sh", "-c", "echo works; sleep 2; echo done"}), environment(), folder.path());
+    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_TRUE(terminal.waitForText("done")) << terminal.shown();
+    const std::string log = contentsOf(history() + "/recorder.log");
+    EXPECT_EQ(log.find("left unsaved"), std::string::npos) << log;
+    EXPECT_NE(log.find("session history unavailable: " + history() + "/exclude isn't a regular file"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(RecorderTest, BadHistoryAndBadOutputNeverStopTheTerminal) {
     // A damaged database file: the shell runs and only the log says why.
     {

@@ -79,7 +79,7 @@ TEST_F(HistoryStoreTest, AFolderOfAnotherUsersGetsNothingWrittenIntoIt) {
     EXPECT_EQ(runToEnd(loop, store.stats()), HistoryStore::Stats{});
     EXPECT_TRUE(testing::namesIn(folder()).empty());
     EXPECT_EQ(testing::modeOf(folder()), 0755u);
-    EXPECT_TRUE(log.contains(folder() + ": belongs to another user"));
+    EXPECT_TRUE(log.contains(folder() + " belongs to another user"));
 }
 
 TEST_F(HistoryStoreTest, ADatabaseThatCannotBeOpenedGivesEmptyResultsAndIsTriedAgain) {

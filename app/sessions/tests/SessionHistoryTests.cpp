@@ -330,8 +330,9 @@ TEST_F(SessionHistoryTest, PauseIsTheFlagFile) {
     EXPECT_TRUE(history().isPaused().get());
 }
 
-// Under umask 000 and over a folder an earlier install left open, every
-// file written in the history folder is the user's alone, and the folder too.
+// Under umask 000 and over folders an earlier install left open, every
+// file written in the history folder is the user's alone, and the folder
+// and the data folder above it too.
 TEST_F(SessionHistoryTest, EverythingInTheHistoryFolderIsTheUsersAloneWhateverTheUmask) {
     const std::vector<std::optional<mode_t>> folderModes{std::nullopt, 0755, 0777};
     for (const std::optional<mode_t>& before : folderModes) {
@@ -340,10 +341,12 @@ TEST_F(SessionHistoryTest, EverythingInTheHistoryFolderIsTheUsersAloneWhateverTh
         std::filesystem::remove_all(home.data());
         std::filesystem::remove(home.zshrc());
         defaults.remove("SessionHistoryEnabled");
+        std::filesystem::create_directories(home.data());
         const testing::Umask everyone(0);
         if (before) {
             std::filesystem::create_directories(folder());
             ::chmod(folder().c_str(), *before);
+            ::chmod(PathText::deletingLastComponent(folder()).c_str(), *before);
             // An empty database from an earlier install, as readable as the folder.
             writeText(file("History.sqlite"), "");
             ::chmod(file("History.sqlite").c_str(), 0644);
@@ -358,6 +361,7 @@ TEST_F(SessionHistoryTest, EverythingInTheHistoryFolderIsTheUsersAloneWhateverTh
         EXPECT_EQ(history().lastError().get(), std::nullopt);
 
         EXPECT_EQ(modeOf(folder()), 0700u);
+        EXPECT_EQ(modeOf(PathText::deletingLastComponent(folder())), 0700u);
         const std::vector<std::string> written{
             "History.sqlite", "History.sqlite-shm", "History.sqlite-wal",         "enabled", "exclude",
             "paused",         "zsh-hook.zsh",       "zshrc-before-Corvane.backup"};
@@ -466,6 +470,218 @@ TEST_F(SessionHistoryTest, AHistoryFolderOrHookOfAnotherUsersIsRefusedAndLeftAsI
         EXPECT_FALSE(exists(home.zshrc())) << "the start-up file names no hook of theirs";
         EXPECT_EQ(modeOf(home.data() + "/elsewhere"), exists(home.data() + "/elsewhere") ? 0755u : 0u);
     }
+}
+
+// The hook's path, from the history folder up to the home folder (or the
+// root), is the user's or root's, is no link of another user's, and nobody
+// else can change it, unless it carries the sticky bit with the user's own
+// folder below: otherwise turning on names the folder and why, writes
+// nothing, leaves the start-up file as it is.
+TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) {
+    struct Case {
+        std::string name;
+        std::string data; // the data folder, in the test's folder
+        std::function<void(const std::string& root)> arrange;
+        std::string refused; // the folder named, in the test's folder; none: turned on
+        std::string why;
+        bool needsRoot = false;
+    };
+    const std::string theirs = "belongs to another user";
+    const std::string open = "can be changed by other users";
+    auto folder = [](const std::string& path, mode_t mode) {
+        std::filesystem::create_directories(path);
+        ::chmod(path.c_str(), mode);
+    };
+    const std::vector<Case> cases{
+        {"another user's data folder in a shared folder", "shared",
+         [&](const std::string& root) {
+             folder(root + "/shared/Corvane", 0777);
+             ::chmod((root + "/shared").c_str(), 01777);
+             ASSERT_TRUE(testing::handOver(root + "/shared/Corvane"));
+         },
+         "shared/Corvane", theirs, true},
+        {"another user's link in place of the data folder, to a folder of the user's", "shared",
+         [&](const std::string& root) {
+             folder(root + "/mine", 0700);
+             folder(root + "/shared", 01777);
+             std::filesystem::create_symlink(root + "/mine", root + "/shared/Corvane");
+             ASSERT_TRUE(testing::handOver(root + "/shared/Corvane"));
+         },
+         "shared/Corvane", theirs, true},
+        {"a data folder open to others", "data", [&](const std::string& root) { folder(root + "/data", 0777); },
+         "data", open},
+        {"a folder above the data folder open to others", "open/data",
+         [&](const std::string& root) {
+             folder(root + "/open/data", 0755);
+             ::chmod((root + "/open").c_str(), 0777);
+         },
+         "open", open},
+        {"a folder its group can change", "group/data",
+         [&](const std::string& root) {
+             folder(root + "/group/data", 0755);
+             ::chmod((root + "/group").c_str(), 0775);
+         },
+         "group", open},
+        {"the user's link to a data folder below a folder open to others", "link",
+         [&](const std::string& root) {
+             folder(root + "/open/data", 0755);
+             ::chmod((root + "/open").c_str(), 0777);
+             std::filesystem::create_symlink(root + "/open/data", root + "/link");
+         },
+         "open", open},
+        {"the user's own data folder in a shared folder with the sticky bit", "shared",
+         [&](const std::string& root) { folder(root + "/shared", 01777); }, "", ""},
+        {"the user's link to a data folder of the user's", "link",
+         [&](const std::string& root) {
+             folder(root + "/real", 0755);
+             std::filesystem::create_symlink(root + "/real", root + "/link");
+         },
+         "", ""},
+        {"a home folder inside a folder open to others: only the home folder down is the user's to keep",
+         "open/home/.local/share",
+         [&](const std::string& root) {
+             folder(root + "/open/home/.local/share", 0755);
+             ::chmod((root + "/open").c_str(), 0777);
+             ::setenv("HOME", (root + "/open/home").c_str(), 1);
+         },
+         "", ""},
+    };
+    const std::string root = PathText::deletingLastComponent(home.data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !testing::canHandOver()) continue;
+        history_.reset();
+        for (const char* made : {"shared", "mine", "data", "open", "group", "link", "real"})
+            std::filesystem::remove_all(root + "/" + made);
+        ::setenv("HOME", home.home().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root + "/" + c.data).c_str(), 1);
+        c.arrange(root);
+        writeText(home.zshrc(), "export A=1\n");
+        const std::string zshrcBefore = readText(home.zshrc());
+        const std::string historyFolder = root + "/" + c.data + "/Corvane/History";
+        ASSERT_EQ(history().paths().historyFolder, historyFolder);
+        auto contents = [&] {
+            std::vector<std::string> names;
+            for (const std::string& path : {root + "/" + c.data, root + "/mine"})
+                for (const std::string& name : testing::namesIn(path)) names.push_back(path + "/" + name);
+            return names;
+        };
+        const std::vector<std::string> before = contents();
+
+        history().enable();
+        if (c.refused.empty()) {
+            EXPECT_EQ(history().lastError().get(), std::nullopt);
+            EXPECT_TRUE(history().isEnabled().get());
+            EXPECT_TRUE(exists(historyFolder + "/zsh-hook.zsh"));
+            EXPECT_EQ(modeOf(PathText::deletingLastComponent(historyFolder)), 0700u) << "the data folder is made private";
+            continue;
+        }
+        EXPECT_EQ(history().lastError().get(), "Couldn't turn on session history: " + root + "/" + c.refused + " " +
+                                                   c.why + ", so it was left unchanged.");
+        EXPECT_FALSE(history().isEnabled().get());
+        EXPECT_EQ(readText(home.zshrc()), zshrcBefore) << "the start-up file is left as it is";
+        EXPECT_EQ(contents(), before) << "nothing is written";
+        EXPECT_FALSE(exists(historyFolder)) << "not through a link either";
+    }
+}
+
+// A history folder once open to all may hold what others planted there, or
+// links: turning on names the file and why, and nothing is read or written
+// through it; the start-up file is left as it is.
+TEST_F(SessionHistoryTest, AFileOrLinkPlantedInTheHistoryFolderIsNeverUsed) {
+    struct Case {
+        std::string planted;
+        bool link;   // to a file of the user's outside (~/.bashrc), else a file
+        bool theirs; // handed to another user
+        bool fifo = false;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"History.sqlite", false, true, false, "belongs to another user"},
+        {"History.sqlite-wal", false, true, false, "belongs to another user"},
+        {"History.sqlite-shm", true, false, false, "is a link"},
+        {"History.sqlite", true, false, false, "is a link"},
+        {"recorder.log", true, false, false, "is a link"},
+        {"recorder.log", true, true, false, "is a link"},
+        {"recorder.log.old", true, false, false, "is a link"},
+        {"recorder.log", false, true, false, "belongs to another user"},
+        {"enabled", true, false, false, "is a link"},
+        {"paused", true, false, false, "is a link"},
+        {"paused", false, true, false, "belongs to another user"},
+        {"exclude", false, true, false, "belongs to another user"},
+        {"exclude", false, false, true, "isn't a regular file"},
+    };
+    const std::string bashrc = home.home() + "/.bashrc";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted + (c.link ? " as a link" : c.fifo ? " as a FIFO" : "") + (c.theirs ? " of theirs" : ""));
+        if (c.theirs && !testing::canHandOver()) continue;
+        history_.reset();
+        std::filesystem::remove_all(home.data());
+        std::filesystem::create_directories(folder());
+        ::chmod(folder().c_str(), 0777); // as an earlier install left it
+        writeText(bashrc, "export B=2\n");
+        ::chmod(bashrc.c_str(), 0644);
+        writeText(home.zshrc(), "export A=1\n");
+        const std::string planted = file(c.planted);
+        if (c.link) {
+            std::filesystem::create_symlink(bashrc, planted);
+        } else if (c.fifo) {
+            ASSERT_EQ(::mkfifo(planted.c_str(), 0644), 0);
+        } else {
+            writeText(planted, "");
+            ::chmod(planted.c_str(), 0666);
+        }
+        if (c.theirs) {
+            ASSERT_TRUE(testing::handOver(planted));
+        }
+
+        history().enable();
+        EXPECT_EQ(history().lastError().get(),
+                  "Couldn't turn on session history: " + planted + " " + c.why + ", so it was left unchanged.");
+        EXPECT_FALSE(history().isEnabled().get());
+        EXPECT_EQ(readText(home.zshrc()), "export A=1\n");
+        // A failed turn-on takes the flag away: the link itself, not its target.
+        if (c.planted == "enabled") {
+            EXPECT_FALSE(std::filesystem::is_symlink(planted));
+        } else {
+            // At the next start with history on, the same; the store opens nothing.
+            defaults.set("SessionHistoryEnabled", true);
+            history_.reset();
+            history().start();
+            ASSERT_TRUE(revisionGrows(2));
+            EXPECT_EQ(history().lastError().get(), "Couldn't update the shell integration: " + planted + " " + c.why +
+                                                       ", so it was left unchanged.");
+            defaults.remove("SessionHistoryEnabled");
+        }
+
+        EXPECT_EQ(readText(bashrc), "export B=2\n");
+        EXPECT_EQ(modeOf(bashrc), 0644u);
+        if (!c.link && !c.fifo) {
+            EXPECT_EQ(readText(planted), "") << "nothing of the user's written into it";
+            EXPECT_EQ(modeOf(planted), 0666u);
+        }
+        EXPECT_FALSE(exists(file("enabled")));
+        EXPECT_EQ(readText(home.zshrc()), "export A=1\n");
+    }
+}
+
+// Files an earlier install left readable or writable by others become the
+// user's alone when history is turned on.
+TEST_F(SessionHistoryTest, FilesAnEarlierInstallLeftOpenAreNarrowed) {
+    std::filesystem::create_directories(folder());
+    ::chmod(folder().c_str(), 0777);
+    const std::vector<std::pair<std::string, mode_t>> left{
+        {"enabled", 0644},      {"paused", 0666},  {"recorder.log", 0644}, {"recorder.log.old", 0666},
+        {"exclude", 0644},      {"zsh-hook.zsh", 0666}, {"History.sqlite-journal", 0644}};
+    for (const auto& [name, mode] : left) {
+        writeText(file(name), "");
+        ::chmod(file(name).c_str(), mode);
+    }
+    history().enable();
+    ASSERT_EQ(history().lastError().get(), std::nullopt);
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    for (const auto& [name, mode] : left)
+        EXPECT_EQ(modeOf(file(name)), 0600u) << name;
 }
 
 TEST_F(SessionHistoryTest, TurningOffWithAFolderOfAnotherUsersRemovesTheBlockAndWritesNoBackupThere) {

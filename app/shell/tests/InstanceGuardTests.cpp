@@ -142,6 +142,21 @@ std::function<void(Child&)> lockingOnly(const std::filesystem::path& folder) {
     };
 }
 
+// In a child: takes the folder's lock by hand and binds a socket in the
+// holder's place, as a process that is not this Corvane could; the socket,
+// or -1 when it cannot.
+int lockedAndBound(const std::filesystem::path& folder) {
+    const int lock = ::open((folder / InstanceGuard::lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (folder / InstanceGuard::socketName).c_str());
+    ::unlink(address.sun_path);
+    if (::flock(lock, LOCK_EX) != 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return -1;
+    return fd;
+}
+
 // 0 when a connection to the socket at `path` is made, else why not.
 int connectTo(const std::filesystem::path& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -230,6 +245,56 @@ TEST(InstanceGuard, AHolderThatDoesNotAnswerIsReportedOnceThePatienceRunsOut) {
     EXPECT_EQ(later.role(), Role::notAnswered);
     EXPECT_EQ(later.runningProcess(), holder.pid());
     EXPECT_EQ(later.problem(), "it did not answer");
+    EXPECT_EQ(later.message(), "Corvane is already running on " + folder.string() + " (process " +
+                                   std::to_string(holder.pid()) +
+                                   ") but did not answer; not starting a second one.")
+        << "said once";
+}
+
+// A process that holds the lock and answers something else than the running
+// Corvane would: asked once, and what it answered is reported.
+TEST(InstanceGuard, AHolderThatAnswersSomethingElseIsAskedOnceAndReportedAsSuch) {
+    TempDir dir;
+    const auto folder = dir / "Corvane";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string answer;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"no\n", "\"no\\n\""}, Case{"\x01k", "\"\\x01k\""}}) {
+        SCOPED_TRACE(c.shown);
+        Child holder([&](Child& child) {
+            const int fd = lockedAndBound(folder);
+            if (fd < 0 || ::listen(fd, 64) != 0) return child.say("not ready");
+            child.say("ready");
+            // Each connection is answered and counted; the count goes out
+            // once the test has made the file "count".
+            int connections = 0;
+            for (;;) {
+                pollfd poller{fd, POLLIN, 0};
+                if (::poll(&poller, 1, 100) <= 0) {
+                    if (::access((folder / "count").c_str(), F_OK) == 0) break;
+                    continue;
+                }
+                const int peer = ::accept(fd, nullptr, nullptr);
+                ++connections;
+                (void)!::write(peer, c.answer.data(), c.answer.size());
+                ::close(peer);
+            }
+            child.say(std::to_string(connections));
+            Child::waitForever();
+        });
+        ASSERT_EQ(holder.heard(), "ready");
+        const auto later = InstanceGuard::claim(folder, patience);
+        std::ofstream(folder / "count").flush();
+        EXPECT_EQ(holder.heard(), "1") << "asked once";
+        std::filesystem::remove(folder / "count");
+        EXPECT_EQ(later.role(), Role::notAnswered);
+        EXPECT_EQ(later.runningProcess(), holder.pid());
+        EXPECT_EQ(later.message(), "Corvane is already running on " + folder.string() + " (process " +
+                                       std::to_string(holder.pid()) + ") but it answered " + c.shown +
+                                       " instead of \"ok\\n\"; not starting a second one.");
+    }
 }
 
 TEST(InstanceGuard, ALinkPlantedInPlaceOfTheSocketIsNeverFollowed) {
@@ -343,16 +408,8 @@ TEST(InstanceGuard, AnotherUsersProcessOrFolderIsNeitherAnsweredNorTrusted) {
     const auto folder = dir / "mine";
     std::filesystem::create_directories(folder);
     Child impostor([&](Child& child) {
-        const int lock =
-            ::open((folder / InstanceGuard::lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s",
-                      (folder / InstanceGuard::socketName).c_str());
-        if (::flock(lock, LOCK_EX) != 0 ||
-            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::setgid(gid) != 0 ||
-            ::setuid(uid) != 0 || ::listen(fd, 4) != 0)
+        const int fd = lockedAndBound(folder);
+        if (fd < 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::listen(fd, 4) != 0)
             return child.say("not ready");
         child.say("ready");
         for (;;) {

@@ -146,6 +146,66 @@ TEST(HistoryDatabaseTest, NewFilesGetLargerPagesAndOlderFilesKeepTheirs) {
     }
 }
 
+// A folder once open to all may hold files another user put there, or
+// links: none is used, and nothing is read or written through it. The
+// failure names the file.
+TEST(HistoryDatabaseTest, AFileOrLinkSomeonePlantedBesideTheDatabaseIsNeverUsed) {
+    struct Case {
+        std::string name;
+        std::string planted; // its name beside History.sqlite
+        bool link;           // a link to the victim, else the victim itself
+        bool theirs;         // handed to another user
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"their database", "History.sqlite", false, true, "belongs to another user"},
+        {"their hard link to a file of theirs", "History.sqlite", false, true, "belongs to another user"},
+        {"their log", "History.sqlite-wal", false, true, "belongs to another user"},
+        {"their shared-memory index", "History.sqlite-shm", false, true, "belongs to another user"},
+        {"their rollback journal", "History.sqlite-journal", false, true, "belongs to another user"},
+        {"the database as a link", "History.sqlite", true, false, "is a link"},
+        {"the log as a link", "History.sqlite-wal", true, false, "is a link"},
+        {"the user's own link to another file as the index", "History.sqlite-shm", true, false, "is a link"},
+        {"their link as the index", "History.sqlite-shm", true, true, "is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.theirs && !testing::canHandOver()) continue;
+        TempFolder temp;
+        const std::string folder = temp / "History";
+        ::mkdir(folder.c_str(), 0700);
+        // The victim: an empty file of theirs, which SQLite would take for a
+        // new one, or a file of the user's (a start-up file).
+        const std::string victim = c.link ? temp / "bashrc" : folder + "/" + c.planted;
+        const std::string content = c.link ? "export A=1\n" : "";
+        {
+            std::ofstream(victim) << content;
+        }
+        ::chmod(victim.c_str(), c.link ? 0644 : 0666);
+        if (c.link) {
+            std::filesystem::create_symlink(victim, folder + "/" + c.planted);
+        } else if (c.name.find("hard link") != std::string::npos) {
+            const std::string theirs = temp / "theirs";
+            std::filesystem::rename(victim, theirs);
+            std::filesystem::create_hard_link(theirs, victim);
+        }
+        if (c.theirs) {
+            ASSERT_TRUE(testing::handOver(folder + "/" + c.planted));
+        }
+        const std::string database = folder + "/History.sqlite";
+        try {
+            HistoryDatabase db(database);
+            db.createSession(newSession("U1"));
+            ADD_FAILURE() << "opened";
+        } catch (const HistoryDatabase::Failure& failure) {
+            EXPECT_EQ(failure.description(), "SQLite 14: " + folder + "/" + c.planted + " " + c.why);
+        }
+        std::ifstream in(victim, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        EXPECT_EQ(modeOf(victim), c.link ? 0644u : 0666u);
+    }
+}
+
 TEST(HistoryDatabaseTest, OpenFailures) {
     TempFolder temp;
     // A folder where the file should be.
