@@ -114,8 +114,11 @@ TEST_F(ProcessNamesTest, AnAgentWinsOverAnEarlierProgramOfTheGroup) {
                                 " & exec /bin/sleep 1000";
     TerminalChild child({"/usr/bin/zsh", "-f", "-c", command});
     ASSERT_TRUE(child.started());
+    // Both have started their programs: the agent's fork may not have yet.
     ASSERT_TRUE(eventually([&] {
-        return executableOf(child.pid()).ends_with("/sleep") && ProcessNames::processes(child.foreground()).size() == 2;
+        const std::vector<std::int32_t> group = ProcessNames::processes(child.foreground());
+        return executableOf(child.pid()).ends_with("/sleep") && group.size() == 2 &&
+               executableOf(group.back()).ends_with("/python3");
     }));
     EXPECT_EQ(ProcessNames::processes(child.foreground()).front(), child.pid());
     EXPECT_EQ(ProcessNames::program(child.foreground()), "claude");
