@@ -4,7 +4,7 @@
 // the pipeline's memory with a full scrollback. Figures are MB (10^6 bytes)
 // per second of processor time of one thread.
 //
-//   transcript_bench [seconds per input, default 1]
+//   transcript_bench [seconds per input, default 1] [only the inputs whose name holds this]
 
 #include <vterm.h>
 
@@ -79,6 +79,56 @@ std::vector<std::uint8_t> progressLine() {
     return {out.begin(), out.end()};
 }
 
+// Insert- or delete-character storms: each row filled up with words, then a
+// character inserted (and typed) or deleted at a time near its start, over
+// and over, as a line editor in insert mode or a program deleting along a
+// row does; each one moves the rest of the row.
+std::vector<std::uint8_t> characterStorm(int cols, bool inserts) {
+    std::string out;
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu ";
+    for (int line = 0; line < 16000 / cols + 1; ++line) {
+        std::string text;
+        while (static_cast<int>(text.size()) < cols) text += words;
+        out += text.substr(0, static_cast<std::size_t>(cols)) + "\r\x1b[8C";
+        for (int k = 0; k < cols - 10; ++k) {
+            out += inserts ? "\x1b[@" : "\x1b[P";
+            if (inserts) out += static_cast<char>('a' + k % 26);
+        }
+        out += "\r\n";
+    }
+    return {out.begin(), out.end()};
+}
+
+// Lines edited at columns spread over them: the cursor moved there, then
+// four characters inserted and typed, or four deleted.
+std::vector<std::uint8_t> spreadEdits(int cols, bool inserts) {
+    std::string out;
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu ";
+    for (int line = 0; line < 200; ++line) {
+        std::string text;
+        while (static_cast<int>(text.size()) < cols - 1) text += words;
+        out += text.substr(0, static_cast<std::size_t>(cols - 1));
+        for (int edit = 0; edit < 60; ++edit) {
+            const int col = (edit * 37 + line * 11) % (cols - 8);
+            out += "\r";
+            if (col > 0) out += "\x1b[" + std::to_string(col) + "C";
+            out += inserts ? "\x1b[4@xyzw" : "\x1b[4P";
+        }
+        out += "\r\n";
+    }
+    return {out.begin(), out.end()};
+}
+
+// Lines of wide characters, as text in a language written with them shows.
+std::vector<std::uint8_t> wideText() {
+    std::string out;
+    for (int line = 0; line < 4000; ++line) {
+        for (int k = 0; k < 30; ++k) out += (k + line) % 5 == 0 ? "\xE5\x90\x8D" : "\xE6\x96\x87";
+        out += " " + std::to_string(line) + "\r\n";
+    }
+    return {out.begin(), out.end()};
+}
+
 // Feeds the bytes again and again in pieces of 4096 (what one read of the
 // terminal gives) for about `seconds`; returns MB/s (10^6 bytes).
 double throughput(const std::vector<std::uint8_t>& input, int cols, int rows, double seconds) {
@@ -141,10 +191,11 @@ double engineAlone(const std::vector<std::uint8_t>& input, int cols, int rows, d
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+    const std::string only = argc > 2 ? argv[2] : "";
 
     // Memory first, while the process is small: 25000 full rows of 200
     // columns leave 20000 in the scrollback.
-    {
+    if (only.empty()) {
         const long before = statusKiB("VmRSS:");
         TranscriptProcessor processor(200, 50);
         std::string row;
@@ -176,13 +227,21 @@ int main(int argc, char** argv) {
         {"full-screen redraws 200x50 (generated)", fullScreenRedraws(), 200, 50},
         {"log on the alternate screen (generated)", alternateScreenLog(), 80, 24},
         {"progress line drawn over (generated)", progressLine(), 80, 24},
+        {"wide characters (generated)", wideText(), 80, 24},
+        {"insert-character storm 80 columns", characterStorm(80, true), 80, 24},
+        {"delete-character storm 80 columns", characterStorm(80, false), 80, 24},
+        {"insert-character storm 1000 columns", characterStorm(1000, true), 1000, 50},
+        {"delete-character storm 1000 columns", characterStorm(1000, false), 1000, 50},
+        {"edits spread over rows, inserts 80 columns", spreadEdits(80, true), 80, 24},
+        {"edits spread over rows, deletes 80 columns", spreadEdits(80, false), 80, 24},
     };
     for (const Input& input : inputs) {
+        if (input.name.find(only) == std::string::npos) continue;
         if (input.bytes.empty()) {
             std::printf("%-42s missing\n", input.name.c_str());
             continue;
         }
-        std::printf("%-42s %8.1f MB/s   (engine alone %5.1f MB/s)\n", input.name.c_str(),
+        std::printf("%-42s %8.2f MB/s   (engine alone %6.2f MB/s)\n", input.name.c_str(),
                     throughput(input.bytes, input.cols, input.rows, seconds),
                     engineAlone(input.bytes, input.cols, input.rows, seconds));
     }

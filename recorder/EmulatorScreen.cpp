@@ -54,9 +54,9 @@ struct EmulatorScreen::Callbacks {
             const auto col = static_cast<std::size_t>(pos.col);
             if (const Cell& old = line.cells[col]; old.origin != 0) {
                 if (old.ch != ch) {
-                    if (s.unread(line, old)) s.readBeforeLoss();
-                } else if (!line.hasRoomFor(1) && Line::maySecret(ch)) {
-                    s.makeRoomToRemember(line, 1);
+                    if (s.memory_.unread(line, col)) s.readBeforeLoss();
+                } else if (s.masksSecrets_) {
+                    s.memory_.redraw(line, col, ch);
                 }
             }
             // Taken after any reading: this glyph was drawn after it.
@@ -69,8 +69,8 @@ struct EmulatorScreen::Callbacks {
             if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
             if (col + 1 < static_cast<std::size_t>(s.cols_) && cells[col + 1].ch == Cell::continuation)
                 cells[col + 1] = Cell{};
-            line.redraw(col, ch);
             cells[col] = Cell{ch, 0, s.hiding_, origin};
+            if (origin != 0) line.newestOrigin = origin;
             if (s.hiding_) line.hasHidden = true;
             s.touch(line);
             s.expect_.row = pos.row;
@@ -137,12 +137,11 @@ struct EmulatorScreen::Callbacks {
             const Cell& old = line.cells[static_cast<std::size_t>(col)];
             if (old.origin == 0) continue;
             if (old.ch != ch || col != pos.col) {
-                if (!s.unread(line, old)) continue;
+                if (!s.memory_.unread(line, static_cast<std::size_t>(col))) continue;
                 s.readBeforeLoss();
                 return;
             }
-            if (!line.hasRoomFor(1) && line.redrawKeeps(static_cast<std::size_t>(col), ch))
-                s.makeRoomToRemember(line, 1);
+            if (s.masksSecrets_) s.memory_.redraw(line, static_cast<std::size_t>(col), ch);
         }
     }
 
@@ -164,6 +163,7 @@ struct EmulatorScreen::Callbacks {
         const auto col = static_cast<std::size_t>(pos.col);
         if (cells[col].ch == Cell::continuation) cells[col - 1] = Cell{};
         cells[col] = Cell{ch, 0, s.hiding_, origin};
+        if (origin != 0) line.newestOrigin = origin;
         if (s.hiding_) line.hasHidden = true;
         if (col + 1 < n) {
             cells[col + 1] = Cell{Cell::continuation, 0, s.hiding_};
@@ -198,8 +198,8 @@ struct EmulatorScreen::Callbacks {
         if (joined > 0) {
             origin = cells[col].origin;
             hidden = hidden || cells[col].hidden;
-        } else {
-            line.redraw(col, static_cast<char32_t>(info.chars[0]));
+        } else if (origin != 0) {
+            line.newestOrigin = origin;
         }
         if (hidden) line.hasHidden = true;
         if (info.chars[0] != 0 && info.chars[1] == 0) {
@@ -296,88 +296,72 @@ struct EmulatorScreen::Callbacks {
         if (s.holdsUnread(dest.start_row, dest.start_row + height, dest.start_col, dest.start_col + width) ||
             s.holdsUnread(src.start_row, src.start_row + height, src.start_col, src.start_col + width))
             s.readBeforeLoss();
-        moveDrawnOver(s, dest, src, height, width);
-        // Copy through a buffer so overlapping rectangles come out right.
-        struct Copied {
-            Cell cell;
-            std::u32string cluster;
-        };
-        std::vector<std::vector<Copied>> copied;
-        for (int r = 0; r < height; ++r) {
-            const int row = src.start_row + r;
-            std::vector<Copied> part;
-            if (row >= 0 && row < s.rows_) {
-                const Line& line = s.visibleLine(row);
-                for (int c = 0; c < width; ++c) {
-                    const int col = src.start_col + c;
-                    Copied one;
-                    if (col >= 0 && col < s.cols_) {
-                        one.cell = line.cells[static_cast<std::size_t>(col)];
-                        if (one.cell.cluster != 0) one.cluster = line.clusters[one.cell.cluster - 1];
-                    }
-                    part.push_back(std::move(one));
-                }
-            }
-            copied.push_back(std::move(part));
-        }
-        for (int r = 0; r < height; ++r) {
-            const int row = dest.start_row + r;
-            if (row < 0 || row >= s.rows_ || copied[static_cast<std::size_t>(r)].empty()) continue;
-            Line& line = s.visibleLine(row);
-            for (int c = 0; c < width; ++c) {
-                const int col = dest.start_col + c;
-                if (col < 0 || col >= s.cols_) continue;
-                const Copied& one = copied[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-                Cell& cell = line.cells[static_cast<std::size_t>(col)];
-                cell = one.cell.cluster == 0 ? one.cell : cellOf(line, one.cluster.data(), one.cluster.size());
-                cell.hidden = one.cell.hidden;
-                cell.origin = one.cell.origin;
-                if (cell.hidden) line.hasHidden = true;
-            }
-            s.touch(line);
-        }
-        return 1;
-    }
-
-    // The characters drawn over that rows remember go with their cells; those
-    // of the cells written over go.
-    static void moveDrawnOver(EmulatorScreen& s, VTermRect dest, VTermRect src, int height, int width) {
-        if (!s.masksSecrets_) return;
-        const auto inside = [](const OverdrawnCell& cell, int from, int count) {
-            return cell.origin != 0 && cell.col >= from && cell.col < from + count;
-        };
         const auto lineAt = [&](int row) -> Line* {
             return row >= 0 && row < s.rows_ ? &s.visibleLine(row) : nullptr;
         };
-        // Room first: making it may read the screen, which must see it before anything moves.
+        s.movedFrom_.clear();
+        s.movedTo_.clear();
         for (int r = 0; r < height; ++r) {
-            Line* from = lineAt(src.start_row + r);
-            Line* to = lineAt(dest.start_row + r);
-            if (!from || !to || from->overdrawn.empty()) continue;
-            const auto count = [&](const Line& line, int col) {
-                return std::count_if(line.overdrawn.begin(), line.overdrawn.end(),
-                                     [&](const OverdrawnCell& cell) { return inside(cell, col, width); });
-            };
-            const std::ptrdiff_t more = count(*from, src.start_col) - count(*to, dest.start_col);
-            if (more > 0) s.makeRoomToRemember(*to, static_cast<std::size_t>(more));
+            s.movedFrom_.push_back(lineAt(src.start_row + r));
+            s.movedTo_.push_back(lineAt(dest.start_row + r));
         }
-        std::vector<std::vector<OverdrawnCell>> moved(static_cast<std::size_t>(height));
-        for (int r = 0; r < height; ++r) {
-            if (const Line* from = lineAt(src.start_row + r))
-                for (const OverdrawnCell& cell : from->overdrawn)
-                    if (inside(cell, src.start_col, width))
-                        moved[static_cast<std::size_t>(r)].push_back(cell);
-        }
-        for (int r = 0; r < height; ++r) {
-            Line* to = lineAt(dest.start_row + r);
-            if (!to) continue;
-            to->forget([&](const OverdrawnCell& cell) { return inside(cell, dest.start_col, width); });
-            for (OverdrawnCell cell : moved[static_cast<std::size_t>(r)]) {
-                const int col = cell.col - src.start_col + dest.start_col;
-                if (col < 0 || col >= s.cols_) continue;
-                cell.col = static_cast<std::uint16_t>(col);
-                to->remember(cell);
+        if (s.masksSecrets_) s.memory_.move(s.movedFrom_, s.movedTo_, src.start_col, dest.start_col, width, s.cols_);
+        copyCells(s, src.start_col, dest.start_col, width);
+        return 1;
+    }
+
+    // Copies the cells of `movedFrom_` to `movedTo_`, row by row, through a
+    // buffer so that overlapping rectangles come out right; what a row tells
+    // of its cells goes with them.
+    static void copyCells(EmulatorScreen& s, int fromCol, int toCol, int width) {
+        s.movedCells_.clear();
+        s.movedClusters_.clear();
+        for (const Line* line : s.movedFrom_) {
+            for (int c = 0; c < width && line; ++c) {
+                const int col = fromCol + c;
+                Cell cell{};
+                if (col >= 0 && col < s.cols_) {
+                    cell = line->cells[static_cast<std::size_t>(col)];
+                    if (cell.cluster != 0) {
+                        s.movedClusters_.push_back(line->clusters[cell.cluster - 1]);
+                        cell.cluster = static_cast<std::uint16_t>(s.movedClusters_.size());
+                    }
+                }
+                s.movedCells_.push_back(cell);
             }
+        }
+        const Cell* moved = s.movedCells_.data();
+        for (std::size_t r = 0; r < s.movedFrom_.size(); ++r) {
+            const Line* from = s.movedFrom_[r];
+            Line* to = s.movedTo_[r];
+            if (!from) continue;
+            const Cell* row = moved;
+            moved += width;
+            if (!to) continue;
+            for (int c = 0; c < width; ++c) {
+                const int col = toCol + c;
+                if (col < 0 || col >= s.cols_) continue;
+                const Cell& one = row[c];
+                Cell& cell = to->cells[static_cast<std::size_t>(col)];
+                if (one.cluster == 0) {
+                    cell = one;
+                } else {
+                    const std::u32string& cluster = s.movedClusters_[one.cluster - 1];
+                    cell = cellOf(*to, cluster.data(), cluster.size());
+                    cell.hidden = one.hidden;
+                    cell.origin = one.origin;
+                }
+                if (cell.hidden) to->hasHidden = true;
+            }
+            // What the row may now hold unread, pending or followed.
+            if (from->newestOrigin != 0 &&
+                (to->newestOrigin == 0 || static_cast<std::int32_t>(from->newestOrigin - to->newestOrigin) > 0))
+                to->newestOrigin = from->newestOrigin;
+            if (from->pendingFrom != Line::noColumn)
+                to->pendingFrom = std::min(to->pendingFrom, static_cast<std::uint16_t>(std::max(toCol, 0)));
+            to->followedIn = std::max(to->followedIn, from->followedIn);
+            to->typedIn = std::max(to->typedIn, from->typedIn);
+            s.touch(*to);
         }
     }
 
@@ -390,13 +374,7 @@ struct EmulatorScreen::Callbacks {
         if (s.holdsUnread(top, bottom, left, right)) s.readBeforeLoss();
         for (int row = top; row < bottom; ++row) {
             Line& line = s.visibleLine(row);
-            if (left < right && !line.hasRoomFor(static_cast<std::size_t>(right - left))) {
-                std::size_t kept = 0;
-                for (int col = left; col < right; ++col)
-                    kept += line.eraseKeeps(static_cast<std::size_t>(col)) ? 1 : 0;
-                s.makeRoomToRemember(line, kept);
-            }
-            for (int col = left; col < right; ++col) line.erase(static_cast<std::size_t>(col));
+            if (s.masksSecrets_) s.memory_.erase(line, left, right);
             std::fill(line.cells.begin() + left, line.cells.begin() + std::max(left, right), Cell{});
             // A row blanked in full no longer continues the one above.
             if (left == 0 && right == s.cols_) {
@@ -516,8 +494,9 @@ bool EmulatorScreen::holdsUnread(int top, int bottom, int left, int right) {
         const Line& line = onAlternate_ ? *alternate_[static_cast<std::size_t>(row)]
                                         : *primary_[primary_.size() - static_cast<std::size_t>(rows_) +
                                                     static_cast<std::size_t>(row)];
+        if (!memory_.mayHoldUnread(line)) continue;
         for (int col = left; col < right; ++col)
-            if (unread(line, line.cells[static_cast<std::size_t>(col)])) return true;
+            if (memory_.unread(line, static_cast<std::size_t>(col))) return true;
     }
     return false;
 }
@@ -525,17 +504,7 @@ bool EmulatorScreen::holdsUnread(int top, int bottom, int left, int right) {
 void EmulatorScreen::readBeforeLoss() {
     // Unchanged since the last reading: it saw all there is to lose.
     if (!masksSecrets_ || (readAt_ == nextGeneration_ && !moved_)) return;
-    maskSecrets();
-}
-
-void EmulatorScreen::makeRoomToRemember(Line& line, std::size_t count) {
-    if (!masksSecrets_ || line.hasRoomFor(count) || line.crowdedAt == readings_) return;
-    const auto decided = [&](const OverdrawnCell& old) { return !undecided(line, old.origin); };
-    line.forget(decided);
-    if (line.hasRoomFor(count)) return;
-    readBeforeLoss();
-    line.forget(decided);
-    if (!line.hasRoomFor(count)) line.crowdedAt = readings_;
+    maskSecrets(Moment::midOutput);
 }
 
 void EmulatorScreen::readLeftRows() {
@@ -544,7 +513,7 @@ void EmulatorScreen::readLeftRows() {
     for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
 }
 
-void EmulatorScreen::maskSecrets() {
+void EmulatorScreen::maskSecrets(Moment moment) {
     if (!masksSecrets_) return;
     readLeftRows();
     VTermPos cursor{};
@@ -552,26 +521,30 @@ void EmulatorScreen::maskSecrets() {
     // After a glyph in the last column the cursor stands after it.
     const int col = expect_.row == cursor.row && expect_.col >= cols_ ? cols_ : cursor.col;
     const Position at{cursor.row, col};
-    // Nothing changed, and the cursor is where it was: nothing new to find.
-    if (readAt_ == nextGeneration_ && !moved_ && at.row == readCursor_.row && at.col == readCursor_.col) return;
+    // Nothing changed, and the cursor is where it was: nothing new to find,
+    // unless the screen is at rest for the first time since, when what is
+    // followed may be decided.
+    if (readAt_ == nextGeneration_ && !moved_ && at.row == readCursor_.row && at.col == readCursor_.col &&
+        (moment == Moment::midOutput || readAtRest_ || secrets_.followed().empty()))
+        return;
     moved_ = false;
     readCursor_ = at;
+    readAtRest_ = moment == Moment::atRest;
     visible_.clear();
     if (onAlternate_) {
         visible_.assign(alternate_.begin(), alternate_.end());
     } else {
         visible_.assign(primary_.end() - rows_, primary_.end());
     }
-    secrets_.scanVisible(visible_, onAlternate_, cursor.row, static_cast<std::size_t>(std::max(col, 0)));
-    ++readings_;
+    secrets_.scanVisible(visible_, onAlternate_, cursor.row, static_cast<std::size_t>(std::max(col, 0)), moment,
+                         memory_.drawnFrom());
+    // The reading decided what the rows remember.
+    for (const std::shared_ptr<Line>& row : visible_) RowMemory::settle(*row);
     for (const std::shared_ptr<Line>& done : secrets_.takeReleased()) takeBackCells(*done);
     visible_.clear();
     readAt_ = nextGeneration_;
-    // What is drawn from now on is new to the readings; so is the possible
-    // secret at the cursor, which is still being decided.
-    undecidedFrom_ = feeding_ ? origins_.next() : GlyphOrigins::originOf(fed_);
-    for (const GlyphOrigins::Origin origin : secrets_.possibleSecret())
-        if (static_cast<std::int32_t>(origin - undecidedFrom_) < 0) undecidedFrom_ = origin;
+    // What is drawn from now on is new to the readings.
+    memory_.read(feeding_ ? origins_.next() : GlyphOrigins::originOf(fed_));
 }
 
 std::vector<EmulatorScreen::MaskedByte> EmulatorScreen::takeMaskedBytes() {
@@ -585,18 +558,18 @@ std::vector<EmulatorScreen::MaskedByte> EmulatorScreen::takeMaskedBytes() {
 
 std::optional<std::uint64_t> EmulatorScreen::possibleSecretFrom() const {
     std::optional<std::uint64_t> earliest;
-    for (const GlyphOrigins::Origin origin : secrets_.possibleSecret()) {
+    for (const ScreenSecrets::Mask& byte : secrets_.followed()) {
         std::uint64_t offset = 0;
-        if (GlyphOrigins::offsetOf(origin, fed_, offset) && (!earliest || offset < *earliest)) earliest = offset;
+        if (GlyphOrigins::offsetOf(byte.origin, fed_, offset) && (!earliest || offset < *earliest)) earliest = offset;
     }
     return earliest;
 }
 
 std::vector<std::uint64_t> EmulatorScreen::possibleSecretBytes() const {
     std::vector<std::uint64_t> offsets;
-    for (const GlyphOrigins::Origin origin : secrets_.possibleSecret()) {
+    for (const ScreenSecrets::Mask& byte : secrets_.followed()) {
         std::uint64_t offset = 0;
-        if (GlyphOrigins::offsetOf(origin, fed_, offset)) offsets.push_back(offset);
+        if (GlyphOrigins::offsetOf(byte.origin, fed_, offset)) offsets.push_back(offset);
     }
     return offsets;
 }
@@ -764,7 +737,6 @@ void EmulatorScreen::takeBackCells(Line& line) {
     line.cells = {};
     line.clusters = {};
     line.overdrawn = {};
-    line.nextOverdrawn = 0;
 }
 
 void EmulatorScreen::trimScrollback() {
@@ -892,7 +864,21 @@ std::optional<TranscriptRow> EmulatorScreen::row(std::int64_t at) const {
         if (index >= primary_.size()) return std::nullopt;
         line = primary_[index];
     }
-    return TranscriptRow{text(*line), line->wrapped, line, line->generation};
+    return TranscriptRow{secrets_.showsFollowed(*line) ? followedText(*line) : text(*line), line->wrapped, line,
+                         line->generation};
+}
+
+std::string EmulatorScreen::followedText(const Line& line) const {
+    std::string out;
+    if (line.isFrozen)
+        out = line.frozenText;
+    else
+        ScreenText::write(line, out);
+    secrets_.maskFollowed(line, out);
+    if (!line.hasHidden) return out;
+    std::string shown;
+    ScreenText::writeShown(line, out, shown);
+    return shown;
 }
 
 void EmulatorScreen::releaseReadRows(std::int64_t readUpTo) {

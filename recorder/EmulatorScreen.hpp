@@ -14,6 +14,7 @@
 #include "core/history/TranscriptScreen.hpp"
 #include "recorder/EngineInputGuard.hpp"
 #include "recorder/GlyphOrigins.hpp"
+#include "recorder/RowMemory.hpp"
 #include "recorder/ScreenLine.hpp"
 #include "recorder/ScreenSecrets.hpp"
 
@@ -32,26 +33,31 @@ namespace corvane {
 // mouse modes are ignored.
 //
 // Secrets are masked on the screen as it shows them (`ScreenSecrets`), and
-// in the raw output by every byte that drew what a reading finds, however
-// often the terminal drew its cell. Each glyph keeps the offset of the byte
-// that drew it; a cell drawn again with the same character (a line editor
-// going back to draw a row's first character again, a return and the line
-// again, the cursor moved back, a highlighted paste drawn plain) or erased
-// has its row remember the earlier bytes, which move with the cell when the
-// engine moves cells, and a secret found in the cell masks them all. Only
-// marks that join a glyph where it stands leave it the bytes of its base.
-// Rows that left the screen but may still be masked count as unsettled.
-// Output may also show a secret and take it away again before the screen
-// is next read (scroll it off the alternate screen or out of a scroll
-// region, erase it, draw over it, move it). So before the screen would
-// lose a byte that drew a character no reading decided (drawn since the
-// last one, or left undecided by it), the visible rows are read first:
-// before its character is drawn over with another, erased, moved beside
-// others or over others, or dropped with its row, and before its row's
-// memory, when full, forgets it. A full memory forgets what readings
-// decided; only when a reading just now left all of it undecided (a
-// possible secret still too short to tell, drawn over and over between
-// two readings) do its oldest go, until the next reading.
+// in the raw output by every byte that drew a character of one, however
+// often and wherever the terminal drew it. Each glyph keeps the offset of
+// the byte that drew it; a reading for secrets decides the bytes drawn since
+// the one before: those of a secret are masked, those of a possible key
+// (a token's prefix with a body still too short) are followed until the key
+// is decided (`ScreenSecrets.hpp`, which states the limits), the rest were
+// harmless. So a byte that drew a character of a key the screen finally
+// shows is masked also when an edit drew the key's end again a column along
+// (its earlier draws are followed bytes, masked with the key), when a screen
+// cleared with the key half typed shows it again (the cleared row's bytes
+// are followed, and the row shows them masked to the transcript meanwhile),
+// and when it was drawn over and over between two readings.
+// Between readings a row remembers what it loses of bytes no reading has
+// decided (`RowMemory.hpp`): a character drawn again over itself or erased.
+// And the screen reads its visible rows first before it would lose any
+// other such byte, since output may show a secret and take it away again
+// before the screen is next read (scroll it off the alternate screen or out
+// of a scroll region, erase it, draw over it, move it): before a character
+// drawn since the last reading is drawn over with another, erased, moved
+// beside others or over others, or dropped with its row. Rows that left the
+// screen but may still be masked count as unsettled.
+// Where a memory must give way, it gives way toward masking: a row's memory
+// still full after a reading (its pending end drawn again and again) masks
+// its oldest, the followed bytes beyond their bound mask theirs, a row held
+// for a possible key masks what it shows of it once the hold must end.
 //
 // What is drawn while recording is paused stays out of the transcript,
 // whatever is drawn around it later: while `hideDrawing` is on, every cell
@@ -63,7 +69,7 @@ namespace corvane {
 // hidden, and marks drawn while paused hide the base they join (a cell
 // shows one glyph). Secrets are read in what the screen really shows, so a
 // secret the pause hid in part is still masked in the output kept around it.
-class EmulatorScreen final : public TranscriptScreen {
+class EmulatorScreen final : public TranscriptScreen, private RowMemory::Owner {
 public:
     using Cell = ScreenCell;
     using Line = ScreenLine;
@@ -98,10 +104,12 @@ public:
     // secrets together once the bytes are in, so they are final when the
     // transcript reads them.
     void feed(std::span<const std::uint8_t> bytes);
+    using Moment = ScreenSecrets::Moment;
     // Masks what the visible rows show of secrets, if they changed since
-    // they were last read; before they are read, and before the output fed
-    // so far is kept.
-    void maskSecrets();
+    // they were last read (or the cursor moved); before they are read, and
+    // before the output fed so far is kept (at rest: only such a reading
+    // decides the possible keys followed as harmless).
+    void maskSecrets(Moment moment = Moment::atRest);
     // Bytes fed so far: the offset of the next byte of the output.
     std::uint64_t fed() const { return fed_; }
     // The offsets of the output bytes that drew characters of secrets since
@@ -112,10 +120,11 @@ public:
         bool operator==(const MaskedByte&) const = default;
     };
     std::vector<MaskedByte> takeMaskedBytes();
-    // The offset of the earliest byte that drew the possible secret at the
-    // cursor (a prefix with a body still too short), if there is one.
+    // The offset of the earliest byte of the possible keys followed (a
+    // prefix with a body still too short, and what follows it on its line),
+    // if any is: what it drew may yet turn out to be a key.
     std::optional<std::uint64_t> possibleSecretFrom() const;
-    // The offsets of the bytes that drew the possible secret's characters so far.
+    // The offsets of the bytes of the possible keys followed.
     std::vector<std::uint64_t> possibleSecretBytes() const;
     int cols() const { return cols_; }
     int rows() const { return rows_; }
@@ -175,29 +184,16 @@ private:
     void takeBackCells(Line& line);
     // Reads the rows that left the screen since for secrets.
     void readLeftRows();
-    // Whether the bytes at `origin` drew a character of the row that no
-    // reading has decided: it was drawn since the last reading, or its row
-    // left something undecided then.
-    bool undecided(const Line& line, GlyphOrigins::Origin origin) const {
-        return line.pendingAtRead || static_cast<std::int32_t>(origin - undecidedFrom_) >= 0;
-    }
-    // Whether losing the cell (drawn over with something else, erased, moved,
-    // or its row dropped without going to the scrollback) may lose a
-    // character of a secret the screen was never read with.
-    bool unread(const Line& line, const Cell& cell) const {
-        return cell.origin != 0 && Line::maySecret(cell.ch) && undecided(line, cell.origin);
-    }
-    // Before the row remembers `count` more characters drawn over: its
-    // memory forgets what readings decided, reading first when that is not
-    // enough; when a reading leaves too much undecided, the oldest go until
-    // the next reading.
-    void makeRoomToRemember(Line& line, std::size_t count);
     // Whether any cell of the visible rows [top, bottom), columns [left, right) is unread.
     bool holdsUnread(int top, int bottom, int left, int right);
     // Before something the screen shows is lost: reads the visible rows for
     // secrets if they changed since they were last read, so the bytes that
     // drew one are masked even though no reading after the output sees it.
-    void readBeforeLoss();
+    void readBeforeLoss() override;
+    void giveWay(const OverdrawnCell& cell) override { secrets_.mask({cell.origin, cell.byte}); }
+    // The row's text as the transcript reads it while it may show characters
+    // of possible keys followed: those masked.
+    std::string followedText(const Line& line) const;
     // Bytes of the screen's own to the engine: they draw nothing of the output.
     void writeOwn(std::string_view text);
     void trimScrollback();
@@ -227,16 +223,14 @@ private:
     std::uint64_t fed_ = 0;
     GlyphOrigins origins_;
     ScreenSecrets secrets_{nextGeneration_};
+    RowMemory memory_{*this};
     // The screen as it was last read for secrets: every change to a row, and
     // every new row, takes a new generation; other changes set `moved_`.
     std::uint64_t readAt_ = 0;
     bool moved_ = false;
     Position readCursor_{-1, -1};
-    // Glyphs of this origin or later were drawn after the last reading, or
-    // belong to the possible secret it found at the cursor.
-    GlyphOrigins::Origin undecidedFrom_ = 0;
-    // Readings of the visible rows so far (wrapping, only ever compared).
-    std::uint32_t readings_ = 1;
+    // The last reading took place at rest.
+    bool readAtRest_ = false;
     bool feeding_ = false;
     bool hiding_ = false;
     std::vector<std::shared_ptr<Line>> visible_; // reused by the reading
@@ -256,6 +250,12 @@ private:
     // The visible row last looked up; forgotten whenever rows move.
     int cachedRow_ = -1;
     Line* cachedLine_ = nullptr;
+    // Scratch of a move of cells: the cells, the clusters of those with
+    // marks, and per row of the source rectangle its row.
+    std::vector<Cell> movedCells_;
+    std::vector<std::u32string> movedClusters_;
+    std::vector<Line*> movedFrom_;
+    std::vector<Line*> movedTo_;
 };
 
 } // namespace corvane

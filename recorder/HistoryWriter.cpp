@@ -559,9 +559,9 @@ void HistoryWriter::save(bool force) {
     }
     heldSince.reset();
     // What may yet turn out to be a secret (what the redactor still carries,
-    // the output that drew a possible secret at the cursor): those bytes stay
-    // in `raw`, where a later mask reaches them, until the word ends or the
-    // session does.
+    // the output that drew the possible keys the screen follows): those bytes
+    // stay in `raw`, where a later mask reaches them, until the key is
+    // decided or the session ends.
     const std::size_t held = maybeSecret ? heldBytes() : 0;
     const std::size_t saving = raw.size() - held;
 

@@ -231,9 +231,9 @@ private:
     // Masks the kept bytes that the screen found to draw a secret.
     void maskKept(const std::vector<EmulatorScreen::MaskedByte>& masks);
     // How many bytes at the end of `raw` wait for a possible secret to be
-    // decided. Held back no further than `mostHeldBytes` for a possible
-    // secret at the cursor: beyond that, the bytes that drew it so far are
-    // masked and the output goes on to be stored.
+    // decided. Held back no further than `mostHeldBytes` for the possible
+    // keys the screen follows: beyond that, the bytes that drew them so far
+    // are masked and the output goes on to be stored.
     std::size_t heldBytes();
     bool finishWasRequested();
     // Sleeps until output comes or a duty is due; output that comes is

@@ -55,16 +55,6 @@ bool hasCluster(const ScreenLine& line, const ScreenCell& cell) {
 
 } // namespace
 
-void ScreenLine::remember(const OverdrawnCell& cell) {
-    // Full (the screen made what room it could): the oldest goes.
-    if (overdrawn.size() < maxOverdrawn()) {
-        overdrawn.push_back(cell);
-        return;
-    }
-    if (nextOverdrawn >= overdrawn.size()) nextOverdrawn = 0;
-    overdrawn[nextOverdrawn++] = cell;
-}
-
 namespace ScreenText {
 
 char* encodeUtf8(char* p, char32_t c) { return writeUtf8(p, c); }

@@ -13,8 +13,8 @@ namespace corvane {
 // it. Each cell remembers which byte of the output drew its glyph, and a row
 // remembers the characters drawn over in it that a secret may be made of, so
 // that a secret found in what the screen shows can be masked in the output
-// that drew it, redraws included. How long a row remembers them is the
-// screen's rule (`EmulatorScreen.hpp`): the row only keeps them.
+// that drew it, redraws included. What a row remembers and for how long is
+// the row memory's rule (`RowMemory.hpp`): the row only keeps it.
 
 // One cell: a code point, blank (0) or the second half of a wide character.
 // A base with marks keeps them in its line's clusters.
@@ -53,23 +53,33 @@ struct ScreenLine {
     // a row that leaves the screen unchanged since keeps it.
     std::string readText;
     std::uint64_t readGeneration = 0;
-    // Oldest first, at most `maxOverdrawn`; origin 0 for one masked already.
-    // Once full (and until `forget` makes room), a ring: the newest goes
-    // where the oldest was, at `nextOverdrawn`.
+    // The characters drawn over or erased that no reading has decided yet,
+    // oldest first; origin 0 for one masked already. What goes in and when
+    // it goes is the row memory's rule (`RowMemory.hpp`).
     std::vector<OverdrawnCell> overdrawn;
-    std::size_t nextOverdrawn = 0;
+    // The origin of the glyph drawn last into the row (or moved into it), 0
+    // for none: a row whose glyphs a reading has all seen holds nothing unread.
+    std::uint32_t newestOrigin = 0;
+    // The row held characters of possible keys the screen follows when the
+    // following that has this number began or went on (`ScreenSecrets.hpp`);
+    // and held them on the cursor's line, the output at rest.
+    std::uint32_t followedIn = 0;
+    std::uint32_t typedIn = 0;
     bool isFrozen = false;
     bool wrapped = false;
     // At the last reading for secrets, something was still undecided at the
     // row's end (a possible secret that may go on past it).
     bool pendingAtRead = false;
+    // Then the cells from this column on were that possible secret's start,
+    // whose bytes stay undecided; `noColumn` when none was.
+    static constexpr std::uint16_t noColumn = 0xFFFF;
+    std::uint16_t pendingFrom = noColumn;
     // Some cell may be hidden (`ScreenCell::hidden`); once the row gave back
     // its cells, its `frozenText` shows them blank already.
     bool hasHidden = false;
-    // The screen's reading after which the row's full memory of characters
-    // drawn over still held nothing to forget: until the next one, its
-    // oldest go.
-    std::uint32_t crowdedAt = 0;
+    // Left the screen holding followed characters: it keeps its cells and
+    // stays unsettled until the possible keys are decided.
+    bool held = false;
     // The reading that last found the row as it is with nothing pending
     // before or after it.
     std::uint64_t quietReading = 0;
@@ -81,44 +91,8 @@ struct ScreenLine {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
                c == '+' || c == '/' || c == '=';
     }
-    // Whether drawing `ch` over the cell at `col` remembers what it holds.
-    bool redrawKeeps(std::size_t col, char32_t ch) const {
-        const ScreenCell& cell = cells[col];
-        return cell.origin != 0 && cell.ch == ch && maySecret(ch);
-    }
-    // Whether erasing the cell at `col` remembers what it holds.
-    bool eraseKeeps(std::size_t col) const {
-        const ScreenCell& cell = cells[col];
-        return cell.origin != 0 && maySecret(cell.ch);
-    }
-    // Before the cell at `col` is drawn over with `ch`: the same character
-    // drawn again (a redraw, a highlighted paste drawn plain) is remembered.
-    // Something else drawn there shows the old character no more.
-    void redraw(std::size_t col, char32_t ch) {
-        if (redrawKeeps(col, ch))
-            remember({cells[col].origin, static_cast<std::uint16_t>(col), static_cast<std::uint8_t>(ch)});
-    }
-    // Before the cell at `col` is erased: it may be drawn again.
-    void erase(std::size_t col) {
-        if (eraseKeeps(col))
-            remember({cells[col].origin, static_cast<std::uint16_t>(col),
-                      static_cast<std::uint8_t>(cells[col].ch)});
-    }
     std::size_t maxOverdrawn() const { return 4 * cells.size() + 16; }
     bool hasRoomFor(std::size_t count) const { return overdrawn.size() + count <= maxOverdrawn(); }
-    // Out of the way of drawing: seldom needed.
-    [[gnu::noinline]] void remember(const OverdrawnCell& cell);
-    // Drops the characters drawn over that are masked already or that
-    // `decided(cell)` says need no keeping; keeps the rest in order.
-    template <typename Decided> void forget(Decided decided) {
-        // The ring, oldest first again.
-        if (nextOverdrawn < overdrawn.size())
-            std::rotate(overdrawn.begin(), overdrawn.begin() + static_cast<std::ptrdiff_t>(nextOverdrawn),
-                        overdrawn.end());
-        nextOverdrawn = 0;
-        std::erase_if(overdrawn,
-                      [&](const OverdrawnCell& cell) { return cell.origin == 0 || decided(cell); });
-    }
 };
 
 namespace ScreenText {

@@ -50,7 +50,8 @@ void ScreenSecrets::feed(Stream& stream, Piece piece, std::string& text, bool br
 }
 
 void ScreenSecrets::release(Piece& piece) {
-    if (piece.index >= 0) released_.push_back(std::move(piece.line));
+    // A held row gives its cells back when its hold ends.
+    if (piece.index >= 0 && !piece.line->held) released_.push_back(std::move(piece.line));
 }
 
 void ScreenSecrets::maskTail(const Stream& stream, std::size_t count) {
@@ -63,10 +64,13 @@ void ScreenSecrets::maskTail(const Stream& stream, std::size_t count) {
 
 void ScreenSecrets::maskByte(ScreenLine& line, std::size_t byte, bool oneBytePerCell) {
     if (line.isFrozen && byte < line.frozenText.size()) line.frozenText[byte] = static_cast<char>(SecretRedactor::mask);
-    const std::size_t col = oneBytePerCell ? byte : ScreenText::cellAt(line, byte);
-    if (col >= line.cells.size()) return;
+    if (maskCell(line, oneBytePerCell ? byte : ScreenText::cellAt(line, byte))) found_ = true;
+}
+
+bool ScreenSecrets::maskCell(ScreenLine& line, std::size_t col) {
+    if (col >= line.cells.size()) return false;
     ScreenCell& cell = line.cells[col];
-    if (cell.ch == SecretRedactor::mask || cell.ch >= 0x80) return;
+    if (cell.ch == SecretRedactor::mask || cell.ch >= 0x80) return false;
     if (cell.origin != 0) masks_.push_back({cell.origin, static_cast<std::uint8_t>(cell.ch)});
     // What was drawn there before and may be the same secret drawn again.
     for (OverdrawnCell& old : line.overdrawn) {
@@ -78,12 +82,26 @@ void ScreenSecrets::maskByte(ScreenLine& line, std::size_t byte, bool oneBytePer
     if (cell.cluster != 0 && cell.cluster <= line.clusters.size() && !line.clusters[cell.cluster - 1].empty())
         line.clusters[cell.cluster - 1][0] = SecretRedactor::mask;
     if (!line.isFrozen) line.generation = generations_++;
+    return true;
 }
 
 bool ScreenSecrets::rowLeft(const std::shared_ptr<ScreenLine>& row, std::int64_t index) {
+    // Its followed characters are decided with the possible keys still on
+    // the screen: until then the row stays unsettled.
+    if (showsFollowed(*row)) {
+        row->held = true;
+        held_.push_back({row, 0, 0, index});
+    }
+    // So that no row is trimmed before the transcript reads it, the oldest
+    // hold gives way once too many rows left after it.
+    while (!held_.empty() && index - held_.front().index > mostRowsBehindHeld) {
+        maskHeld(*held_.front().line);
+        endHold(0);
+    }
     // Read already on the screen, as it is, with nothing before or after it
     // depending on it: nothing more to find.
-    if (left_.empty() && main_.tail.empty() && main_.redactor.holdsNothing() && wasQuiet(*row)) return false;
+    if (!row->held && left_.empty() && main_.tail.empty() && main_.redactor.holdsNothing() && wasQuiet(*row))
+        return false;
     left_.push_back({row, 0, 0, index});
     if (left_.size() >= mostLeftRows) readLeftRows();
     return true;
@@ -150,8 +168,10 @@ void ScreenSecrets::keepInReach(Stream& stream, Piece piece, bool releases) {
 }
 
 std::int64_t ScreenSecrets::firstUnsettledRow() const {
-    if (!left_.empty()) return left_.front().index;
-    return main_.tail.empty() ? -1 : main_.tail.front().index;
+    std::int64_t first = -1;
+    for (const std::vector<Piece>* pieces : {&left_, &main_.tail, &held_})
+        if (!pieces->empty() && (first < 0 || pieces->front().index < first)) first = pieces->front().index;
+    return first;
 }
 
 std::vector<std::shared_ptr<ScreenLine>> ScreenSecrets::takeReleased() { return std::exchange(released_, {}); }
@@ -161,14 +181,19 @@ void ScreenSecrets::scrollbackCleared() {
     for (Piece& piece : main_.tail) release(piece);
     main_.tail.clear();
     main_.tailBytes = 0;
+    // Rows held are gone: what they showed of possible keys stays followed.
+    while (!held_.empty()) endHold(held_.size() - 1);
 }
 
 void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
-                                std::size_t cursorCol) {
+                                std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom) {
     readLeftRows();
     // A copy: these rows are read again once they change or leave the screen.
     Stream stream = alternate ? Stream{} : main_;
     possibleSecret_.clear();
+    readNow_.assign(rows.size(), false);
+    readFirst_ = rows.size();
+    readLast_ = rows.size();
     const auto quiet = [](const Stream& s) { return s.tail.empty() && s.redactor.holdsNothing(); };
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const std::shared_ptr<ScreenLine>& row = rows[k];
@@ -177,6 +202,9 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
             row->quietReading = readings_ + 1;
             continue;
         }
+        readNow_[k] = true;
+        if (readFirst_ == rows.size()) readFirst_ = k;
+        readLast_ = k;
         ScreenText::write(*row, text_);
         const bool full = runsOn(text_);
         const std::size_t end = full ? text_.size() : trimmedSize(text_);
@@ -187,7 +215,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
             begin = std::min(ScreenText::byteAt(*row, cursorCol), text_.size());
             if (begin > 0) feed(stream, Piece{row, 0, begin}, text_, false);
             if (stream.redactor.mightBeInsideSecret())
-                collectOrigins(stream, stream.redactor.carriedBody(), possibleSecret_);
+                collectDrawn(stream, stream.redactor.carriedBody(), possibleSecret_);
         }
         feed(stream, Piece{row, begin, std::max(begin, end)}, text_, !full);
         // A secret found after the cursor may have masked cells before it,
@@ -196,31 +224,234 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
         row->readText.assign(text_);
         row->readGeneration = row->generation;
         row->pendingAtRead = !quiet(stream);
+        // What the redactor carries on into the next row may still be masked.
+        const std::size_t carried = full ? std::min(stream.redactor.carriedBytes(), end) : 0;
+        row->pendingFrom = carried == 0 ? ScreenLine::noColumn
+                                        : static_cast<std::uint16_t>(text_.size() == row->cells.size()
+                                                                         ? end - carried
+                                                                         : ScreenText::cellAt(*row, end - carried));
         if (quietBefore && !row->pendingAtRead) row->quietReading = readings_ + 1;
     }
     ++readings_;
+    follow(rows, alternate, cursorRow, moment, drawnFrom);
 }
 
 bool ScreenSecrets::wasQuiet(const ScreenLine& row) const {
     return row.quietReading == readings_ && row.readGeneration == row.generation;
 }
 
-void ScreenSecrets::collectOrigins(const Stream& stream, std::size_t count,
-                                   std::vector<GlyphOrigins::Origin>& into) const {
+void ScreenSecrets::collectDrawn(const Stream& stream, std::size_t count, std::vector<Mask>& into) const {
     for (auto piece = stream.tail.rbegin(); piece != stream.tail.rend() && count > 0; ++piece) {
         const ScreenLine& line = *piece->line;
         const std::size_t take = std::min(count, piece->end - piece->begin);
         for (std::size_t k = piece->end - take; k < piece->end; ++k) {
             const std::size_t col = ScreenText::cellAt(line, k);
             if (col >= line.cells.size()) continue;
-            if (line.cells[col].origin != 0) into.push_back(line.cells[col].origin);
+            const ScreenCell& cell = line.cells[col];
+            if (cell.origin != 0 && ScreenLine::maySecret(cell.ch))
+                into.push_back({cell.origin, static_cast<std::uint8_t>(cell.ch)});
             for (const OverdrawnCell& old : line.overdrawn)
-                if (old.col == col && old.origin != 0) into.push_back(old.origin);
+                if (old.col == col && old.origin != 0) into.push_back({old.origin, old.byte});
         }
         count -= take;
     }
 }
 
 std::vector<ScreenSecrets::Mask> ScreenSecrets::takeMasks() { return std::exchange(masks_, {}); }
+
+void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
+                           Moment moment, GlyphOrigins::Origin drawnFrom) {
+    const std::size_t n = rows.size();
+    if (n == 0) return;
+    // The cursor's line: its row and those that run on into it or from it.
+    const std::size_t cursor = std::min(static_cast<std::size_t>(std::max(cursorRow, 0)), n - 1);
+    std::size_t first = cursor;
+    std::size_t last = cursor;
+    while (first > 0 && runsOn(rows[first - 1]->readText)) --first;
+    while (last + 1 < n && runsOn(rows[last]->readText)) ++last;
+    followedRows_.clear();
+    cursorBytes_ = possibleSecret_;
+    followLine(rows, first, last, std::nullopt, cursorBytes_);
+    const std::size_t typed = moment == Moment::atRest ? followedRows_.size() : 0;
+    // Lines that hold followed characters, and in the middle of output
+    // possible keys just drawn anywhere: the output may take them away
+    // before the screen is at rest.
+    otherBytes_.clear();
+    const bool readElsewhere = readFirst_ < first || (readLast_ > last && readLast_ < n);
+    const bool others = !followed_.empty() || (moment == Moment::midOutput && readElsewhere);
+    for (std::size_t k = 0; others && k < n;) {
+        std::size_t end = k;
+        while (end + 1 < n && runsOn(rows[end]->readText)) ++end;
+        bool followed = false;
+        bool read = false;
+        for (std::size_t j = k; j <= end; ++j) {
+            followed = followed || showsFollowed(*rows[j]);
+            read = read || readNow_[j];
+        }
+        // Lines are whole rows run together: the cursor's is one of them.
+        if (k != first && (followed || (read && moment == Moment::midOutput)))
+            followLine(rows, k, end, followed ? std::nullopt : std::optional(drawnFrom), otherBytes_);
+        k = end + 1;
+    }
+    if (found_ && !followed_.empty()) {
+        // What is masked now needs no following.
+        maskCopies(rows, first, last, cursorBytes_);
+        std::erase_if(otherBytes_, [&](const Mask& byte) { return maskedNow_.contains(byte.origin); });
+    }
+    found_ = false;
+    addFollowed(cursorBytes_);
+    addFollowed(otherBytes_);
+    for (ScreenLine* row : followedRows_) row->followedIn = following_;
+    for (std::size_t k = 0; k < typed; ++k) followedRows_[k]->typedIn = following_;
+
+    // At rest, with no possible key on the cursor's line, the line was
+    // entered or its key rubbed out: the cursor left it downwards, or stays
+    // on it. Unless, on the main screen (where line editors are), a row from
+    // the cursor's line down held followed characters on the cursor's line
+    // and is blank now, or is below it: a screen cleared with the line on
+    // it, which the line editor is about to draw again.
+    if (moment != Moment::atRest || followed_.empty() || !cursorBytes_.empty()) return;
+    for (std::size_t k = first; k < n && !alternate; ++k) {
+        const ScreenLine& row = *rows[k];
+        if (!showsFollowed(row) || row.typedIn != following_) continue;
+        if (k > last || row.readText.find_first_not_of(' ') == std::string::npos) return;
+    }
+    stopFollowing();
+}
+
+void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
+                               std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into) {
+    // The rows' texts as they were read, run together.
+    starts_.clear();
+    std::string_view text;
+    if (first == last) {
+        starts_.push_back(0);
+        text = rows[first]->readText;
+    } else {
+        joined_.clear();
+        for (std::size_t k = first; k <= last; ++k) {
+            starts_.push_back(joined_.size());
+            joined_ += rows[k]->readText;
+        }
+        text = joined_;
+    }
+    text = text.substr(0, trimmedSize(text));
+    tokens_.clear();
+    SecretRedactor::findShortTokens(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                    tokens_);
+    for (const SecretRedactor::ShortToken& token : tokens_) {
+        // What follows the prefix as long as it may be part of a key: the
+        // body, and whatever else an edit could make body (a character of
+        // another class).
+        std::size_t end = token.body;
+        while (end < text.size() && (ScreenLine::maySecret(static_cast<std::uint8_t>(text[end])) ||
+                                     text[end] == static_cast<char>(SecretRedactor::mask)))
+            ++end;
+        const std::size_t before = into.size();
+        const std::size_t rowsBefore = followedRows_.size();
+        bool drawnSince = !drawnFrom;
+        for (std::size_t k = first; k <= last; ++k) {
+            ScreenLine& line = *rows[k];
+            const std::size_t begin = starts_[k - first];
+            if (begin >= end || begin + line.readText.size() <= token.body) continue;
+            const bool oneBytePerCell = line.readText.size() == line.cells.size();
+            const std::size_t from = token.body > begin ? token.body - begin : 0;
+            const std::size_t to = std::min(end - begin, line.readText.size());
+            const std::size_t fromCol = oneBytePerCell ? from : ScreenText::cellAt(line, from);
+            const std::size_t toCol = oneBytePerCell ? to : ScreenText::cellAt(line, to);
+            for (std::size_t c = fromCol; c < toCol && c < line.cells.size(); ++c) {
+                const ScreenCell& cell = line.cells[c];
+                if (cell.origin == 0 || !ScreenLine::maySecret(cell.ch)) continue;
+                into.push_back({cell.origin, static_cast<std::uint8_t>(cell.ch)});
+                drawnSince = drawnSince || static_cast<std::int32_t>(cell.origin - *drawnFrom) >= 0 ||
+                             c >= line.pendingFrom;
+            }
+            for (const OverdrawnCell& old : line.overdrawn)
+                if (old.origin != 0 && old.col >= fromCol && old.col < toCol) into.push_back({old.origin, old.byte});
+            followedRows_.push_back(&line);
+        }
+        // In the middle of output only a key just drawn, which no reading saw.
+        if (drawnSince) continue;
+        into.resize(before);
+        followedRows_.resize(rowsBefore);
+    }
+}
+
+void ScreenSecrets::maskCopies(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
+                               const std::vector<Mask>& kept) {
+    std::unordered_set<GlyphOrigins::Origin> keep;
+    for (const Mask& byte : kept) keep.insert(byte.origin);
+    for (std::size_t k = first; k <= last; ++k)
+        for (const ScreenCell& cell : rows[k]->cells)
+            if (cell.origin != 0) keep.insert(cell.origin);
+    maskedNow_.clear();
+    for (const Mask& byte : followed_) {
+        if (keep.contains(byte.origin)) continue;
+        masks_.push_back(byte);
+        maskedNow_.insert(byte.origin);
+    }
+    if (!maskedNow_.empty()) {
+        for (const std::shared_ptr<ScreenLine>& row : rows)
+            if (showsFollowed(*row)) maskShown(*row, maskedNow_);
+        for (Piece& held : held_) maskShown(*held.line, maskedNow_);
+    }
+    stopFollowing();
+}
+
+void ScreenSecrets::maskShown(ScreenLine& row, const std::unordered_set<GlyphOrigins::Origin>& origins) {
+    const bool oneBytePerCell = row.frozenText.size() == row.cells.size();
+    for (std::size_t col = 0; col < row.cells.size(); ++col) {
+        const ScreenCell& cell = row.cells[col];
+        if (cell.origin == 0 || !ScreenLine::maySecret(cell.ch) || !origins.contains(cell.origin)) continue;
+        if (row.isFrozen) {
+            const std::size_t byte = oneBytePerCell ? col : ScreenText::byteAt(row, col);
+            if (byte < row.frozenText.size()) row.frozenText[byte] = static_cast<char>(SecretRedactor::mask);
+        }
+        maskCell(row, col);
+    }
+}
+
+void ScreenSecrets::maskHeld(ScreenLine& row) { maskShown(row, followedOrigins_); }
+
+void ScreenSecrets::addFollowed(const std::vector<Mask>& bytes) {
+    for (const Mask& byte : bytes)
+        if (followedOrigins_.insert(byte.origin).second) followed_.push_back(byte);
+    if (followed_.size() <= mostFollowed) return;
+    // The oldest quarter is masked rather than forgotten.
+    const std::size_t drop = followed_.size() - mostFollowed * 3 / 4;
+    for (std::size_t k = 0; k < drop; ++k) {
+        masks_.push_back(followed_[k]);
+        followedOrigins_.erase(followed_[k].origin);
+    }
+    followed_.erase(followed_.begin(), followed_.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+void ScreenSecrets::stopFollowing() {
+    followed_.clear();
+    followedOrigins_.clear();
+    ++following_;
+    while (!held_.empty()) endHold(held_.size() - 1);
+}
+
+void ScreenSecrets::endHold(std::size_t at) {
+    std::shared_ptr<ScreenLine> row = std::move(held_[at].line);
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(at));
+    row->held = false;
+    // Rows still to be read, or within reach of a secret, are given back later.
+    const auto same = [&](const Piece& piece) { return piece.line == row; };
+    if (std::none_of(left_.begin(), left_.end(), same) && std::none_of(main_.tail.begin(), main_.tail.end(), same))
+        released_.push_back(std::move(row));
+}
+
+void ScreenSecrets::maskFollowed(const ScreenLine& row, std::string& text) const {
+    if (!showsFollowed(row)) return;
+    const bool oneBytePerCell = text.size() == row.cells.size();
+    for (std::size_t col = 0; col < row.cells.size(); ++col) {
+        const ScreenCell& cell = row.cells[col];
+        if (cell.origin == 0 || !ScreenLine::maySecret(cell.ch) || !followedOrigins_.contains(cell.origin)) continue;
+        const std::size_t byte = oneBytePerCell ? col : ScreenText::byteAt(row, col);
+        if (byte < text.size()) text[byte] = static_cast<char>(SecretRedactor::mask);
+    }
+}
 
 } // namespace corvane

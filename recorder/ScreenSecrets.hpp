@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/history/SecretRedactor.hpp"
@@ -27,16 +29,55 @@ namespace corvane {
 // it. The alternate screen is read on its own. A visible row read before,
 // unchanged since, that began and ended the text with nothing pending is
 // not read again.
+//
+// Possible keys are followed until they are decided. A possible key is a
+// token's prefix with a body still too short (`SecretRedactor::ShortToken`):
+// an edit in its middle, or its line drawn again elsewhere, may still make
+// it a key. So the bytes that drew what follows its prefix while that may
+// be part of a key (letters, digits, "-", "_", "+", "/", "=", masks; rows
+// running on), with what their rows remember of them, join the followed
+// bytes, which no reading decides as harmless on its own. A reading follows
+// the possible keys on the cursor's line; one in the middle of output also
+// those anywhere that hold a glyph drawn since the reading before (the
+// output may take them away before the screen is at rest); every reading
+// also those on rows that hold followed characters. Then:
+// - a secret found masks every followed byte but those still showing on
+//   the cursor's line and those of its possible keys: the earlier draws of
+//   a key that an edit drew again a column along, or that a cleared screen
+//   took away, are masked with it, and a row that shows such a copy of it
+//   is masked too;
+// - a reading at rest (the output taken so far ends there) with no possible
+//   key on the cursor's line decides the followed bytes harmless (the line
+//   was entered, or its key rubbed out), unless, on the main screen, a row
+//   that held them on the cursor's line at rest is blank now or below the
+//   cursor's line: a screen cleared with the line on it, which the line
+//   editor is about to draw again;
+// - a row that holds followed characters shows them masked to whoever
+//   reads it for the transcript until they are decided (a screen wiped, a
+//   full-screen program sampled or left, the session's end); one that
+//   leaves for the scrollback is held, unsettled, until they are decided,
+//   and masked where they stand once more than `mostRowsBehindHeld` rows
+//   left after it;
+// - more than `mostFollowed` followed bytes: the oldest quarter is masked,
+//   not forgotten.
 // Edge cases:
 // - a secret that goes on into the next row may still mask the end of a row
 //   that already left the screen: those rows keep their cells until no
 //   secret can reach them, and count as unsettled meanwhile;
 // - a character drawn over with itself (a redraw, a highlighted paste drawn
 //   again) is masked in the output every time it was drawn, through what
-//   its row remembers (`EmulatorScreen.hpp` says for how long);
-// - a possible secret that ends at the cursor (a prefix with a body still
-//   too short) is reported with its earliest byte, so the output that drew
-//   it can be kept back until it is decided.
+//   its row remembers (`RowMemory.hpp`);
+// - what no reading followed is decided as it stood: the body of a key whose
+//   prefix an edit completes afterwards, text beyond a blank that an edit
+//   joins to a possible key, a possible key whose row left for the
+//   scrollback before any reading saw it on the screen, one that no reading
+//   at rest found on the cursor's line (an earlier line of a several-line
+//   command pasted at once), and one whose prefix left the screen above the
+//   cursor's row (followed up to the cursor only);
+// - the line editor's line drawn again after the cursor left it downwards
+//   (the end of a job told) keeps the earlier one followed only when both
+//   writes are taken together: a reading at rest between them reads the
+//   line as entered.
 class ScreenSecrets {
 public:
     // A byte of the output that drew a character of a secret, and that byte.
@@ -62,19 +103,30 @@ public:
     // The scrollback was cleared: its rows are gone.
     void scrollbackCleared();
 
+    // When a reading takes place: after the output taken so far (at rest),
+    // or in the middle of it, before something unread is lost.
+    enum class Moment { atRest, midOutput };
     // Reads the visible rows (top to bottom) with the cursor at `cursorCol`
     // of row `cursorRow` (its column count when a glyph waits to wrap).
-    // `alternate` reads them on their own.
+    // `alternate` reads them on their own. Glyphs of origin `drawnFrom` or
+    // later were drawn since the last reading.
     void scanVisible(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
-                     std::size_t cursorCol);
+                     std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom);
 
     // Bytes to mask since the last call.
     std::vector<Mask> takeMasks();
-    // The origins of the possible secret at the cursor at the last reading
-    // (empty when there is none).
-    const std::vector<GlyphOrigins::Origin>& possibleSecret() const { return possibleSecret_; }
+    // A byte to mask that the screen found itself.
+    void mask(const Mask& byte) { masks_.push_back(byte); }
+    // The bytes of possible keys followed, oldest first (empty when none is).
+    const std::vector<Mask>& followed() const { return followed_; }
+    // Whether the row may show followed characters.
+    bool showsFollowed(const ScreenLine& row) const { return !followed_.empty() && row.followedIn == following_; }
+    // The row's `text` (laid out as `ScreenText::write` lays it out) as the
+    // transcript reads it while possible keys are followed: the followed
+    // characters it shows masked.
+    void maskFollowed(const ScreenLine& row, std::string& text) const;
     // The first row that left the screen and may still be masked (not read
-    // yet, or within reach of a secret); -1 when none.
+    // yet, within reach of a secret, or held for a possible key); -1 when none.
     std::int64_t firstUnsettledRow() const;
 
     // Bytes of the text a later mask may still reach, at least: more than
@@ -82,6 +134,11 @@ public:
     static constexpr std::size_t reach = SecretRedactor::maxCarry + 32;
     // Rows that left and wait to be read, at most (they keep their cells).
     static constexpr std::size_t mostLeftRows = 256;
+    // Rows that may leave after a row held for a possible key before the
+    // hold gives way: far fewer than the scrollback holds, so no row is
+    // trimmed before the transcript reads it.
+    static constexpr std::int64_t mostRowsBehindHeld = 1000;
+    static constexpr std::size_t mostFollowed = 4096;
 
 private:
     // The bytes [begin, end) of a row's text.
@@ -106,18 +163,66 @@ private:
     void keepInReach(Stream& stream, Piece piece, bool releases);
     // Masks the last `count` bytes fed before the current piece.
     void maskTail(const Stream& stream, std::size_t count);
+    // Masks the byte of the row's text that a secret the redactor found holds.
     void maskByte(ScreenLine& line, std::size_t byte, bool oneBytePerCell);
+    // Masks the cell and every byte known to have drawn it; false when it
+    // shows no character to mask.
+    bool maskCell(ScreenLine& line, std::size_t col);
     // Whether the row, as it is, was read last without anything pending before or after it.
     bool wasQuiet(const ScreenLine& row) const;
-    // The origins of the last `count` bytes fed.
-    void collectOrigins(const Stream& stream, std::size_t count, std::vector<GlyphOrigins::Origin>& into) const;
+    // The bytes that drew the last `count` bytes fed.
+    void collectDrawn(const Stream& stream, std::size_t count, std::vector<Mask>& into) const;
     void release(Piece& piece);
+
+    // After a reading of the visible rows: what it finds of possible keys is
+    // followed, and what is followed decided when it can be.
+    void follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow, Moment moment,
+                GlyphOrigins::Origin drawnFrom);
+    // The bytes that drew what stands after the prefix of each possible key
+    // on the line of rows [first, last] (while it may be part of a key); with
+    // `drawnFrom`, only of keys that hold a glyph drawn since the last reading.
+    void followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
+                    std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into);
+    // A secret was found: masks the followed bytes but those of `kept` and
+    // those still showing on the rows [first, last], and the cells showing them.
+    void maskCopies(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
+                    const std::vector<Mask>& kept);
+    void addFollowed(const std::vector<Mask>& bytes);
+    // The followed bytes are decided: none is followed any more.
+    void stopFollowing();
+    // Masks the cells of the row (on the screen or held) drawn by those bytes.
+    void maskShown(ScreenLine& row, const std::unordered_set<GlyphOrigins::Origin>& origins);
+    // The held row gives way: what it shows of followed characters is masked.
+    void maskHeld(ScreenLine& row);
+    void endHold(std::size_t at);
 
     std::uint64_t& generations_;
     Stream main_;
     std::vector<std::shared_ptr<ScreenLine>> released_;
     std::vector<Mask> masks_;
-    std::vector<GlyphOrigins::Origin> possibleSecret_;
+    std::vector<Mask> possibleSecret_;
+    // A reading's redactor found a secret since the last reading.
+    bool found_ = false;
+    // The followed bytes, oldest first, and their origins; rows that held
+    // followed characters when they were last read carry `following_`
+    // (`ScreenLine::followedIn`), which changes whenever the bytes are decided.
+    std::vector<Mask> followed_;
+    std::unordered_set<GlyphOrigins::Origin> followedOrigins_;
+    std::uint32_t following_ = 1;
+    // Rows that left holding followed characters, oldest first.
+    std::vector<Piece> held_;
+    // Scratch of a reading: the rows it read, the first and the last of
+    // them (the row count when none).
+    std::vector<bool> readNow_;
+    std::size_t readFirst_ = 0;
+    std::size_t readLast_ = 0;
+    std::vector<Mask> cursorBytes_;
+    std::vector<Mask> otherBytes_;
+    std::vector<ScreenLine*> followedRows_;
+    std::unordered_set<GlyphOrigins::Origin> maskedNow_;
+    std::string joined_;
+    std::vector<std::size_t> starts_;
+    std::vector<SecretRedactor::ShortToken> tokens_;
     // The visible rows read last that nothing before or after depended on
     // carry the number of that reading (`ScreenLine::quietReading`).
     std::uint64_t readings_ = 1;

@@ -68,7 +68,7 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
         const auto sequence = bytes.subspan(offset, end - offset);
         using Kind = ControlSequenceScanner::Kind;
         // The rows are read next: what they show of secrets is masked first.
-        screen.maskSecrets();
+        screen.maskSecrets(EmulatorScreen::Moment::midOutput);
         switch (match.kind) {
         case Kind::enterAlternateScreen:
             append(lines, assembler.alternateScreenWillOpen(screen));
@@ -93,6 +93,8 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
     }
     feed(bytes.subspan(position), lines);
     screen.maskSecrets();
+    // Rows held for a possible key that this reading decided are final now.
+    collect(lines);
     maskDrawn(chunk);
     return lines;
 }

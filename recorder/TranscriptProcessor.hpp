@@ -22,6 +22,9 @@ namespace corvane {
 // in one piece), and in what the screen shows (a secret drawn with anything
 // between its characters, or broken over rows): the bytes that drew those
 // are masked in the chunk, or handed to the owner when they came earlier.
+// The screen is read before each sequence that destroys rows, in the middle
+// of the output, and once the chunk is in, at rest; rows held for a possible
+// key that reading decided are collected with the chunk's lines.
 class TranscriptProcessor {
 public:
     static constexpr std::size_t feedSlice = 16384;

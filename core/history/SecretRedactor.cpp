@@ -416,6 +416,35 @@ std::size_t SecretRedactor::carriedBody() const {
     return 0;
 }
 
+void SecretRedactor::findShortTokens(std::span<const std::uint8_t> text, std::vector<ShortToken>& into) {
+    const std::size_t n = text.size();
+    for (std::size_t i = nextCandidate(text, 0); i < n; i = nextCandidate(text, i)) {
+        const std::uint8_t b = text[i];
+        if (!prefixStarts[b] || (i != 0 && isWordByte(text[i - 1]))) {
+            ++i;
+            continue;
+        }
+        std::optional<ShortToken> found;
+        std::size_t next = i + 1;
+        for (std::uint32_t set = patternsStartingWith[b]; set != 0; set &= set - 1) {
+            const Pattern& pattern = patterns[static_cast<std::size_t>(std::countr_zero(set))];
+            if (!standsAt(text, i, pattern.prefix)) continue;
+            const std::size_t body = i + pattern.prefix.size();
+            std::size_t e = body;
+            while (e < n && (inBody(pattern.body, text[e]) || text[e] == mask)) ++e;
+            if (static_cast<std::int64_t>(e - body) >= pattern.minimum) {
+                // A token: a scan masks it, and goes on after it.
+                found.reset();
+                next = e;
+                break;
+            }
+            if (!found) found = ShortToken{i, body, e};
+        }
+        if (found) into.push_back(*found);
+        i = next;
+    }
+}
+
 // Shorter texts hold no secret: the shortest token and the shortest
 // private-key begin line are longer.
 constexpr std::size_t shortestSecret = 14;

@@ -141,6 +141,20 @@ public:
     // Nothing read so far bears on what follows: as a fresh redactor.
     bool holdsNothing() const { return carry_.empty() && !pendingPattern_ && !inPrivateKey_; }
 
+    // A token prefix at a word start whose body is still too short to make a
+    // token, for every pattern whose prefix stands there: what an edit may
+    // yet turn into a token. Offsets of the prefix, and of the body's first
+    // byte and the byte after it (body bytes of the first such pattern,
+    // masks included, as a scan counts them).
+    struct ShortToken {
+        std::size_t prefix = 0;
+        std::size_t body = 0;
+        std::size_t end = 0;
+        bool operator==(const ShortToken&) const = default;
+    };
+    // The short tokens of one text, in order, added to `into`.
+    static void findShortTokens(std::span<const std::uint8_t> text, std::vector<ShortToken>& into);
+
     // One text with secrets masked, through a fresh redactor.
     static std::string redacting(std::string_view text);
     // The same for valid UTF-8 in place: masks only ever stand for ASCII

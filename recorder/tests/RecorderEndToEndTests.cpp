@@ -133,14 +133,31 @@ protected:
     testing::TempFolder folder;
 };
 
-// Types text a key at a time, as a person does: each key once the shell has
+// Presses keys one at a time, as a person does: each once the shell has
 // answered the one before.
-void typeKeys(Terminal& terminal, const std::string& text) {
-    for (const char c : text) {
+void pressKeys(Terminal& terminal, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
         const std::size_t before = terminal.shown().size();
-        terminal.type(std::string(1, c));
+        terminal.type(key);
         terminal.waitFor([&](const std::string& shown) { return shown.size() > before; }, std::chrono::seconds(10));
     }
+}
+
+// The keys that type a text.
+std::vector<std::string> keysOf(const std::string& text) {
+    std::vector<std::string> keys;
+    for (const char c : text) keys.emplace_back(1, c);
+    return keys;
+}
+
+// Types text a key at a time.
+void typeKeys(Terminal& terminal, const std::string& text) { pressKeys(terminal, keysOf(text)); }
+
+// Presses Return: whether the command's output, then the prompt again, came.
+bool enter(Terminal& terminal) {
+    terminal.type("\r");
+    return terminal.waitFor(
+        [](const std::string& shown) { return shown.find('\n') != std::string::npos && atPrompt(shown); });
 }
 
 // A default zsh without start-up files, its prompt "%# ", recorded.
@@ -239,11 +256,7 @@ TEST_P(ZshTypedKeyTest, AKeyTypedAcrossTheMarginIsStoredNowhereInClear) {
     for (const std::string& command : keyCommands(secret, cols)) {
         terminal.forget();
         typeKeys(terminal, command);
-        terminal.type("\r");
-        // Its output, then the prompt again.
-        ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
-            return shown.find('\n') != std::string::npos && atPrompt(shown);
-        })) << terminal.shown();
+        ASSERT_TRUE(enter(terminal)) << terminal.shown();
     }
     exitZsh(terminal, pid);
     expectNothingOf(secret, cols, 24);
@@ -302,6 +315,84 @@ TEST_P(ZshEnteredKeyTest, AKeyEnteredWithItsWholeLineIsStoredNowhereInClear) {
 
 INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshEnteredKeyTest,
                          ::testing::Combine(::testing::Values(80, 100), ::testing::Values(0, 1, 2)));
+
+std::vector<std::string> repeated(const std::string& key, int times) { return std::vector<std::string>(times, key); }
+
+// Keys of exactly the length their kind needs, edited in their middle on the
+// command line: the line editor draws the characters after the cursor again
+// a column along, so each of them is drawn twice, at two places.
+class ZshEditedKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+protected:
+    int edit() const { return std::get<0>(GetParam()); }
+    const testing::TestSecret& secret() const {
+        return testing::shortestSecrets()[static_cast<std::size_t>(std::get<1>(GetParam()))];
+    }
+};
+
+TEST_P(ZshEditedKeyTest, AKeyEditedInItsMiddleIsStoredNowhereInClear) {
+    const testing::TestSecret& secret = this->secret();
+    const std::string line = "echo " + secret.text;
+    const std::size_t n = line.size();
+    std::vector<std::string> keys;
+    const auto add = [&](std::vector<std::string> more) { keys.insert(keys.end(), more.begin(), more.end()); };
+    if (edit() == 0) {
+        // A character left out, put back after moving left over nine.
+        add(keysOf(line.substr(0, n - 10) + line.substr(n - 9)));
+        add(repeated("\x1b[D", 9));
+        add(keysOf(line.substr(n - 10, 1)));
+    } else if (edit() == 1) {
+        // The seventh character from the end deleted, then typed again.
+        add(keysOf(line));
+        add(repeated("\x1b[D", 7));
+        add({"\x04"});
+        add(keysOf(line.substr(n - 7, 1)));
+    } else {
+        // A wrong character rubbed out and the right one typed.
+        std::string wrong = line;
+        wrong[n - 7] = line[n - 7] == '7' ? '8' : '7';
+        add(keysOf(wrong));
+        add(repeated("\x1b[D", 6));
+        add({"\x7f"});
+        add(keysOf(line.substr(n - 7, 1)));
+    }
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.forget();
+    pressKeys(terminal, keys);
+    ASSERT_TRUE(enter(terminal)) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, 80, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshEditedKeyTest,
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 1)));
+
+// Ctrl-L with a key half typed: the screen is cleared and the line drawn
+// again at its top, where the key is finished.
+class ZshClearedKeyTest : public ZshRecorderTest, public ::testing::WithParamInterface<int> {
+protected:
+    const testing::TestSecret& secret() const {
+        return GetParam() == 0 ? testing::testSecrets()[1] : testing::shortestSecrets()[0];
+    }
+};
+
+TEST_P(ZshClearedKeyTest, AKeyHalfTypedWhenTheScreenIsClearedIsStoredNowhereInClear) {
+    const testing::TestSecret& secret = this->secret();
+    const std::string line = "export GH_TOKEN=" + secret.text;
+    // Of a GitHub token, 26 of its 36 characters.
+    const std::size_t half = line.size() - std::max<std::size_t>(4, secret.body().size() * 10 / 36);
+    Terminal terminal(100, 24);
+    const pid_t pid = startZsh(terminal);
+    pressKeys(terminal, keysOf(line.substr(0, half)));
+    pressKeys(terminal, {"\x0c"});
+    pressKeys(terminal, keysOf(line.substr(half)));
+    terminal.forget();
+    ASSERT_TRUE(enter(terminal)) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, 100, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ZshClearedKeyTest, ::testing::Values(0, 1));
 
 // A private key pasted into a here-document and printed by the command: the
 // line editor draws the paste again a character at a time, and at 40

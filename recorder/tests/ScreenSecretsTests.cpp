@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history/TranscriptAssembler.hpp"
 #include "recorder/TranscriptProcessor.hpp"
 #include "recorder/tests/SecretLeaks.hpp"
 
@@ -328,11 +329,131 @@ TEST(ScreenSecrets, ASecretShownForAMomentIsMaskedInTheRawOutput) {
     }
 }
 
+// What zsh's line editor writes, a piece per key pressed: the prompt, then
+// each character typed.
+std::vector<std::string> typedKeys(std::vector<std::string> out, const std::string& prompt, const std::string& text) {
+    out.push_back(prompt);
+    for (const char c : text) out.emplace_back(1, c);
+    return out;
+}
+
+std::string backspaces(std::size_t count) { return std::string(count, '\b'); }
+
+// Return on the line "echo <key>": the line taken, the key echoed, the next prompt.
+std::vector<std::string> echoed(std::vector<std::string> out, const TestSecret& s) {
+    out.push_back("\r\r\n" + s.text + "\r\n% ");
+    return out;
+}
+
+struct Edit {
+    const char* name;
+    int cols;
+    std::vector<std::string> (*output)(int cols, const TestSecret& secret);
+    // Read only between the pieces the line editor writes at once.
+    bool wholePieces = false;
+};
+
+// A key on zsh's command line edited in its middle, or half typed when the
+// row it stands on leaves the screen; each piece is what the line editor
+// writes for one key pressed. An edit draws the characters after the cursor
+// again a column along and takes the cursor back over them.
+const std::vector<Edit>& edits() {
+    static const std::vector<Edit> all{
+        {"a character left out, then put back nine characters to the left", 80,
+         [](int, const TestSecret& s) {
+             const std::string line = "echo " + s.text;
+             const std::size_t at = line.size() - 10;
+             std::vector<std::string> out = typedKeys({}, "% ", line.substr(0, at) + line.substr(at + 1));
+             for (int k = 0; k < 9; ++k) out.emplace_back("\b");
+             out.push_back(line.substr(at) + "\x1b[9D");
+             return echoed(std::move(out), s);
+         }},
+        {"a character deleted seven from the end, then typed again", 80,
+         [](int, const TestSecret& s) {
+             const std::string line = "echo " + s.text;
+             const std::size_t n = line.size();
+             std::vector<std::string> out = typedKeys({}, "% ", line);
+             for (int k = 0; k < 7; ++k) out.emplace_back("\b");
+             out.push_back(line.substr(n - 6) + " " + backspaces(7));
+             out.push_back(line.substr(n - 7) + backspaces(6));
+             return echoed(std::move(out), s);
+         }},
+        {"a wrong character rubbed out and the right one typed", 80,
+         [](int, const TestSecret& s) {
+             const std::string line = "echo " + s.text;
+             const std::size_t n = line.size();
+             std::string wrong = line;
+             wrong[n - 7] = line[n - 7] == '7' ? '8' : '7';
+             std::vector<std::string> out = typedKeys({}, "% ", wrong);
+             for (int k = 0; k < 6; ++k) out.emplace_back("\b");
+             out.push_back("\b" + line.substr(n - 6) + " " + backspaces(7));
+             out.push_back(line.substr(n - 7) + backspaces(6));
+             return echoed(std::move(out), s);
+         }},
+        {"half typed when the screen is cleared, then finished", 100,
+         [](int, const TestSecret& s) {
+             const std::string line = "export GH_TOKEN=" + s.text;
+             const std::size_t half = line.size() - s.body().size() / 3;
+             std::vector<std::string> out = typedKeys({"% ls\r\nfile\r\n"}, "% ", line.substr(0, half));
+             out.push_back("\x1b[H\x1b[2J\x1b[0m\x1b[27m\x1b[24m\x1b[J% " + line.substr(0, half) + "\x1b[K");
+             for (const char c : line.substr(half)) out.emplace_back(1, c);
+             out.emplace_back("\r\r\n% ");
+             return out;
+         }},
+        {"half typed when the end of a job is told, then finished and scrolled away", 100,
+         [](int, const TestSecret& s) {
+             const std::string line = "export GH_TOKEN=" + s.text;
+             const std::size_t half = line.size() - s.body().size() / 3;
+             std::vector<std::string> out = typedKeys({}, "% ", line.substr(0, half));
+             // Two writes of the line editor, taken together as output that
+             // comes within a moment is.
+             out.push_back("\r\r\n[1]  + done       sleep 1\r\n\x1b[0m\x1b[27m\x1b[24m\x1b[J% " +
+                           line.substr(0, half) + "\x1b[K");
+             for (const char c : line.substr(half)) out.emplace_back(1, c);
+             std::string after = "\r\r\n";
+             for (int k = 0; k < 30; ++k) after += "line " + std::to_string(k) + "\r\n";
+             out.push_back(after + "% ");
+             return out;
+         },
+         // Read between the job's line and the line drawn again, the key
+         // looks entered, as after Return and a command's output.
+         true},
+    };
+    return all;
+}
+
+// Every byte that drew a character of the key, before and after each edit,
+// is masked in the raw output; no line stores any of it in clear, the row
+// that left the screen with the key half typed included.
+TEST(ScreenSecrets, AKeyEditedInItsMiddleOrHalfTypedWhenItsRowLeavesIsStoredNowhereInClear) {
+    std::vector<TestSecret> secrets = testing::shortestSecrets();
+    secrets.push_back(testing::testSecrets()[1]);
+    for (const Edit& edit : edits()) {
+        for (const TestSecret& secret : secrets) {
+            for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+                if (piece == 1 && edit.wholePieces) continue;
+                SCOPED_TRACE(std::string(edit.name) + ", " + secret.name + (piece == 0 ? "" : ", byte by byte"));
+                Kept kept(edit.cols, 24);
+                kept.show(edit.output(edit.cols, secret), piece);
+                kept.finish();
+                EXPECT_FALSE(testing::showsPartOf(kept.allLines(), secret)) << kept.allLines();
+                EXPECT_NE(kept.allLines().find(secret.text.substr(0, secret.visible) + "*"), std::string::npos)
+                    << kept.allLines();
+                EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret))
+                    << testing::withoutControls(kept.raw);
+                EXPECT_EQ(testing::clearBetweenMasks(testing::withoutControls(kept.raw), secret), "");
+                EXPECT_EQ(testing::screenShowing(kept.raw, edit.cols, 24, secret, 1), "");
+            }
+        }
+    }
+}
+
 // Output and the offsets of the bytes in it that draw characters of a
-// secret's body, each time they are drawn.
+// secret's body, each time they are drawn, and of all its characters.
 struct Drawing {
     std::string bytes;
     std::vector<std::uint64_t> secretBytes;
+    std::vector<std::uint64_t> keyBytes;
 
     Drawing& text(std::string_view more) {
         bytes += more;
@@ -342,6 +463,7 @@ struct Drawing {
     Drawing& key(const TestSecret& secret, std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             if (k >= secret.visible) secretBytes.push_back(bytes.size());
+            keyBytes.push_back(bytes.size());
             bytes += secret.text[k];
         }
         return *this;
@@ -414,15 +536,63 @@ const std::vector<Redraw>& redraws() {
              Drawing out;
              return out.text("key ").key(s).text("\r\x1b[@\r\n");
          }},
+        {"a character left out, then put back nine characters to the left", 80,
+         [](int, const TestSecret& s) {
+             const std::size_t n = s.text.size();
+             const std::size_t at = n - 10;
+             Drawing out;
+             out.text("% echo ").key(s, 0, at).key(s, at + 1, n).text(std::string(9, '\b'));
+             return out.key(s, at, n).text("\x1b[9D\r\n");
+         }},
+        {"a character deleted seven from the end, then typed again", 80,
+         [](int, const TestSecret& s) {
+             const std::size_t n = s.text.size();
+             Drawing out;
+             out.text("% echo ").key(s).text(std::string(7, '\b')).key(s, n - 6, n).text(" " + std::string(7, '\b'));
+             return out.key(s, n - 7, n).text(std::string(6, '\b') + "\r\n");
+         }},
+        {"half typed when the screen is cleared, then finished", 100,
+         [](int, const TestSecret& s) {
+             const std::size_t half = s.text.size() - s.body().size() / 3;
+             Drawing out;
+             out.text("% ls\r\nfile\r\n% export K=").key(s, 0, half).text("\x1b[H\x1b[2J% export K=");
+             return out.key(s, 0, half).text("\x1b[K").key(s, half, s.text.size()).text("\r\n");
+         }},
+        {"a possible key drawn twelve times over itself, then finished", 80,
+         [](int, const TestSecret& s) {
+             Drawing out;
+             for (int k = 0; k < 12; ++k) out.text("\r% ").key(s, 0, s.text.size() - 1);
+             return out.key(s, s.text.size() - 1, s.text.size()).text("\r\n");
+         }},
+        {"a key's start at a row's end drawn a hundred times over itself, the cursor elsewhere, then finished", 30,
+         [](int cols, const TestSecret& s) {
+             // The row runs on into the next one: its end stays undecided.
+             const std::string at = "\x1b[2;" + std::to_string(cols - 5) + "H";
+             Drawing out;
+             out.text("\x1b[2;1H" + std::string(static_cast<std::size_t>(cols) - 6, '.'));
+             for (int k = 0; k < 100; ++k) out.text(at).key(s, 0, 6).text("\x1b[5;1H");
+             return out.text("\x1b[3;1H").key(s, 6, s.text.size()).text("\r\n");
+         }},
+        {"a possible key drawn two hundred times over itself, then finished", 80,
+         [](int, const TestSecret& s) {
+             Drawing out;
+             for (int k = 0; k < 200; ++k) out.text("\r% ").key(s, 0, s.text.size() - 1);
+             return out.key(s, s.text.size() - 1, s.text.size()).text("\r\n");
+         }},
     };
     return all;
 }
 
 // The bytes that drew the characters of a secret are masked every time they
-// drew them, whether the screen is read after each byte or only at the end.
+// drew them, whether the screen is read after each byte or only at the end,
+// and no byte that drew anything else is. (A byte of a longer prefix drawn
+// while a shorter one stood, "ant-" after "sk-", may be masked too: it was
+// followed as the body of a possible key.)
 TEST(ScreenSecrets, EveryByteThatDrewACharacterOfASecretIsMaskedHoweverOftenItsCellWasDrawn) {
+    std::vector<TestSecret> secrets = testing::testSecrets();
+    for (const TestSecret& shortest : testing::shortestSecrets()) secrets.push_back(shortest);
     for (const Redraw& redraw : redraws()) {
-        for (const TestSecret& secret : testing::testSecrets()) {
+        for (const TestSecret& secret : secrets) {
             for (const bool eachByte : {false, true}) {
                 SCOPED_TRACE(std::string(redraw.name) + ", " + secret.name +
                              (eachByte ? ", read after each byte" : ""));
@@ -445,9 +615,99 @@ TEST(ScreenSecrets, EveryByteThatDrewACharacterOfASecretIsMaskedHoweverOftenItsC
                 }
                 std::sort(masked.begin(), masked.end());
                 masked.erase(std::unique(masked.begin(), masked.end()), masked.end());
-                EXPECT_EQ(masked, drawing.secretBytes);
+                EXPECT_TRUE(std::includes(masked.begin(), masked.end(), drawing.secretBytes.begin(),
+                                          drawing.secretBytes.end()))
+                    << ::testing::PrintToString(masked) << " " << ::testing::PrintToString(drawing.secretBytes);
+                EXPECT_TRUE(std::includes(drawing.keyBytes.begin(), drawing.keyBytes.end(), masked.begin(),
+                                          masked.end()))
+                    << ::testing::PrintToString(masked) << " " << ::testing::PrintToString(drawing.keyBytes);
             }
         }
+    }
+}
+
+void feed(EmulatorScreen& screen, std::string_view text) {
+    screen.feed(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::string shown(const EmulatorScreen& screen, std::int64_t row) {
+    return TranscriptAssembler::trimRight(screen.row(row)->text);
+}
+
+std::vector<std::uint64_t> maskedOffsets(EmulatorScreen& screen) {
+    std::vector<std::uint64_t> offsets;
+    for (const EmulatorScreen::MaskedByte& mask : screen.takeMaskedBytes()) offsets.push_back(mask.offset);
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
+// A possible key on the cursor's line reads masked to the transcript until
+// it is decided: finished, it is a key; entered as it is, or rubbed out, it
+// was none, and the row reads as it shows again.
+TEST(ScreenSecrets, APossibleKeyReadsMaskedUntilItIsDecided) {
+    const std::string rest = "defghijklmnopqrstuvwxyz0123"; // thirty with "abc"
+    struct Case {
+        const char* name;
+        std::string decided;
+        std::string row;
+    };
+    const std::vector<Case> cases{
+        {"finished, then entered", rest + "\r\n% ", "% echo ghp_" + std::string(30, '*')},
+        {"entered as it is", "\r\n% ", "% echo ghp_abc"},
+        {"rubbed out", std::string(7, '\b') + std::string(7, ' ') + std::string(7, '\b'), "% echo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorScreen screen(60, 6);
+        feed(screen, "% echo ghp_abc");
+        screen.maskSecrets();
+        EXPECT_EQ(shown(screen, 0), "% echo ghp_***");
+        EXPECT_EQ(screen.possibleSecretFrom(), 11u);
+        feed(screen, c.decided);
+        screen.maskSecrets();
+        EXPECT_EQ(shown(screen, 0), c.row);
+        EXPECT_EQ(screen.possibleSecretFrom(), std::nullopt);
+    }
+}
+
+// A row that leaves for the scrollback with a possible key on it (the line
+// drawn again lower, as a line editor does after telling a job ended) is
+// held, unsettled, until the key is decided; and gives way toward masking
+// once too many rows left after it.
+TEST(ScreenSecrets, ARowThatLeavesWithAPossibleKeyIsHeldUntilTheKeyIsDecided) {
+    const std::string line = "% export T=ghp_abc";
+    const std::vector<std::uint64_t> abc{15, 16, 17};
+    struct Case {
+        const char* name;
+        std::string decided;
+        std::string row;
+        bool masked;
+    };
+    std::string flood;
+    for (std::int64_t k = 0; k <= ScreenSecrets::mostRowsBehindHeld; ++k) flood += "x\r\n";
+    const std::vector<Case> cases{
+        {"finished", "defghijklmnopqrstuvwxyz0123456", "% export T=ghp_***", true},
+        {"entered as it is", "\r\n% ", line, false},
+        {"held for too long", flood, "% export T=ghp_***", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorScreen screen(60, 2);
+        feed(screen, line);
+        screen.maskSecrets();
+        feed(screen, "\r\n[1] done\r\n" + line);
+        screen.maskSecrets();
+        ASSERT_EQ(screen.firstVisibleRow(), 1);
+        EXPECT_EQ(screen.firstUnsettledRow(), 0);
+        EXPECT_EQ(shown(screen, 0), "% export T=ghp_***");
+        EXPECT_EQ(maskedOffsets(screen), std::vector<std::uint64_t>{});
+        feed(screen, c.decided);
+        // The flood decides without a reading, in the middle of the output.
+        if (c.decided != flood) screen.maskSecrets();
+        EXPECT_GT(screen.firstUnsettledRow(), 0);
+        EXPECT_EQ(shown(screen, 0), c.row);
+        const std::vector<std::uint64_t> masked = maskedOffsets(screen);
+        EXPECT_EQ(std::includes(masked.begin(), masked.end(), abc.begin(), abc.end()), c.masked);
     }
 }
 

@@ -39,6 +39,19 @@ inline const std::vector<TestSecret>& testSecrets() {
     return secrets;
 }
 
+// Keys with exactly the fewest body characters their kind takes: one
+// character less is no key yet.
+inline const std::vector<TestSecret>& shortestSecrets() {
+    static const std::string body = "Q7XP3LM9WK2RT5YBZq7Xp3Lm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAa";
+    static const std::vector<TestSecret> secrets{
+        {"aws", "AKIA" + body.substr(0, 16), 4},
+        {"google", "AIza" + body.substr(10, 35), 4},
+        {"github", "ghp_" + body.substr(16, 30), 4},
+        {"slack", "xoxb-" + body.substr(20, 10), 5},
+    };
+    return secrets;
+}
+
 // Whether `span` consecutive characters of the secret's body stand in `text`.
 inline bool showsPartOf(std::string_view text, const TestSecret& secret, std::size_t span = 5) {
     const std::string body = secret.body();
