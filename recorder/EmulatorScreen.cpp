@@ -361,6 +361,7 @@ struct EmulatorScreen::Callbacks {
                 to->pendingFrom = std::min(to->pendingFrom, static_cast<std::uint16_t>(std::max(toCol, 0)));
             to->followedIn = std::max(to->followedIn, from->followedIn);
             to->typedIn = std::max(to->typedIn, from->typedIn);
+            to->blankedSinceTyped = to->blankedSinceTyped || from->blankedSinceTyped;
             s.touch(*to);
         }
     }
@@ -381,6 +382,7 @@ struct EmulatorScreen::Callbacks {
                 line.wrapped = false;
                 line.clusters.clear();
                 line.hasHidden = false;
+                if (line.typedIn != 0) line.blankedSinceTyped = true;
             }
             s.touch(line);
         }

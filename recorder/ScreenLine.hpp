@@ -80,6 +80,10 @@ struct ScreenLine {
     // Left the screen holding followed characters: it keeps its cells and
     // stays unsettled until the possible keys are decided.
     bool held = false;
+    // Blanked in full since a reading at rest last found possible keys typed
+    // on it: a cleared screen, which the line editor draws again, maybe in
+    // more than one write.
+    bool blankedSinceTyped = false;
     // The reading that last found the row as it is with nothing pending
     // before or after it.
     std::uint64_t quietReading = 0;

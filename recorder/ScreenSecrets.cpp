@@ -302,19 +302,23 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     addFollowed(cursorBytes_);
     addFollowed(otherBytes_);
     for (ScreenLine* row : followedRows_) row->followedIn = following_;
-    for (std::size_t k = 0; k < typed; ++k) followedRows_[k]->typedIn = following_;
+    for (std::size_t k = 0; k < typed; ++k) {
+        followedRows_[k]->typedIn = following_;
+        followedRows_[k]->blankedSinceTyped = false;
+    }
 
     // At rest, with no possible key on the cursor's line, the line was
     // entered or its key rubbed out: the cursor left it downwards, or stays
     // on it. Unless, on the main screen (where line editors are), a row from
     // the cursor's line down held followed characters on the cursor's line
-    // and is blank now, or is below it: a screen cleared with the line on
-    // it, which the line editor is about to draw again.
+    // and is blank now, or was blanked in full since, or is below it: a
+    // screen cleared with the line on it, which the line editor is about to
+    // draw again (its prompt may come in a write before the line).
     if (moment != Moment::atRest || followed_.empty() || !cursorBytes_.empty()) return;
     for (std::size_t k = first; k < n && !alternate; ++k) {
         const ScreenLine& row = *rows[k];
         if (!showsFollowed(row) || row.typedIn != following_) continue;
-        if (k > last || row.readText.find_first_not_of(' ') == std::string::npos) return;
+        if (k > last || row.blankedSinceTyped || row.readText.find_first_not_of(' ') == std::string::npos) return;
     }
     stopFollowing();
 }

@@ -400,6 +400,20 @@ const std::vector<Edit>& edits() {
              out.emplace_back("\r\r\n% ");
              return out;
          }},
+        {"half typed when the screen is cleared, the prompt written apart from the line", 100,
+         [](int, const TestSecret& s) {
+             const std::string line = "export GH_TOKEN=" + s.text;
+             const std::size_t half = line.size() - s.body().size() / 3;
+             std::vector<std::string> out = typedKeys({}, "% ", line.substr(0, half));
+             // The line editor writes the cleared screen with its prompt, then
+             // the line: read between the two, the line looks rubbed out.
+             out.push_back("\x1b[H\x1b[2J\x1b[0m\x1b[27m\x1b[24m\x1b[J% ");
+             out.push_back(line.substr(0, half) + "\x1b[K");
+             for (const char c : line.substr(half)) out.emplace_back(1, c);
+             out.emplace_back("\r\r\n% ");
+             return out;
+         },
+         true},
         {"half typed when the end of a job is told, then finished and scrolled away", 100,
          [](int, const TestSecret& s) {
              const std::string line = "export GH_TOKEN=" + s.text;
