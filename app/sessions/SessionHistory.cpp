@@ -232,6 +232,9 @@ void SessionHistory::writeHookFiles(const CheckedFolder& folder) {
     // Whatever is in it: a file or link someone planted is not used, and
     // what is the user's becomes private.
     HistoryFolder::checkFiles(folder);
+    // An earlier backup is kept as the start-up file's old text: one someone
+    // planted would be what the user restores.
+    folder.makeFilePrivate(backupFileName());
     folder.writeFileAtomically(HistoryFolder::hookFileName, ShellHook::script(brand, paths_), privateFileMode);
     // Without this flag nothing records, so failing to make it is a failure.
     folder.createFile(HistoryFolder::enabledFileName, {}, privateFileMode);

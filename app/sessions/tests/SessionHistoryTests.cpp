@@ -537,6 +537,24 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
              std::filesystem::create_symlink(root + "/real", root + "/link");
          },
          "", ""},
+        {"a data folder named from a home folder that is a link, through \"..\": the folder the shell reaches",
+         "linkedhome/../open",
+         [&](const std::string& root) {
+             folder(root + "/real/home", 0755);
+             folder(root + "/real/open", 0777);
+             folder(root + "/open", 0755); // beside the link: no shell reaches it
+             std::filesystem::create_symlink(root + "/real/home", root + "/linkedhome");
+             ::setenv("HOME", (root + "/linkedhome").c_str(), 1);
+         },
+         "real/open", open},
+        {"a home folder that is another user's link", "linkedhome/.local/share",
+         [&](const std::string& root) {
+             folder(root + "/real/home/.local/share", 0755);
+             std::filesystem::create_symlink(root + "/real/home", root + "/linkedhome");
+             ASSERT_TRUE(testing::handOver(root + "/linkedhome"));
+             ::setenv("HOME", (root + "/linkedhome").c_str(), 1);
+         },
+         "linkedhome", theirs, true},
         {"a home folder inside a folder open to others: only the home folder down is the user's to keep",
          "open/home/.local/share",
          [&](const std::string& root) {
@@ -551,8 +569,9 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !testing::canHandOver()) continue;
         history_.reset();
-        for (const char* made : {"shared", "mine", "data", "open", "group", "link", "real"})
+        for (const char* made : {"shared", "mine", "data", "open", "group", "link", "real", "linkedhome"})
             std::filesystem::remove_all(root + "/" + made);
+        defaults.remove("SessionHistoryEnabled");
         ::setenv("HOME", home.home().c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root + "/" + c.data).c_str(), 1);
         c.arrange(root);
@@ -576,8 +595,9 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
             EXPECT_EQ(modeOf(PathText::deletingLastComponent(historyFolder)), 0700u) << "the data folder is made private";
             continue;
         }
-        EXPECT_EQ(history().lastError().get(), "Couldn't turn on session history: " + root + "/" + c.refused + " " +
-                                                   c.why + ", so it was left unchanged.");
+        const std::string shown = PathText::abbreviatingHome(root + "/" + c.refused, PathText::homeFolder());
+        EXPECT_EQ(history().lastError().get(),
+                  "Couldn't turn on session history: " + shown + " " + c.why + ", so it was left unchanged.");
         EXPECT_FALSE(history().isEnabled().get());
         EXPECT_EQ(readText(home.zshrc()), zshrcBefore) << "the start-up file is left as it is";
         EXPECT_EQ(contents(), before) << "nothing is written";
@@ -610,6 +630,9 @@ TEST_F(SessionHistoryTest, AFileOrLinkPlantedInTheHistoryFolderIsNeverUsed) {
         {"paused", false, true, false, "belongs to another user"},
         {"exclude", false, true, false, "belongs to another user"},
         {"exclude", false, false, true, "isn't a regular file"},
+        // Taken for the backup, it would be what the user restores one day.
+        {"zshrc-before-Corvane.backup", false, true, false, "belongs to another user"},
+        {"zshrc-before-Corvane.backup", true, false, false, "is a link"},
     };
     const std::string bashrc = home.home() + "/.bashrc";
     for (const Case& c : cases) {
@@ -672,7 +695,8 @@ TEST_F(SessionHistoryTest, FilesAnEarlierInstallLeftOpenAreNarrowed) {
     ::chmod(folder().c_str(), 0777);
     const std::vector<std::pair<std::string, mode_t>> left{
         {"enabled", 0644},      {"paused", 0666},  {"recorder.log", 0644}, {"recorder.log.old", 0666},
-        {"exclude", 0644},      {"zsh-hook.zsh", 0666}, {"History.sqlite-journal", 0644}};
+        {"exclude", 0644},      {"zsh-hook.zsh", 0666}, {"History.sqlite-journal", 0644},
+        {"zshrc-before-Corvane.backup", 0644}};
     for (const auto& [name, mode] : left) {
         writeText(file(name), "");
         ::chmod(file(name).c_str(), mode);
