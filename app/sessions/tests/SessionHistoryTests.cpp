@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -721,6 +723,95 @@ TEST_F(SessionHistoryTest, TurningOffWithAFolderOfAnotherUsersRemovesTheBlockAnd
     EXPECT_EQ(readText(home.zshrc()), "export A=1\n");
     EXPECT_TRUE(testing::namesIn(folder()).empty());
     EXPECT_EQ(history().lastError().get(), std::nullopt);
+}
+
+// Whether an interactive zsh of the user's runs the hook at the history
+// folder's path now: it leaves `marker` when it does.
+bool zshRunsTheHook(const std::string& home, const std::string& marker) {
+    std::filesystem::remove(marker);
+    std::vector<std::string> argv{"/bin/zsh", "-i", "-c", ":"};
+    std::vector<std::string> env{"HOME=" + home, "PATH=/usr/bin:/bin", "TERM=dumb", "LANG=C.UTF-8"};
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> result;
+        for (std::string& text : strings) result.push_back(text.data());
+        result.push_back(nullptr);
+        return result;
+    };
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    ::waitpid(pid, nullptr, 0);
+    return std::filesystem::exists(marker);
+}
+
+// Turned on before the folder or the hook could be changed by others (an
+// earlier release, a folder opened up since): at start the block that
+// makes every new zsh source the hook comes out of the start-up file, and
+// history stays on with the reason shown; a path that is safe keeps it.
+TEST_F(SessionHistoryTest, AtStartAHookOthersCouldChangeIsNoLongerSourced) {
+    struct Case {
+        std::string name;
+        std::function<void(SessionHistoryTest&)> arrange; // after the hook is written
+        std::string refused;                              // the path named
+        std::string why;
+        bool sourced = false; // the block stays
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"a data folder opened to others since",
+         [](SessionHistoryTest& t) { ::chmod(t.home.data().c_str(), 0777); }, home.data(),
+         "can be changed by other users"},
+        {"a history folder of another user's with their hook",
+         [](SessionHistoryTest& t) {
+             ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh")));
+             ASSERT_TRUE(testing::handOver(t.folder()));
+         },
+         folder(), "belongs to another user", false, true},
+        {"their hook in the user's folder",
+         [](SessionHistoryTest& t) { ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh"))); },
+         file("zsh-hook.zsh"), "belongs to another user", false, true},
+        {"their hook and another planted file before it",
+         [](SessionHistoryTest& t) {
+             writeText(t.file("History.sqlite"), "");
+             ASSERT_TRUE(testing::handOver(t.file("History.sqlite")));
+             ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh")));
+         },
+         file("History.sqlite"), "belongs to another user", false, true},
+        {"the user's own link in the folder: the hook's path is safe",
+         [](SessionHistoryTest& t) { std::filesystem::create_symlink(t.home.zshrc(), t.file("recorder.log")); },
+         file("recorder.log"), "is a link", true},
+    };
+    const std::string marker = home.home() + "/hook-ran";
+    const std::string startup = ShellHook::install("export A=1\n", "Corvane", file("zsh-hook.zsh")).text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !testing::canHandOver()) continue;
+        history_.reset();
+        std::filesystem::remove_all(home.data());
+        std::filesystem::create_directories(folder());
+        ::chmod(home.data().c_str(), 0755);
+        ::chmod(folder().c_str(), 0700);
+        defaults.set("SessionHistoryEnabled", true);
+        writeText(home.zshrc(), startup);
+        writeText(file("zsh-hook.zsh"), "print -n > " + ShellHook::quote(marker) + "\n");
+        c.arrange(*this);
+        ASSERT_TRUE(zshRunsTheHook(home.home(), marker)) << "the hook was sourced before the start";
+
+        history().start();
+        EXPECT_EQ(history().lastError().get(), "Couldn't update the shell integration: " + c.refused + " " + c.why +
+                                                   ", so it was left unchanged.");
+        EXPECT_TRUE(history().isEnabled().get());
+        const ShellStatus status = c.sourced ? ShellStatus::installed() : ShellStatus::missing();
+        EXPECT_TRUE(loop.runUntil([&] { return history().shellStatus().get() == status; }));
+        EXPECT_EQ(readText(home.zshrc()), c.sourced ? startup : "export A=1\n");
+        EXPECT_EQ(zshRunsTheHook(home.home(), marker), c.sourced);
+    }
 }
 
 TEST_F(SessionHistoryTest, ChangingALimitSavesItAndPrunesEvenWhenUnchanged) {
