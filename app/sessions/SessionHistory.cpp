@@ -47,6 +47,21 @@ bool isMissing(const CheckedFolder::Failure& failure) {
     return failure.code() == std::errc::no_such_file_or_directory;
 }
 
+// A folder or file refused as others' to change or placed by them.
+bool isRefusal(const std::exception& failure) {
+    const auto* refused = dynamic_cast<const CheckedFolder::Failure*>(&failure);
+    return refused && refused->isRefusal();
+}
+
+bool isUsersOrMissing(const CheckedFolder& folder, std::string_view name) {
+    try {
+        folder.usersFile(name);
+        return true;
+    } catch (const CheckedFolder::Failure&) {
+        return false;
+    }
+}
+
 // Flags and files written in the history folder.
 constexpr mode_t privateFileMode = 0600;
 
@@ -181,13 +196,19 @@ std::string SessionHistory::backupPath() const {
 
 void SessionHistory::start() {
     if (isEnabled_.get()) {
+        std::optional<CheckedFolder> folder;
+        bool hookUntrusted = false;
         try {
+            // The folder first: whatever else fails, whether the hook there
+            // can still be sourced is known.
+            folder = openHistoryFolder(true);
             requireRecorder(paths_.recorder);
-            writeHookFiles(openHistoryFolder(true));
+            writeHookFiles(*folder);
         } catch (const std::exception& failure) {
             lastError_.set("Couldn't update the shell integration: " + describe(failure));
+            hookUntrusted = folder ? !isUsersOrMissing(*folder, HistoryFolder::hookFileName) : isRefusal(failure);
         }
-        tasks_.start(loop_, warmUpShellStatus());
+        tasks_.start(loop_, warmUpShellStatus(hookUntrusted));
     } else {
         refreshShellStatus();
     }
@@ -195,10 +216,22 @@ void SessionHistory::start() {
     timer_ = loop_.every(pruneInterval, 0, [this] { schedulePrune(); });
 }
 
-Task<void> SessionHistory::warmUpShellStatus() {
+Task<void> SessionHistory::warmUpShellStatus(bool removeBlock) {
     // Finding the start-up file may wait up to two seconds for zsh.
     co_await runOn(probeQueue_, loop_, configuration_.zshrcPath);
+    if (removeBlock) stopSourcingHook();
     refreshShellStatus();
+}
+
+void SessionHistory::stopSourcingHook() {
+    // History stays on: the settings show the block missing, and lastError why.
+    log_.error("the shell hook can be changed by others: its lines leave the start-up file");
+    try {
+        ZshrcFile::update(zshrcPath(), std::nullopt,
+                          [](const std::string& text) { return ShellHook::remove(text, brand).text; });
+    } catch (const std::exception& failure) {
+        log_.error("couldn't remove the shell hook's lines: " + describe(failure));
+    }
 }
 
 Task<void> SessionHistory::maintain() {
@@ -232,6 +265,9 @@ void SessionHistory::writeHookFiles(const CheckedFolder& folder) {
     // Whatever is in it: a file or link someone planted is not used, and
     // what is the user's becomes private.
     HistoryFolder::checkFiles(folder);
+    // An earlier backup is kept as the start-up file's old text: one someone
+    // planted would be what the user restores.
+    folder.makeFilePrivate(backupFileName());
     folder.writeFileAtomically(HistoryFolder::hookFileName, ShellHook::script(brand, paths_), privateFileMode);
     // Without this flag nothing records, so failing to make it is a failure.
     folder.createFile(HistoryFolder::enabledFileName, {}, privateFileMode);

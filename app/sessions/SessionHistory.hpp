@@ -44,7 +44,9 @@ namespace corvane {
 // 0600, whatever the umask. A folder on the way, or a file in it, that
 // another user placed or can change is refused, with lastError naming it and
 // why; nothing is written into it (not even the start-up file's backup), the
-// start-up file is left as it is, and no recorder stores anything there.
+// start-up file is left as it is (but at start, a block that would source a
+// hook others could have changed is taken out), and no recorder stores
+// anything there.
 class SessionHistory {
 public:
     static constexpr std::string_view brand = "Corvane";
@@ -171,6 +173,10 @@ public:
     // Once, when the application has finished launching: rewrites the hook
     // files (history on), finds the shell's state, repairs, prunes and counts
     // in the background, and starts the six-hour prune timer. Returns at once.
+    // A hook that others could have changed or placed since history was
+    // turned on (a folder on its path, or the hook itself, refused) is no
+    // longer sourced: the start-up file's block is taken out once the
+    // start-up file is found; history stays on and lastError says why.
     void start();
     // Turns history on: hook files and the start-up file's block. On failure
     // history stays as it was and lastError says why.
@@ -256,7 +262,10 @@ private:
     void writeHookFiles(const CheckedFolder& folder);
     void writeExcludeFile(const CheckedFolder& folder);
     std::string zshrcPath() const { return configuration_.zshrcPath(); }
-    Task<void> warmUpShellStatus();
+    // Finds the start-up file off the main thread, takes the block out of it
+    // when asked, then refreshes the shell's state.
+    Task<void> warmUpShellStatus(bool removeBlock);
+    void stopSourcingHook();
     Task<void> maintain();
     Task<void> deleteRange(DeleteRange range);
 };

@@ -227,8 +227,10 @@ void InstanceGuard::becomeFirst() {
         closeIfOpen(listener_);
         return;
     }
-    // Only this user connects; the folder already keeps others out.
-    (void)::fchmodat(folder_, socketName, 0600, 0);
+    // Only this user connects; the folder already keeps others out. Set on
+    // the name itself: a link put in the socket's place meanwhile is not
+    // followed.
+    (void)::fchmodat(folder_, socketName, 0600, AT_SYMLINK_NOFOLLOW);
 }
 
 InstanceGuard::Contact InstanceGuard::contactHolder(Clock::time_point deadline) {

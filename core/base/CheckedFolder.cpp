@@ -77,6 +77,18 @@ bool setMode(int fd, mode_t mode) {
     return ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode) == 0;
 }
 
+// The kernel's name for the folder open as `fd`, every link resolved; none
+// where the system cannot tell.
+std::optional<std::string> kernelPath(int fd) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+    std::string resolved(buffer.data(), static_cast<std::size_t>(length));
+    if (!resolved.starts_with('/') || resolved.ends_with(" (deleted)")) return std::nullopt;
+    return resolved;
+}
+
 // A file is used only when it is a regular file of the user's.
 void checkFile(const struct stat& info, const std::string& path) {
     if (S_ISLNK(info.st_mode)) refuse(TrustError::link, path);
@@ -168,12 +180,16 @@ private:
         admit(std::move(fd), "/");
     }
 
-    // The home folder is taken as its path names it, links and all.
+    // The home folder is taken as its path names it, links and all; but a
+    // link of another user's in its place could be pointed elsewhere by them.
     void startAtHome(const std::vector<std::string>& names) {
         std::string path;
         for (const std::string& name : names)
             path = joined(path.empty() ? "/" : path, name);
         if (path.empty()) path = "/";
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) && !trustedOwner(entry.st_uid))
+            refuse(TrustError::anotherUser, path);
         FileDescriptor fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!fd) fail(errno, "can't open", path);
         admit(std::move(fd), path);
@@ -198,9 +214,12 @@ private:
             if (stack_.size() > 1) {
                 stack_.pop_back();
             } else if (stack_.back().path != "/") {
-                // Above the first folder: from the root, checked all the way.
-                std::vector<std::string> above = namesOf(stack_.back().path);
-                above.pop_back();
+                // Above the first folder: from the root, checked all the way,
+                // and above where the folder really is, as the system goes
+                // (a home folder may be a link).
+                const Step& first = stack_.back();
+                std::vector<std::string> above = namesOf(kernelPath(first.fd.get()).value_or(first.path));
+                if (!above.empty()) above.pop_back();
                 push(above);
                 startAtRoot();
             }
@@ -297,13 +316,7 @@ void CheckedFolder::makePrivate() const {
 }
 
 std::string CheckedFolder::resolvedPath() const {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const std::string link = "/proc/self/fd/" + std::to_string(fd_.get());
-    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return path_;
-    std::string resolved(buffer.data(), static_cast<std::size_t>(length));
-    if (!resolved.starts_with('/') || resolved.ends_with(" (deleted)")) return path_;
-    return resolved;
+    return kernelPath(fd_.get()).value_or(path_);
 }
 
 std::optional<struct stat> CheckedFolder::entry(std::string_view name) const {

@@ -5,7 +5,8 @@
 //
 // Opening walks the path one name at a time through descriptors, from the
 // home folder when the path lies inside it (the home folder as its path
-// names it), else from the root. On the way:
+// names it, unless a link of another user's stands there), else from the
+// root. On the way:
 // - every folder, the first and the last included, belongs to the user
 //   (the effective user) or to root, and neither group nor others can write
 //   to it, unless it carries the sticky bit: then others may add names to it
@@ -13,7 +14,8 @@
 //   takes below it is the user's or root's by the rule above;
 // - a link is followed only when it is the user's or root's; its target is
 //   walked the same way (an absolute one from the root, and ".." that leaves
-//   the first folder restarts the walk from the root);
+//   the first folder restarts the walk from the root, above where the first
+//   folder really is, as the system would go);
 // - with `create`, a missing folder is made with mode 0700 whatever the
 //   umask, through the descriptor of the folder above; a folder made by
 //   someone else meanwhile is checked as if it had been there;

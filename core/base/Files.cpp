@@ -232,8 +232,10 @@ void createFolders(const std::filesystem::path& folder, mode_t mode) {
         if (errno == EEXIST) return; // made by someone else meanwhile: theirs
         fail(errno, "can't create", folder);
     }
-    // mkdir's mode is narrowed by the umask.
-    ::chmod(folder.c_str(), mode);
+    // mkdir's mode is narrowed by the umask. Set on the folder made, never
+    // through a link someone put in its place meanwhile.
+    const FileDescriptor made(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made) ::chmod(("/proc/self/fd/" + std::to_string(made.get())).c_str(), mode);
 }
 
 std::filesystem::path followingLinks(const std::filesystem::path& path) {

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -537,6 +539,24 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
              std::filesystem::create_symlink(root + "/real", root + "/link");
          },
          "", ""},
+        {"a data folder named from a home folder that is a link, through \"..\": the folder the shell reaches",
+         "linkedhome/../open",
+         [&](const std::string& root) {
+             folder(root + "/real/home", 0755);
+             folder(root + "/real/open", 0777);
+             folder(root + "/open", 0755); // beside the link: no shell reaches it
+             std::filesystem::create_symlink(root + "/real/home", root + "/linkedhome");
+             ::setenv("HOME", (root + "/linkedhome").c_str(), 1);
+         },
+         "real/open", open},
+        {"a home folder that is another user's link", "linkedhome/.local/share",
+         [&](const std::string& root) {
+             folder(root + "/real/home/.local/share", 0755);
+             std::filesystem::create_symlink(root + "/real/home", root + "/linkedhome");
+             ASSERT_TRUE(testing::handOver(root + "/linkedhome"));
+             ::setenv("HOME", (root + "/linkedhome").c_str(), 1);
+         },
+         "linkedhome", theirs, true},
         {"a home folder inside a folder open to others: only the home folder down is the user's to keep",
          "open/home/.local/share",
          [&](const std::string& root) {
@@ -551,8 +571,9 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !testing::canHandOver()) continue;
         history_.reset();
-        for (const char* made : {"shared", "mine", "data", "open", "group", "link", "real"})
+        for (const char* made : {"shared", "mine", "data", "open", "group", "link", "real", "linkedhome"})
             std::filesystem::remove_all(root + "/" + made);
+        defaults.remove("SessionHistoryEnabled");
         ::setenv("HOME", home.home().c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root + "/" + c.data).c_str(), 1);
         c.arrange(root);
@@ -576,8 +597,9 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
             EXPECT_EQ(modeOf(PathText::deletingLastComponent(historyFolder)), 0700u) << "the data folder is made private";
             continue;
         }
-        EXPECT_EQ(history().lastError().get(), "Couldn't turn on session history: " + root + "/" + c.refused + " " +
-                                                   c.why + ", so it was left unchanged.");
+        const std::string shown = PathText::abbreviatingHome(root + "/" + c.refused, PathText::homeFolder());
+        EXPECT_EQ(history().lastError().get(),
+                  "Couldn't turn on session history: " + shown + " " + c.why + ", so it was left unchanged.");
         EXPECT_FALSE(history().isEnabled().get());
         EXPECT_EQ(readText(home.zshrc()), zshrcBefore) << "the start-up file is left as it is";
         EXPECT_EQ(contents(), before) << "nothing is written";
@@ -610,6 +632,9 @@ TEST_F(SessionHistoryTest, AFileOrLinkPlantedInTheHistoryFolderIsNeverUsed) {
         {"paused", false, true, false, "belongs to another user"},
         {"exclude", false, true, false, "belongs to another user"},
         {"exclude", false, false, true, "isn't a regular file"},
+        // Taken for the backup, it would be what the user restores one day.
+        {"zshrc-before-Corvane.backup", false, true, false, "belongs to another user"},
+        {"zshrc-before-Corvane.backup", true, false, false, "is a link"},
     };
     const std::string bashrc = home.home() + "/.bashrc";
     for (const Case& c : cases) {
@@ -672,7 +697,8 @@ TEST_F(SessionHistoryTest, FilesAnEarlierInstallLeftOpenAreNarrowed) {
     ::chmod(folder().c_str(), 0777);
     const std::vector<std::pair<std::string, mode_t>> left{
         {"enabled", 0644},      {"paused", 0666},  {"recorder.log", 0644}, {"recorder.log.old", 0666},
-        {"exclude", 0644},      {"zsh-hook.zsh", 0666}, {"History.sqlite-journal", 0644}};
+        {"exclude", 0644},      {"zsh-hook.zsh", 0666}, {"History.sqlite-journal", 0644},
+        {"zshrc-before-Corvane.backup", 0644}};
     for (const auto& [name, mode] : left) {
         writeText(file(name), "");
         ::chmod(file(name).c_str(), mode);
@@ -697,6 +723,95 @@ TEST_F(SessionHistoryTest, TurningOffWithAFolderOfAnotherUsersRemovesTheBlockAnd
     EXPECT_EQ(readText(home.zshrc()), "export A=1\n");
     EXPECT_TRUE(testing::namesIn(folder()).empty());
     EXPECT_EQ(history().lastError().get(), std::nullopt);
+}
+
+// Whether an interactive zsh of the user's runs the hook at the history
+// folder's path now: it leaves `marker` when it does.
+bool zshRunsTheHook(const std::string& home, const std::string& marker) {
+    std::filesystem::remove(marker);
+    std::vector<std::string> argv{"/bin/zsh", "-i", "-c", ":"};
+    std::vector<std::string> env{"HOME=" + home, "PATH=/usr/bin:/bin", "TERM=dumb", "LANG=C.UTF-8"};
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> result;
+        for (std::string& text : strings) result.push_back(text.data());
+        result.push_back(nullptr);
+        return result;
+    };
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    ::waitpid(pid, nullptr, 0);
+    return std::filesystem::exists(marker);
+}
+
+// Turned on before the folder or the hook could be changed by others (an
+// earlier release, a folder opened up since): at start the block that
+// makes every new zsh source the hook comes out of the start-up file, and
+// history stays on with the reason shown; a path that is safe keeps it.
+TEST_F(SessionHistoryTest, AtStartAHookOthersCouldChangeIsNoLongerSourced) {
+    struct Case {
+        std::string name;
+        std::function<void(SessionHistoryTest&)> arrange; // after the hook is written
+        std::string refused;                              // the path named
+        std::string why;
+        bool sourced = false; // the block stays
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"a data folder opened to others since",
+         [](SessionHistoryTest& t) { ::chmod(t.home.data().c_str(), 0777); }, home.data(),
+         "can be changed by other users"},
+        {"a history folder of another user's with their hook",
+         [](SessionHistoryTest& t) {
+             ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh")));
+             ASSERT_TRUE(testing::handOver(t.folder()));
+         },
+         folder(), "belongs to another user", false, true},
+        {"their hook in the user's folder",
+         [](SessionHistoryTest& t) { ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh"))); },
+         file("zsh-hook.zsh"), "belongs to another user", false, true},
+        {"their hook and another planted file before it",
+         [](SessionHistoryTest& t) {
+             writeText(t.file("History.sqlite"), "");
+             ASSERT_TRUE(testing::handOver(t.file("History.sqlite")));
+             ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh")));
+         },
+         file("History.sqlite"), "belongs to another user", false, true},
+        {"the user's own link in the folder: the hook's path is safe",
+         [](SessionHistoryTest& t) { std::filesystem::create_symlink(t.home.zshrc(), t.file("recorder.log")); },
+         file("recorder.log"), "is a link", true},
+    };
+    const std::string marker = home.home() + "/hook-ran";
+    const std::string startup = ShellHook::install("export A=1\n", "Corvane", file("zsh-hook.zsh")).text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !testing::canHandOver()) continue;
+        history_.reset();
+        std::filesystem::remove_all(home.data());
+        std::filesystem::create_directories(folder());
+        ::chmod(home.data().c_str(), 0755);
+        ::chmod(folder().c_str(), 0700);
+        defaults.set("SessionHistoryEnabled", true);
+        writeText(home.zshrc(), startup);
+        writeText(file("zsh-hook.zsh"), "print -n > " + ShellHook::quote(marker) + "\n");
+        c.arrange(*this);
+        ASSERT_TRUE(zshRunsTheHook(home.home(), marker)) << "the hook was sourced before the start";
+
+        history().start();
+        EXPECT_EQ(history().lastError().get(), "Couldn't update the shell integration: " + c.refused + " " + c.why +
+                                                   ", so it was left unchanged.");
+        EXPECT_TRUE(history().isEnabled().get());
+        const ShellStatus status = c.sourced ? ShellStatus::installed() : ShellStatus::missing();
+        EXPECT_TRUE(loop.runUntil([&] { return history().shellStatus().get() == status; }));
+        EXPECT_EQ(readText(home.zshrc()), c.sourced ? startup : "export A=1\n");
+        EXPECT_EQ(zshRunsTheHook(home.home(), marker), c.sourced);
+    }
 }
 
 TEST_F(SessionHistoryTest, ChangingALimitSavesItAndPrunesEvenWhenUnchanged) {

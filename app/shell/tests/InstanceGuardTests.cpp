@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -327,6 +329,38 @@ TEST(InstanceGuard, ALinkPlantedInPlaceOfTheSocketIsNeverFollowed) {
     EXPECT_TRUE(S_ISSOCK(mode(elsewhere)));
     EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
     ::close(listener);
+}
+
+// In a data folder an earlier install left open, someone swaps the new
+// socket for a link between its making and its mode being set: the link's
+// target keeps its mode. The swap is made a few thousand times: one landing
+// in that moment would show.
+TEST(InstanceGuard, ASocketSwappedForALinkGivesItsModeToNothingElse) {
+    TempDir dir;
+    const auto folder = dir / "Corvane";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    const auto victim = dir / "victim";
+    std::ofstream(victim) << "x";
+    ::chmod(victim.c_str(), 0644);
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string socket = (folder / InstanceGuard::socketName).string();
+        const std::string away = (folder / "away").string();
+        while (!stop.load()) {
+            if (::rename(socket.c_str(), away.c_str()) == 0) {
+                if (::symlink(victim.c_str(), socket.c_str()) == 0) swaps.fetch_add(1);
+                ::unlink(away.c_str());
+            }
+        }
+    });
+    for (int attempt = 0; attempt < 20000 && swaps.load() < 3000 && (mode(victim) & 07777) == 0644; ++attempt)
+        InstanceGuard::claim(folder, patience);
+    stop.store(true);
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(mode(victim) & 07777, 0644u);
 }
 
 TEST(InstanceGuard, WithoutAFolderToLockItRunsUnguardedAndSaysWhy) {

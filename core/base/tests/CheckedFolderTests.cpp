@@ -219,6 +219,46 @@ TEST(CheckedFolder, APathInsideTheHomeFolderIsCheckedFromTheHomeFolder) {
     }
 }
 
+// A shell reaches a path from the home folder as the system does: ".."
+// above a home folder that is a link leads above where the link leads, and
+// the walk checks that folder, not the one beside the link.
+TEST(CheckedFolder, LeavingAHomeFolderThatIsALinkGoesUpFromWhereItLeads) {
+    TempDir dir;
+    makeFolder(dir / "real/home", 0755);
+    makeFolder(dir / "real/shared/History", 0755);
+    ::chmod((dir / "real/shared").c_str(), 0777);
+    makeFolder(dir / "shared/History", 0755); // beside the link, never reached by the system
+    fs::create_symlink(dir / "real/home", dir / "home");
+    const Home home(dir / "home");
+    ASSERT_TRUE(fs::equivalent(dir / "home/../shared/History", dir / "real/shared/History"));
+
+    EXPECT_EQ(opening(dir / "home/../shared/History"), (dir / "real/shared").string() + " can be changed by other users");
+    fs::create_symlink("../shared/History", dir / "real/home/up");
+    EXPECT_EQ(opening(dir / "home/up"), (dir / "real/shared").string() + " can be changed by other users")
+        << "a link's \"..\" the same";
+    ::chmod((dir / "real/shared").c_str(), 0755);
+    EXPECT_EQ(opening(dir / "home/../shared/History"), "opened " + (dir / "real/shared/History").string());
+    const CheckedFolder start = CheckedFolder::open((dir / "home").string());
+    EXPECT_EQ(start.folder("../shared/History").resolvedPath(), (dir / "real/shared/History").string());
+}
+
+// The home folder is taken as its path names it, but a link there of
+// another user's could be pointed elsewhere by them at any time.
+TEST(CheckedFolder, AHomeFolderThatIsAnotherUsersLinkIsRefused) {
+    if (!canHandOver()) GTEST_SKIP() << "only root can give a link to another user";
+    TempDir dir;
+    makeFolder(dir / "real/home/data", 0755);
+    fs::create_symlink(dir / "real/home", dir / "home");
+    fs::create_symlink(dir / "real/home", dir / "mylink");
+    handOver(dir / "home");
+    {
+        const Home home(dir / "home");
+        EXPECT_EQ(opening(dir / "home/data"), (dir / "home").string() + " belongs to another user");
+    }
+    const Home home(dir / "mylink");
+    EXPECT_EQ(opening(dir / "mylink/data"), "opened " + (dir / "mylink/data").string()) << "the user's own link";
+}
+
 TEST(CheckedFolder, FilesAreUsedOnlyWhenRegularFilesOfTheUsersNeverThroughALinkAndWithoutBlocking) {
     TempDir dir;
     const Umask everyone(0);

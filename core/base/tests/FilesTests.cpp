@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace corvane {
 namespace {
@@ -150,6 +153,41 @@ TEST(Files, NewFoldersGetTheModeAndExistingOnesKeepTheirs) {
 
     writeFileAtomically(dir / "file", "");
     EXPECT_EQ(errorOf([&] { createFolders(dir / "file" / "a", 0700); }), ENOTDIR);
+}
+
+// Someone who can write to the folder above swaps the new folder for a link
+// between its making and its mode being set: the link's target keeps its
+// mode. The swap is made a few thousand times: one landing in that moment
+// would show.
+TEST(Files, ANewFolderSwappedForALinkGivesItsModeToNothingElse) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "open");
+    writeFileAtomically(dir / "victim", "", 0644);
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string made = (dir / "open/made").string();
+        const std::string away = (dir / "open/away").string();
+        const std::string victim = (dir / "victim").string();
+        while (!stop.load()) {
+            if (::rename(made.c_str(), away.c_str()) == 0) {
+                if (::symlink(victim.c_str(), made.c_str()) == 0) swaps.fetch_add(1);
+                std::filesystem::remove_all(away);
+            }
+        }
+    });
+    for (int attempt = 0; attempt < 20000 && swaps.load() < 3000 && modeOf(dir / "victim") == 0644u; ++attempt) {
+        try {
+            createFolders(dir / "open/made", 0700);
+        } catch (const std::system_error&) {
+        }
+        std::error_code ignored;
+        std::filesystem::remove(dir / "open/made", ignored);
+    }
+    stop.store(true);
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(modeOf(dir / "victim"), 0644u);
 }
 
 TEST(Files, FollowingLinksEndsWhereTheChainEnds) {
