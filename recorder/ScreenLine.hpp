@@ -62,7 +62,7 @@ struct ScreenLine {
     std::uint32_t newestOrigin = 0;
     // The row held characters of possible keys the screen follows when the
     // following that has this number began or went on (`ScreenSecrets.hpp`);
-    // and held them on the cursor's line, the output at rest.
+    // and held them on the cursor's line.
     std::uint32_t followedIn = 0;
     std::uint32_t typedIn = 0;
     bool isFrozen = false;

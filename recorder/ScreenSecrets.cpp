@@ -272,7 +272,9 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     followedRows_.clear();
     cursorBytes_ = possibleSecret_;
     followLine(rows, first, last, std::nullopt, cursorBytes_);
-    const std::size_t typed = moment == Moment::atRest ? followedRows_.size() : 0;
+    // The rows of the cursor's line that hold possible keys, in the middle
+    // of output too: the key may be rubbed out before the output is at rest.
+    const std::size_t typed = followedRows_.size();
     // Lines that hold followed characters, and in the middle of output
     // possible keys just drawn anywhere: the output may take them away
     // before the screen is at rest.
@@ -305,16 +307,16 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     for (std::size_t k = 0; k < typed; ++k) followedRows_[k]->typedIn = following_;
 
     // At rest, with no possible key on the cursor's line, the line was
-    // entered or its key rubbed out: the cursor left it downwards, or stays
-    // on it. Unless, on the main screen (where line editors are), a row from
-    // the cursor's line down held followed characters on the cursor's line
-    // and is blank now, or is below it: a screen cleared with the line on
+    // entered: the cursor left it downwards. Unless, on the main screen
+    // (where line editors are), a row from the cursor's line down held
+    // followed characters on the cursor's line: the line is still being
+    // edited, and a key rubbed out of it may come back (yanked, typed again,
+    // drawn again after a resize); or a screen was cleared with the line on
     // it, which the line editor is about to draw again.
     if (moment != Moment::atRest || followed_.empty() || !cursorBytes_.empty()) return;
     for (std::size_t k = first; k < n && !alternate; ++k) {
         const ScreenLine& row = *rows[k];
-        if (!showsFollowed(row) || row.typedIn != following_) continue;
-        if (k > last || row.readText.find_first_not_of(' ') == std::string::npos) return;
+        if (showsFollowed(row) && row.typedIn == following_) return;
     }
     stopFollowing();
 }

@@ -47,11 +47,13 @@ namespace corvane {
 //   took away, are masked with it, and a row that shows such a copy of it
 //   is masked too;
 // - a reading at rest (the output taken so far ends there) with no possible
-//   key on the cursor's line decides the followed bytes harmless (the line
-//   was entered, or its key rubbed out), unless, on the main screen, a row
-//   that held them on the cursor's line at rest is blank now or below the
-//   cursor's line: a screen cleared with the line on it, which the line
-//   editor is about to draw again;
+//   key on the cursor's line decides the followed bytes harmless once the
+//   line was entered: the cursor left it downwards. On the main screen,
+//   while a row that held them on the cursor's line is still on the
+//   cursor's line or below it, they stay followed: a key rubbed out of the
+//   line being edited may come back (killed and yanked, typed again, drawn
+//   again after a resize), and a screen cleared with the line on it is
+//   about to show it again;
 // - a row that holds followed characters shows them masked to whoever
 //   reads it for the transcript until they are decided (a screen wiped, a
 //   full-screen program sampled or left, the session's end); one that
@@ -72,8 +74,11 @@ namespace corvane {
 //   joins to a possible key, a possible key whose row left for the
 //   scrollback before any reading saw it on the screen, one that no reading
 //   at rest found on the cursor's line (an earlier line of a several-line
-//   command pasted at once), and one whose prefix left the screen above the
-//   cursor's row (followed up to the cursor only);
+//   command pasted at once), one whose prefix left the screen above the
+//   cursor's row (followed up to the cursor only), and one whose prefix a
+//   reading saw before the rest of it came, when the rest is drawn and
+//   rubbed out again within one piece of output (keys that come faster than
+//   the output is taken);
 // - the line editor's line drawn again after the cursor left it downwards
 //   (the end of a job told) keeps the earlier one followed only when both
 //   writes are taken together: a reading at rest between them reads the

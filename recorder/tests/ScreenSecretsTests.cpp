@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -353,8 +354,9 @@ struct Edit {
     bool wholePieces = false;
 };
 
-// A key on zsh's command line edited in its middle, or half typed when the
-// row it stands on leaves the screen; each piece is what the line editor
+// A key on zsh's command line edited in its middle, half typed when the row
+// it stands on leaves the screen, or rubbed out half typed and brought back
+// on the same line; each piece is what the line editor
 // writes for one key pressed. An edit draws the characters after the cursor
 // again a column along and takes the cursor back over them.
 const std::vector<Edit>& edits() {
@@ -388,6 +390,43 @@ const std::vector<Edit>& edits() {
              for (int k = 0; k < 6; ++k) out.emplace_back("\b");
              out.push_back("\b" + line.substr(n - 6) + " " + backspaces(7));
              out.push_back(line.substr(n - 7) + backspaces(6));
+             return echoed(std::move(out), s);
+         }},
+        {"half typed, killed with the word before it, yanked back after more and finished", 80,
+         [](int, const TestSecret& s) {
+             const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string back = backspaces(half.size());
+             std::vector<std::string> out = typedKeys({}, "% ", "echo " + half);
+             out.push_back(back + std::string(half.size(), ' ') + back);
+             out.emplace_back("x");
+             out.emplace_back("=");
+             // The yanked text highlighted, then drawn plain as the next key comes.
+             out.push_back("\x1b[7m" + half + "\x1b[27m");
+             std::string plain = back;
+             for (const char c : half) plain += std::string("\x1b[27m") + c;
+             out.push_back(plain + s.text[half.size()]);
+             for (const char c : s.text.substr(half.size() + 1)) out.emplace_back(1, c);
+             out.push_back("\r\r\nx=" + s.text + "\r\n% ");
+             return out;
+         }},
+        {"half typed and killed in one write, yanked back and finished", 80,
+         [](int, const TestSecret& s) {
+             // The terminal's output read late: the key's echo and the kill come together.
+             const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string back = backspaces(half.size());
+             std::vector<std::string> out{"% echo " + half + back + std::string(half.size(), ' ') + back, "x="};
+             out.push_back("\x1b[7m" + half + "\x1b[27m" + s.text.substr(half.size()));
+             out.push_back("\r\r\nx=" + s.text + "\r\n% ");
+             return out;
+         },
+         true},
+        {"half typed, the line killed, then typed again whole", 80,
+         [](int, const TestSecret& s) {
+             const std::string line = "echo " + s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string left = "\x1b[" + std::to_string(line.size()) + "D";
+             std::vector<std::string> out = typedKeys({}, "% ", line);
+             out.push_back(left + std::string(line.size(), ' ') + left);
+             for (const char c : "echo " + s.text) out.emplace_back(1, c);
              return echoed(std::move(out), s);
          }},
         {"half typed when the screen is cleared, then finished", 100,
@@ -642,19 +681,23 @@ std::vector<std::uint64_t> maskedOffsets(EmulatorScreen& screen) {
 }
 
 // A possible key on the cursor's line reads masked to the transcript until
-// it is decided: finished, it is a key; entered as it is, or rubbed out, it
-// was none, and the row reads as it shows again.
+// it is decided: finished, it is a key; entered as it is, it was none, and
+// the row reads as it shows again. Rubbed out, it is decided only once the
+// line is entered: until then it may come back.
 TEST(ScreenSecrets, APossibleKeyReadsMaskedUntilItIsDecided) {
     const std::string rest = "defghijklmnopqrstuvwxyz0123"; // thirty with "abc"
+    const std::string rubOut = std::string(7, '\b') + std::string(7, ' ') + std::string(7, '\b');
     struct Case {
         const char* name;
         std::string decided;
         std::string row;
+        std::optional<std::uint64_t> followedFrom;
     };
     const std::vector<Case> cases{
-        {"finished, then entered", rest + "\r\n% ", "% echo ghp_" + std::string(30, '*')},
-        {"entered as it is", "\r\n% ", "% echo ghp_abc"},
-        {"rubbed out", std::string(7, '\b') + std::string(7, ' ') + std::string(7, '\b'), "% echo"},
+        {"finished, then entered", rest + "\r\n% ", "% echo ghp_" + std::string(30, '*'), std::nullopt},
+        {"entered as it is", "\r\n% ", "% echo ghp_abc", std::nullopt},
+        {"rubbed out", rubOut, "% echo", 11},
+        {"rubbed out, then entered", rubOut + "\r\n% ", "% echo", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,7 +709,7 @@ TEST(ScreenSecrets, APossibleKeyReadsMaskedUntilItIsDecided) {
         feed(screen, c.decided);
         screen.maskSecrets();
         EXPECT_EQ(shown(screen, 0), c.row);
-        EXPECT_EQ(screen.possibleSecretFrom(), std::nullopt);
+        EXPECT_EQ(screen.possibleSecretFrom(), c.followedFrom);
     }
 }
 
