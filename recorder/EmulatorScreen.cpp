@@ -771,6 +771,7 @@ void EmulatorScreen::switchToAlternate() {
     alternate_.clear();
     for (int k = 0; k < rows_; ++k) alternate_.push_back(freshLine());
     onAlternate_ = true;
+    secrets_.alternateOpened();
     lastGlyph_ = {-1, -1};
     cachedRow_ = -1;
     moved_ = true;

@@ -189,7 +189,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                                 std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom) {
     readLeftRows();
     // A copy: these rows are read again once they change or leave the screen.
-    Stream stream = alternate ? Stream{} : main_;
+    Stream stream = alternate ? alternateStream(rows) : main_;
     possibleSecret_.clear();
     readNow_.assign(rows.size(), false);
     readFirst_ = rows.size();
@@ -218,6 +218,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                 collectDrawn(stream, stream.redactor.carriedBody(), possibleSecret_);
         }
         feed(stream, Piece{row, begin, std::max(begin, end)}, text_, !full);
+        if (alternate && stream.redactor.inPrivateKey()) keyOnAlternate_ = true;
         // A secret found after the cursor may have masked cells before it,
         // which the text read so far still shows: the cells tell.
         if (row->generation != unmasked && begin > 0) ScreenText::write(*row, text_);
@@ -234,6 +235,30 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
     }
     ++readings_;
     follow(rows, alternate, cursorRow, moment, drawnFrom);
+}
+
+ScreenSecrets::Stream ScreenSecrets::alternateStream(std::span<const std::shared_ptr<ScreenLine>> rows) {
+    Stream stream;
+    if (!keyOnAlternate_) return stream;
+    std::string begin = std::string(SecretRedactor::beginKey) + std::string(SecretRedactor::privateKeyMarker) + "\n";
+    SecretRedactor inKey;
+    inKey.redact(std::span(reinterpret_cast<std::uint8_t*>(begin.data()), begin.size()));
+    // The top line, as the reading will read it, read inside the block: it
+    // goes on the key when it shows key bytes and leaves the block open
+    // (neither the key's end line nor a line of words).
+    joined_.clear();
+    for (const std::shared_ptr<ScreenLine>& row : rows) {
+        ScreenText::write(*row, text_);
+        const bool full = runsOn(text_);
+        joined_.append(text_, 0, full ? text_.size() : trimmedSize(text_));
+        if (!full) break;
+    }
+    joined_.push_back('\n');
+    SecretRedactor probe = inKey;
+    probe.redact(std::span(reinterpret_cast<std::uint8_t*>(joined_.data()), joined_.size()));
+    if (probe.inPrivateKey() && joined_.find(static_cast<char>(SecretRedactor::mask)) != std::string::npos)
+        stream.redactor = inKey;
+    return stream;
 }
 
 bool ScreenSecrets::wasQuiet(const ScreenLine& row) const {

@@ -26,9 +26,14 @@ namespace corvane {
 // Rows that leave the main screen for the scrollback are read once, in
 // order, by one redactor; the visible rows are read after output by a copy
 // of it, so a secret that begins above the screen goes on being masked on
-// it. The alternate screen is read on its own. A visible row read before,
-// unchanged since, that began and ended the text with nothing pending is
-// not read again.
+// it. The alternate screen is read on its own: from its top, except that
+// once a reading found a private key's block there since it opened, a
+// reading whose top line goes on a key's lines (key bytes, the block left
+// open: a pager or an editor gone back into the key, past its begin line)
+// reads as inside that block. A private key whose begin line no reading
+// saw at all (the end of a key file printed alone, a pager opened at the
+// key's end) is not found. A visible row read before, unchanged since,
+// that began and ended the text with nothing pending is not read again.
 //
 // Possible keys are followed until they are decided. A possible key is a
 // token's prefix with a body still too short (`SecretRedactor::ShortToken`):
@@ -108,6 +113,9 @@ public:
     // The scrollback was cleared: its rows are gone.
     void scrollbackCleared();
 
+    // A new alternate screen opened: it has shown no private key yet.
+    void alternateOpened() { keyOnAlternate_ = false; }
+
     // When a reading takes place: after the output taken so far (at rest),
     // or in the middle of it, before something unread is lost.
     enum class Moment { atRest, midOutput };
@@ -160,6 +168,10 @@ private:
         std::size_t tailBytes = 0;
     };
 
+    // What a reading of the alternate screen begins with: inside a private
+    // key's block when the screen showed one since it opened and its top
+    // line goes on the key's lines (a pager gone back into the key).
+    Stream alternateStream(std::span<const std::shared_ptr<ScreenLine>> rows);
     // Feeds the piece of the row's `text` (masked in place), followed by a
     // line break when `breaks`.
     void feed(Stream& stream, Piece piece, std::string& text, bool breaks);
@@ -204,6 +216,9 @@ private:
     std::uint64_t& generations_;
     Stream main_;
     std::vector<std::shared_ptr<ScreenLine>> released_;
+    // A reading of the alternate screen was inside a private key's block
+    // since the screen opened.
+    bool keyOnAlternate_ = false;
     std::vector<Mask> masks_;
     std::vector<Mask> possibleSecret_;
     // A reading's redactor found a secret since the last reading.

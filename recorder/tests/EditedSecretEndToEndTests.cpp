@@ -2,15 +2,18 @@
 
 #include <chrono>
 #include <cstddef>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "core/base/Files.hpp"
 #include "recorder/tests/RecordedZsh.hpp"
 
-// Keys edited on a real zsh's command line, recorded by the real program:
-// rubbed out and brought back on the line being edited.
+// Secrets edited on a real zsh's command line, or shown again by a
+// program, recorded by the real program: keys rubbed out and brought back
+// on the line being edited, a private key paged back to in a pager.
 
 namespace corvane {
 namespace {
@@ -97,6 +100,39 @@ INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshRubbedOutKeyTest,
                                                               RubbedOut::lineKilledAndTypedAgain,
                                                               RubbedOut::lineDrawnAgainNarrower),
                                             ::testing::Values(0, 1, 3)));
+
+// A private key longer than the screen in a pager: gone to its end, then a
+// page back, where the screen shows neither its begin nor its end line.
+TEST_F(ZshRecorderTest, APrivateKeyPagedBackToInAPagerIsStoredNowhereInClear) {
+    const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+    std::minstd_rand random(56);
+    std::vector<std::string> body(50);
+    std::string pem = "-----BEGIN PRIVATE KEY-----\n";
+    for (std::string& line : body) {
+        for (int c = 0; c < 64; ++c) line += characters[random() % characters.size()];
+        pem += line + "\n";
+    }
+    writeFileAtomically(folder / "key.pem", pem + "-----END PRIVATE KEY-----\n");
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    // The terminal shows what the program writes; only what is stored is masked.
+    const auto key = [&](const std::string& keys, const std::string& shown) {
+        terminal.forget();
+        terminal.type(keys);
+        ASSERT_TRUE(terminal.waitForText(shown)) << terminal.shown();
+    };
+    key("less key.pem\r", body[21]);
+    key("G", "(END)");
+    // The last page begins with the 29th line of the key: a page back, the 6th.
+    key("b", body[5]);
+    key("q", "\x1b[?1049l");
+    ASSERT_TRUE(terminal.waitFor(testing::atPrompt)) << terminal.shown();
+    exitZsh(terminal, pid);
+    for (const std::string& line : body) {
+        SCOPED_TRACE(line);
+        expectNothingOf({"private key", line, 0}, 80, 24, false);
+    }
+}
 
 } // namespace
 } // namespace corvane

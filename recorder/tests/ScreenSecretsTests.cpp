@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,87 @@ TEST(ScreenSecrets, APrivateKeyPastedWithAttributesIsMaskedWhole) {
     EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), key)) << testing::withoutControls(kept.raw);
     EXPECT_EQ(kept.lines.front(), "-----BEGIN PRIVATE KEY-----");
     EXPECT_EQ(kept.lines.back(), "-----END PRIVATE KEY-----");
+}
+
+// A pager on the alternate screen showing a file: a private key longer than
+// the screen, then notes. What the pager writes to open it, to go on a line
+// at a time (the screen scrolls), to go back a line at a time (a line drawn
+// at the top, the bottom one pushed away), and to draw a page anew.
+class Pager {
+public:
+    Pager() {
+        const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+        std::minstd_rand random(7);
+        file.emplace_back("-----BEGIN PRIVATE KEY-----");
+        for (int k = 0; k < 40; ++k) {
+            std::string line;
+            for (int c = 0; c < 64; ++c) line += characters[random() % characters.size()];
+            body.push_back(line);
+            file.push_back(line);
+        }
+        file.emplace_back("-----END PRIVATE KEY-----");
+        for (int k = 0; k < 30; ++k) file.push_back("step " + std::to_string(k) + ": restart the service and read its log");
+    }
+    std::string open() {
+        top = 0;
+        return "\x1b[?1049h" + page(0);
+    }
+    std::string forward(int count) {
+        std::string out = "\r\x1b[K";
+        for (int k = 0; k < count; ++k) out += file[static_cast<std::size_t>(top + rows - 1 + k)] + "\r\n";
+        top += count;
+        return out + ":";
+    }
+    std::string back(int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k)
+            out += "\x1b[H\x1bM" + file[static_cast<std::size_t>(--top)] + "\x1b[" + std::to_string(rows) + ";1H\r\x1b[K:";
+        return out;
+    }
+    std::string page(int from) {
+        top = from;
+        std::string out = "\x1b[H\x1b[2J";
+        for (int k = 0; k < rows - 1; ++k) out += file[static_cast<std::size_t>(from + k)] + "\r\n";
+        return out + ":";
+    }
+
+    static constexpr int rows = 24;
+    std::vector<std::string> file;
+    std::vector<std::string> body;
+    int top = 0;
+};
+
+// A private key in a pager, paged on past its end line and back again: the
+// screen then shows neither its begin nor its end line, and the output that
+// draws the lines again holds neither. Its lines are still masked, in what
+// is stored of the screen and in the raw output; the notes after it are not.
+TEST(ScreenSecrets, APrivateKeyPagedBackToInAFullScreenProgramIsMasked) {
+    struct Case {
+        const char* name;
+        std::string (*back)(Pager& pager);
+        bool notesShown;
+    };
+    const std::vector<Case> cases{
+        {"a line at a time", [](Pager& pager) { return pager.back(14); }, false},
+        {"a page drawn anew", [](Pager& pager) { return pager.page(9); }, false},
+        {"a line at a time, then on to the notes", [](Pager& pager) { return pager.back(14) + pager.page(44); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pager pager;
+        Kept kept(80, Pager::rows);
+        kept.show({pager.open(), pager.forward(22), c.back(pager), "\x1b[?1049l"});
+        kept.finish();
+        for (const std::string& line : pager.body) {
+            const TestSecret key{"private key", line, 0};
+            EXPECT_FALSE(testing::showsPartOf(kept.allLines(), key)) << kept.allLines();
+            EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), key))
+                << testing::withoutControls(kept.raw);
+        }
+        const std::string notes = "step 20: restart the service and read its log";
+        EXPECT_EQ(kept.allLines().find(notes) != std::string::npos, c.notesShown) << kept.allLines();
+    }
 }
 
 std::string lines(const std::string& text, int count) {
