@@ -361,7 +361,6 @@ struct EmulatorScreen::Callbacks {
                 to->pendingFrom = std::min(to->pendingFrom, static_cast<std::uint16_t>(std::max(toCol, 0)));
             to->followedIn = std::max(to->followedIn, from->followedIn);
             to->typedIn = std::max(to->typedIn, from->typedIn);
-            to->blankedSinceTyped = to->blankedSinceTyped || from->blankedSinceTyped;
             s.touch(*to);
         }
     }
@@ -382,7 +381,6 @@ struct EmulatorScreen::Callbacks {
                 line.wrapped = false;
                 line.clusters.clear();
                 line.hasHidden = false;
-                if (line.typedIn != 0) line.blankedSinceTyped = true;
             }
             s.touch(line);
         }
@@ -773,6 +771,7 @@ void EmulatorScreen::switchToAlternate() {
     alternate_.clear();
     for (int k = 0; k < rows_; ++k) alternate_.push_back(freshLine());
     onAlternate_ = true;
+    secrets_.alternateOpened();
     lastGlyph_ = {-1, -1};
     cachedRow_ = -1;
     moved_ = true;

@@ -62,7 +62,7 @@ struct ScreenLine {
     std::uint32_t newestOrigin = 0;
     // The row held characters of possible keys the screen follows when the
     // following that has this number began or went on (`ScreenSecrets.hpp`);
-    // and held them on the cursor's line, the output at rest.
+    // and held them on the cursor's line.
     std::uint32_t followedIn = 0;
     std::uint32_t typedIn = 0;
     bool isFrozen = false;
@@ -80,10 +80,6 @@ struct ScreenLine {
     // Left the screen holding followed characters: it keeps its cells and
     // stays unsettled until the possible keys are decided.
     bool held = false;
-    // Blanked in full since a reading at rest last found possible keys typed
-    // on it: a cleared screen, which the line editor draws again, maybe in
-    // more than one write.
-    bool blankedSinceTyped = false;
     // The reading that last found the row as it is with nothing pending
     // before or after it.
     std::uint64_t quietReading = 0;

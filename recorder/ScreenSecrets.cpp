@@ -189,7 +189,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                                 std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom) {
     readLeftRows();
     // A copy: these rows are read again once they change or leave the screen.
-    Stream stream = alternate ? Stream{} : main_;
+    Stream stream = alternate ? alternateStream(rows) : main_;
     possibleSecret_.clear();
     readNow_.assign(rows.size(), false);
     readFirst_ = rows.size();
@@ -218,6 +218,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                 collectDrawn(stream, stream.redactor.carriedBody(), possibleSecret_);
         }
         feed(stream, Piece{row, begin, std::max(begin, end)}, text_, !full);
+        if (alternate && stream.redactor.inPrivateKey()) keyOnAlternate_ = true;
         // A secret found after the cursor may have masked cells before it,
         // which the text read so far still shows: the cells tell.
         if (row->generation != unmasked && begin > 0) ScreenText::write(*row, text_);
@@ -234,6 +235,30 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
     }
     ++readings_;
     follow(rows, alternate, cursorRow, moment, drawnFrom);
+}
+
+ScreenSecrets::Stream ScreenSecrets::alternateStream(std::span<const std::shared_ptr<ScreenLine>> rows) {
+    Stream stream;
+    if (!keyOnAlternate_) return stream;
+    std::string begin = std::string(SecretRedactor::beginKey) + std::string(SecretRedactor::privateKeyMarker) + "\n";
+    SecretRedactor inKey;
+    inKey.redact(std::span(reinterpret_cast<std::uint8_t*>(begin.data()), begin.size()));
+    // The top line, as the reading will read it, read inside the block: it
+    // goes on the key when it shows key bytes and leaves the block open
+    // (neither the key's end line nor a line of words).
+    joined_.clear();
+    for (const std::shared_ptr<ScreenLine>& row : rows) {
+        ScreenText::write(*row, text_);
+        const bool full = runsOn(text_);
+        joined_.append(text_, 0, full ? text_.size() : trimmedSize(text_));
+        if (!full) break;
+    }
+    joined_.push_back('\n');
+    SecretRedactor probe = inKey;
+    probe.redact(std::span(reinterpret_cast<std::uint8_t*>(joined_.data()), joined_.size()));
+    if (probe.inPrivateKey() && joined_.find(static_cast<char>(SecretRedactor::mask)) != std::string::npos)
+        stream.redactor = inKey;
+    return stream;
 }
 
 bool ScreenSecrets::wasQuiet(const ScreenLine& row) const {
@@ -272,7 +297,9 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     followedRows_.clear();
     cursorBytes_ = possibleSecret_;
     followLine(rows, first, last, std::nullopt, cursorBytes_);
-    const std::size_t typed = moment == Moment::atRest ? followedRows_.size() : 0;
+    // The rows of the cursor's line that hold possible keys, in the middle
+    // of output too: the key may be rubbed out before the output is at rest.
+    const std::size_t typed = followedRows_.size();
     // Lines that hold followed characters, and in the middle of output
     // possible keys just drawn anywhere: the output may take them away
     // before the screen is at rest.
@@ -302,23 +329,19 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     addFollowed(cursorBytes_);
     addFollowed(otherBytes_);
     for (ScreenLine* row : followedRows_) row->followedIn = following_;
-    for (std::size_t k = 0; k < typed; ++k) {
-        followedRows_[k]->typedIn = following_;
-        followedRows_[k]->blankedSinceTyped = false;
-    }
+    for (std::size_t k = 0; k < typed; ++k) followedRows_[k]->typedIn = following_;
 
     // At rest, with no possible key on the cursor's line, the line was
-    // entered or its key rubbed out: the cursor left it downwards, or stays
-    // on it. Unless, on the main screen (where line editors are), a row from
-    // the cursor's line down held followed characters on the cursor's line
-    // and is blank now, or was blanked in full since, or is below it: a
-    // screen cleared with the line on it, which the line editor is about to
-    // draw again (its prompt may come in a write before the line).
+    // entered: the cursor left it downwards. Unless, on the main screen
+    // (where line editors are), a row from the cursor's line down held
+    // followed characters on the cursor's line: the line is still being
+    // edited, and a key rubbed out of it may come back (yanked, typed again,
+    // drawn again after a resize); or a screen was cleared with the line on
+    // it, which the line editor is about to draw again.
     if (moment != Moment::atRest || followed_.empty() || !cursorBytes_.empty()) return;
     for (std::size_t k = first; k < n && !alternate; ++k) {
         const ScreenLine& row = *rows[k];
-        if (!showsFollowed(row) || row.typedIn != following_) continue;
-        if (k > last || row.blankedSinceTyped || row.readText.find_first_not_of(' ') == std::string::npos) return;
+        if (showsFollowed(row) && row.typedIn == following_) return;
     }
     stopFollowing();
 }

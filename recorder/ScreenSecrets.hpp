@@ -26,9 +26,14 @@ namespace corvane {
 // Rows that leave the main screen for the scrollback are read once, in
 // order, by one redactor; the visible rows are read after output by a copy
 // of it, so a secret that begins above the screen goes on being masked on
-// it. The alternate screen is read on its own. A visible row read before,
-// unchanged since, that began and ended the text with nothing pending is
-// not read again.
+// it. The alternate screen is read on its own: from its top, except that
+// once a reading found a private key's block there since it opened, a
+// reading whose top line goes on a key's lines (key bytes, the block left
+// open: a pager or an editor gone back into the key, past its begin line)
+// reads as inside that block. A private key whose begin line no reading
+// saw at all (the end of a key file printed alone, a pager opened at the
+// key's end) is not found. A visible row read before, unchanged since,
+// that began and ended the text with nothing pending is not read again.
 //
 // Possible keys are followed until they are decided. A possible key is a
 // token's prefix with a body still too short (`SecretRedactor::ShortToken`):
@@ -47,11 +52,13 @@ namespace corvane {
 //   took away, are masked with it, and a row that shows such a copy of it
 //   is masked too;
 // - a reading at rest (the output taken so far ends there) with no possible
-//   key on the cursor's line decides the followed bytes harmless (the line
-//   was entered, or its key rubbed out), unless, on the main screen, a row
-//   that held them on the cursor's line at rest is blank now or below the
-//   cursor's line: a screen cleared with the line on it, which the line
-//   editor is about to draw again;
+//   key on the cursor's line decides the followed bytes harmless once the
+//   line was entered: the cursor left it downwards. On the main screen,
+//   while a row that held them on the cursor's line is still on the
+//   cursor's line or below it, they stay followed: a key rubbed out of the
+//   line being edited may come back (killed and yanked, typed again, drawn
+//   again after a resize), and a screen cleared with the line on it is
+//   about to show it again;
 // - a row that holds followed characters shows them masked to whoever
 //   reads it for the transcript until they are decided (a screen wiped, a
 //   full-screen program sampled or left, the session's end); one that
@@ -72,8 +79,11 @@ namespace corvane {
 //   joins to a possible key, a possible key whose row left for the
 //   scrollback before any reading saw it on the screen, one that no reading
 //   at rest found on the cursor's line (an earlier line of a several-line
-//   command pasted at once), and one whose prefix left the screen above the
-//   cursor's row (followed up to the cursor only);
+//   command pasted at once), one whose prefix left the screen above the
+//   cursor's row (followed up to the cursor only), and one whose prefix a
+//   reading saw before the rest of it came, when the rest is drawn and
+//   rubbed out again within one piece of output (keys that come faster than
+//   the output is taken);
 // - the line editor's line drawn again after the cursor left it downwards
 //   (the end of a job told) keeps the earlier one followed only when both
 //   writes are taken together: a reading at rest between them reads the
@@ -102,6 +112,9 @@ public:
     std::vector<std::shared_ptr<ScreenLine>> takeReleased();
     // The scrollback was cleared: its rows are gone.
     void scrollbackCleared();
+
+    // A new alternate screen opened: it has shown no private key yet.
+    void alternateOpened() { keyOnAlternate_ = false; }
 
     // When a reading takes place: after the output taken so far (at rest),
     // or in the middle of it, before something unread is lost.
@@ -155,6 +168,10 @@ private:
         std::size_t tailBytes = 0;
     };
 
+    // What a reading of the alternate screen begins with: inside a private
+    // key's block when the screen showed one since it opened and its top
+    // line goes on the key's lines (a pager gone back into the key).
+    Stream alternateStream(std::span<const std::shared_ptr<ScreenLine>> rows);
     // Feeds the piece of the row's `text` (masked in place), followed by a
     // line break when `breaks`.
     void feed(Stream& stream, Piece piece, std::string& text, bool breaks);
@@ -199,6 +216,9 @@ private:
     std::uint64_t& generations_;
     Stream main_;
     std::vector<std::shared_ptr<ScreenLine>> released_;
+    // A reading of the alternate screen was inside a private key's block
+    // since the screen opened.
+    bool keyOnAlternate_ = false;
     std::vector<Mask> masks_;
     std::vector<Mask> possibleSecret_;
     // A reading's redactor found a secret since the last reading.

@@ -28,6 +28,7 @@
 #include "recorder/Recorder.hpp"
 #include "recorder/tests/PtySupport.hpp"
 #include "recorder/tests/RecordedShell.hpp"
+#include "recorder/tests/RecordedZsh.hpp"
 #include "recorder/tests/SecretLeaks.hpp"
 #include "recorder/tests/StoredHistory.hpp"
 
@@ -36,11 +37,18 @@ namespace {
 
 using testing::atPrompt;
 using testing::baseEnvironment;
+using testing::enter;
+using testing::keysOf;
 using testing::pointers;
+using testing::pressKeys;
 using testing::rawOf;
+using testing::RecorderTest;
+using testing::repeated;
 using testing::spawnOn;
 using testing::Terminal;
+using testing::typeKeys;
 using testing::waitExit;
+using testing::ZshRecorderTest;
 using testing::zshPath;
 
 const std::string recorder = testing::recorderProgram;
@@ -89,134 +97,6 @@ Ran runPiped(std::vector<std::string> argv, std::vector<std::string> env) {
     ran.code = waitExit(pid).value_or(-1);
     return ran;
 }
-
-class RecorderTest : public ::testing::Test {
-protected:
-    RecorderTest() {
-        std::filesystem::create_directories(history());
-        std::ofstream(history() + "/enabled").flush();
-    }
-
-    std::string history() const { return folder / "History"; }
-    std::string database() const { return history() + "/History.sqlite"; }
-    std::vector<std::string> record(std::vector<std::string> command) const {
-        std::vector<std::string> argv{recorder, "record", "--history", history(), "--"};
-        argv.insert(argv.end(), command.begin(), command.end());
-        return argv;
-    }
-    std::vector<std::string> environment() const { return baseEnvironment(folder.path()); }
-
-    // Polls the database (read-only, as the application would) until the predicate holds.
-    template <typename Predicate>
-    bool eventually(Predicate predicate) {
-        const auto until = std::chrono::steady_clock::now() + testing::deadline;
-        while (std::chrono::steady_clock::now() < until) {
-            try {
-                if (access(database().c_str(), F_OK) == 0) {
-                    HistoryDatabase db(database(), true);
-                    if (predicate(db)) return true;
-                }
-            } catch (const HistoryDatabase::Failure&) {
-                // Being created or busy: look again.
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    static std::vector<HistorySession> sessionsIn(HistoryDatabase& db) { return db.sessions(std::nullopt, std::nullopt, 100); }
-    static bool hasLine(HistoryDatabase& db, std::int64_t session, const std::string& text) {
-        for (const HistoryLine& line : db.lines(session))
-            if (line.text == text) return true;
-        return false;
-    }
-
-    testing::TempFolder folder;
-};
-
-// Presses keys one at a time, as a person does: each once the shell has
-// answered the one before.
-void pressKeys(Terminal& terminal, const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) {
-        const std::size_t before = terminal.shown().size();
-        terminal.type(key);
-        terminal.waitFor([&](const std::string& shown) { return shown.size() > before; }, std::chrono::seconds(10));
-    }
-}
-
-// The keys that type a text.
-std::vector<std::string> keysOf(const std::string& text) {
-    std::vector<std::string> keys;
-    for (const char c : text) keys.emplace_back(1, c);
-    return keys;
-}
-
-// Types text a key at a time.
-void typeKeys(Terminal& terminal, const std::string& text) { pressKeys(terminal, keysOf(text)); }
-
-// Presses Return: whether the command's output, then the prompt again, came.
-bool enter(Terminal& terminal) {
-    terminal.type("\r");
-    return terminal.waitFor(
-        [](const std::string& shown) { return shown.find('\n') != std::string::npos && atPrompt(shown); });
-}
-
-// A default zsh without start-up files, its prompt "%# ", recorded.
-class ZshRecorderTest : public RecorderTest {
-protected:
-    pid_t startZsh(Terminal& terminal) {
-        std::vector<std::string> env = environment();
-        env.push_back("PS1=%# ");
-        const pid_t pid = spawnOn(terminal, record({zshPath(), "-f", "-i"}), env, folder.path());
-        EXPECT_TRUE(terminal.waitFor(atPrompt)) << terminal.shown();
-        return pid;
-    }
-    void exitZsh(Terminal& terminal, pid_t pid) {
-        terminal.type("exit\r");
-        EXPECT_EQ(waitExit(pid), 0);
-        terminal.waitForClose();
-    }
-    HistorySession onlySession(HistoryDatabase& db) {
-        const std::vector<HistorySession> sessions = sessionsIn(db);
-        EXPECT_EQ(sessions.size(), 1u);
-        return sessions.empty() ? HistorySession{} : sessions[0];
-    }
-
-    // Nothing of the secret anywhere the session is stored or shown again:
-    // its lines, the full-text index, the raw output (with and without its
-    // sequences), the three exports, a plain terminal playing the asciicast
-    // export, the bytes of the database file and of its log.
-    // A secret the screen still showed when the output was read stays in
-    // the lines with its prefix readable (`kept`).
-    void expectNothingOf(const testing::TestSecret& secret, int cols, int rows, bool kept = true) {
-        HistoryDatabase db(database(), true);
-        const HistorySession session = onlySession(db);
-        const std::vector<HistoryLine> lines = db.lines(session.id);
-        std::string all;
-        for (const HistoryLine& line : lines) all += line.text + "\n";
-        EXPECT_FALSE(testing::showsPartOf(all, secret)) << all;
-        if (kept) {
-            EXPECT_NE(all.find(secret.text.substr(0, secret.visible) + "****"), std::string::npos) << all;
-        }
-        const std::string body = secret.body();
-        for (std::size_t k = 0; k + 6 <= body.size(); ++k)
-            EXPECT_TRUE(db.search(body.substr(k, 6), std::nullopt, 10).empty()) << body.substr(k, 6);
-        const std::string raw = rawOf(db, session.id);
-        EXPECT_FALSE(testing::showsPartOf(raw, secret));
-        EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(raw), secret)) << testing::withoutControls(raw);
-        EXPECT_EQ(testing::clearBetweenMasks(testing::withoutControls(raw), secret), "");
-        EXPECT_FALSE(testing::showsPartOf(TranscriptExport::plainText(session, lines, std::nullopt), secret));
-        EXPECT_FALSE(testing::showsPartOf(TranscriptExport::markdown(session, lines, std::nullopt), secret));
-        const std::string cast = TranscriptExport::asciicast(session, db.chunks(session.id));
-        EXPECT_FALSE(testing::showsPartOf(cast, secret));
-        EXPECT_EQ(
-            testing::clearBetweenMasks(testing::withoutControls(testing::asciicastOutput(cast)), secret), "");
-        EXPECT_EQ(testing::screenShowing(testing::asciicastOutput(cast), cols, rows, secret), "");
-        for (const std::string& file : {database(), database() + "-wal"}) {
-            if (!std::filesystem::exists(file)) continue;
-            EXPECT_FALSE(testing::showsPartOf(readFile(file), secret)) << file;
-        }
-    }
-};
 
 // The commands of a key's report: the key as the value of a variable, then
 // echoed, then echoed through a program that breaks it at the terminal's
@@ -315,8 +195,6 @@ TEST_P(ZshEnteredKeyTest, AKeyEnteredWithItsWholeLineIsStoredNowhereInClear) {
 
 INSTANTIATE_TEST_SUITE_P(WidthsAndKeys, ZshEnteredKeyTest,
                          ::testing::Combine(::testing::Values(80, 100), ::testing::Values(0, 1, 2)));
-
-std::vector<std::string> repeated(const std::string& key, int times) { return std::vector<std::string>(times, key); }
 
 // Keys of exactly the length their kind needs, edited in their middle on the
 // command line: the line editor draws the characters after the cursor again

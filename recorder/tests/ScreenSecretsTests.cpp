@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,87 @@ TEST(ScreenSecrets, APrivateKeyPastedWithAttributesIsMaskedWhole) {
     EXPECT_EQ(kept.lines.back(), "-----END PRIVATE KEY-----");
 }
 
+// A pager on the alternate screen showing a file: a private key longer than
+// the screen, then notes. What the pager writes to open it, to go on a line
+// at a time (the screen scrolls), to go back a line at a time (a line drawn
+// at the top, the bottom one pushed away), and to draw a page anew.
+class Pager {
+public:
+    Pager() {
+        const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+        std::minstd_rand random(7);
+        file.emplace_back("-----BEGIN PRIVATE KEY-----");
+        for (int k = 0; k < 40; ++k) {
+            std::string line;
+            for (int c = 0; c < 64; ++c) line += characters[random() % characters.size()];
+            body.push_back(line);
+            file.push_back(line);
+        }
+        file.emplace_back("-----END PRIVATE KEY-----");
+        for (int k = 0; k < 30; ++k) file.push_back("step " + std::to_string(k) + ": restart the service and read its log");
+    }
+    std::string open() {
+        top = 0;
+        return "\x1b[?1049h" + page(0);
+    }
+    std::string forward(int count) {
+        std::string out = "\r\x1b[K";
+        for (int k = 0; k < count; ++k) out += file[static_cast<std::size_t>(top + rows - 1 + k)] + "\r\n";
+        top += count;
+        return out + ":";
+    }
+    std::string back(int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k)
+            out += "\x1b[H\x1bM" + file[static_cast<std::size_t>(--top)] + "\x1b[" + std::to_string(rows) + ";1H\r\x1b[K:";
+        return out;
+    }
+    std::string page(int from) {
+        top = from;
+        std::string out = "\x1b[H\x1b[2J";
+        for (int k = 0; k < rows - 1; ++k) out += file[static_cast<std::size_t>(from + k)] + "\r\n";
+        return out + ":";
+    }
+
+    static constexpr int rows = 24;
+    std::vector<std::string> file;
+    std::vector<std::string> body;
+    int top = 0;
+};
+
+// A private key in a pager, paged on past its end line and back again: the
+// screen then shows neither its begin nor its end line, and the output that
+// draws the lines again holds neither. Its lines are still masked, in what
+// is stored of the screen and in the raw output; the notes after it are not.
+TEST(ScreenSecrets, APrivateKeyPagedBackToInAFullScreenProgramIsMasked) {
+    struct Case {
+        const char* name;
+        std::string (*back)(Pager& pager);
+        bool notesShown;
+    };
+    const std::vector<Case> cases{
+        {"a line at a time", [](Pager& pager) { return pager.back(14); }, false},
+        {"a page drawn anew", [](Pager& pager) { return pager.page(9); }, false},
+        {"a line at a time, then on to the notes", [](Pager& pager) { return pager.back(14) + pager.page(44); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pager pager;
+        Kept kept(80, Pager::rows);
+        kept.show({pager.open(), pager.forward(22), c.back(pager), "\x1b[?1049l"});
+        kept.finish();
+        for (const std::string& line : pager.body) {
+            const TestSecret key{"private key", line, 0};
+            EXPECT_FALSE(testing::showsPartOf(kept.allLines(), key)) << kept.allLines();
+            EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), key))
+                << testing::withoutControls(kept.raw);
+        }
+        const std::string notes = "step 20: restart the service and read its log";
+        EXPECT_EQ(kept.allLines().find(notes) != std::string::npos, c.notesShown) << kept.allLines();
+    }
+}
+
 std::string lines(const std::string& text, int count) {
     std::string out;
     for (int k = 0; k < count; ++k) out += text + " " + std::to_string(k) + "\r\n";
@@ -353,8 +436,9 @@ struct Edit {
     bool wholePieces = false;
 };
 
-// A key on zsh's command line edited in its middle, or half typed when the
-// row it stands on leaves the screen; each piece is what the line editor
+// A key on zsh's command line edited in its middle, half typed when the row
+// it stands on leaves the screen, or rubbed out half typed and brought back
+// on the same line; each piece is what the line editor
 // writes for one key pressed. An edit draws the characters after the cursor
 // again a column along and takes the cursor back over them.
 const std::vector<Edit>& edits() {
@@ -388,6 +472,43 @@ const std::vector<Edit>& edits() {
              for (int k = 0; k < 6; ++k) out.emplace_back("\b");
              out.push_back("\b" + line.substr(n - 6) + " " + backspaces(7));
              out.push_back(line.substr(n - 7) + backspaces(6));
+             return echoed(std::move(out), s);
+         }},
+        {"half typed, killed with the word before it, yanked back after more and finished", 80,
+         [](int, const TestSecret& s) {
+             const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string back = backspaces(half.size());
+             std::vector<std::string> out = typedKeys({}, "% ", "echo " + half);
+             out.push_back(back + std::string(half.size(), ' ') + back);
+             out.emplace_back("x");
+             out.emplace_back("=");
+             // The yanked text highlighted, then drawn plain as the next key comes.
+             out.push_back("\x1b[7m" + half + "\x1b[27m");
+             std::string plain = back;
+             for (const char c : half) plain += std::string("\x1b[27m") + c;
+             out.push_back(plain + s.text[half.size()]);
+             for (const char c : s.text.substr(half.size() + 1)) out.emplace_back(1, c);
+             out.push_back("\r\r\nx=" + s.text + "\r\n% ");
+             return out;
+         }},
+        {"half typed and killed in one write, yanked back and finished", 80,
+         [](int, const TestSecret& s) {
+             // The terminal's output read late: the key's echo and the kill come together.
+             const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string back = backspaces(half.size());
+             std::vector<std::string> out{"% echo " + half + back + std::string(half.size(), ' ') + back, "x="};
+             out.push_back("\x1b[7m" + half + "\x1b[27m" + s.text.substr(half.size()));
+             out.push_back("\r\r\nx=" + s.text + "\r\n% ");
+             return out;
+         },
+         true},
+        {"half typed, the line killed, then typed again whole", 80,
+         [](int, const TestSecret& s) {
+             const std::string line = "echo " + s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string left = "\x1b[" + std::to_string(line.size()) + "D";
+             std::vector<std::string> out = typedKeys({}, "% ", line);
+             out.push_back(left + std::string(line.size(), ' ') + left);
+             for (const char c : "echo " + s.text) out.emplace_back(1, c);
              return echoed(std::move(out), s);
          }},
         {"half typed when the screen is cleared, then finished", 100,
@@ -656,19 +777,23 @@ std::vector<std::uint64_t> maskedOffsets(EmulatorScreen& screen) {
 }
 
 // A possible key on the cursor's line reads masked to the transcript until
-// it is decided: finished, it is a key; entered as it is, or rubbed out, it
-// was none, and the row reads as it shows again.
+// it is decided: finished, it is a key; entered as it is, it was none, and
+// the row reads as it shows again. Rubbed out, it is decided only once the
+// line is entered: until then it may come back.
 TEST(ScreenSecrets, APossibleKeyReadsMaskedUntilItIsDecided) {
     const std::string rest = "defghijklmnopqrstuvwxyz0123"; // thirty with "abc"
+    const std::string rubOut = std::string(7, '\b') + std::string(7, ' ') + std::string(7, '\b');
     struct Case {
         const char* name;
         std::string decided;
         std::string row;
+        std::optional<std::uint64_t> followedFrom;
     };
     const std::vector<Case> cases{
-        {"finished, then entered", rest + "\r\n% ", "% echo ghp_" + std::string(30, '*')},
-        {"entered as it is", "\r\n% ", "% echo ghp_abc"},
-        {"rubbed out", std::string(7, '\b') + std::string(7, ' ') + std::string(7, '\b'), "% echo"},
+        {"finished, then entered", rest + "\r\n% ", "% echo ghp_" + std::string(30, '*'), std::nullopt},
+        {"entered as it is", "\r\n% ", "% echo ghp_abc", std::nullopt},
+        {"rubbed out", rubOut, "% echo", 11},
+        {"rubbed out, then entered", rubOut + "\r\n% ", "% echo", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -680,7 +805,7 @@ TEST(ScreenSecrets, APossibleKeyReadsMaskedUntilItIsDecided) {
         feed(screen, c.decided);
         screen.maskSecrets();
         EXPECT_EQ(shown(screen, 0), c.row);
-        EXPECT_EQ(screen.possibleSecretFrom(), std::nullopt);
+        EXPECT_EQ(screen.possibleSecretFrom(), c.followedFrom);
     }
 }
 

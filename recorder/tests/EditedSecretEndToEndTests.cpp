@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "core/base/Files.hpp"
+#include "recorder/tests/RecordedZsh.hpp"
+
+// Secrets edited on a real zsh's command line, or shown again by a
+// program, recorded by the real program: keys rubbed out and brought back
+// on the line being edited, a private key paged back to in a pager.
+
+namespace corvane {
+namespace {
+
+using testing::enter;
+using testing::Terminal;
+using testing::TestSecret;
+using testing::ZshRecorderTest;
+
+// Presses keys as a person does: each once the shell has answered the one
+// before, and a moment later, so that the recorder takes each answer as
+// output of its own (output that comes within a moment is taken as one).
+void press(Terminal& terminal, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        testing::pressKeys(terminal, {key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void type(Terminal& terminal, const std::string& text) { press(terminal, testing::keysOf(text)); }
+
+// The first half of a key: its prefix and half its body.
+std::string halfOf(const TestSecret& secret) { return secret.text.substr(0, secret.visible + secret.body().size() / 2); }
+
+enum class RubbedOut { lineKilledAndYanked, wordKilledAndYanked, lineKilledAndTypedAgain, lineDrawnAgainNarrower };
+
+// Keys of exactly the length their kind needs, half typed, then rubbed out
+// on the line being edited and brought back: killed and yanked back
+// further along, killed and typed again, taken away by the terminal
+// narrowed under them and drawn again by the line editor. Each time the key
+// is finished on the same line and entered.
+class ZshRubbedOutKeyTest : public ZshRecorderTest,
+                            public ::testing::WithParamInterface<std::tuple<RubbedOut, int>> {
+protected:
+    RubbedOut edit() const { return std::get<0>(GetParam()); }
+    const TestSecret& secret() const {
+        return testing::shortestSecrets()[static_cast<std::size_t>(std::get<1>(GetParam()))];
+    }
+};
+
+TEST_P(ZshRubbedOutKeyTest, AKeyRubbedOutAndBroughtBackIsStoredNowhereInClear) {
+    const TestSecret& secret = this->secret();
+    const std::string half = halfOf(secret);
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.forget();
+    switch (edit()) {
+    case RubbedOut::lineKilledAndYanked:
+        type(terminal, half);
+        press(terminal, {"\x15"});
+        type(terminal, "export SECRET_VALUE=");
+        press(terminal, {"\x19"});
+        type(terminal, secret.text.substr(half.size()));
+        break;
+    case RubbedOut::wordKilledAndYanked:
+        type(terminal, "echo " + half);
+        press(terminal, {"\x17"});
+        type(terminal, "x=");
+        press(terminal, {"\x19"});
+        type(terminal, secret.text.substr(half.size()));
+        break;
+    case RubbedOut::lineKilledAndTypedAgain:
+        type(terminal, "echo " + half);
+        press(terminal, {"\x15"});
+        type(terminal, "echo " + secret.text);
+        break;
+    case RubbedOut::lineDrawnAgainNarrower:
+        // The key's first draws stand beyond the narrower width.
+        type(terminal, "echo " + std::string(50, 'x') + " " + half);
+        terminal.forget();
+        terminal.setSize(60, 24);
+        ASSERT_TRUE(terminal.waitForText(half)) << terminal.shown();
+        type(terminal, secret.text.substr(half.size()));
+        break;
+    }
+    ASSERT_TRUE(enter(terminal)) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, 80, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshRubbedOutKeyTest,
+                         ::testing::Combine(::testing::Values(RubbedOut::lineKilledAndYanked,
+                                                              RubbedOut::wordKilledAndYanked,
+                                                              RubbedOut::lineKilledAndTypedAgain,
+                                                              RubbedOut::lineDrawnAgainNarrower),
+                                            ::testing::Values(0, 1, 3)));
+
+// A private key longer than the screen in a pager: gone to its end, then a
+// page back, where the screen shows neither its begin nor its end line.
+TEST_F(ZshRecorderTest, APrivateKeyPagedBackToInAPagerIsStoredNowhereInClear) {
+    const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+    std::minstd_rand random(56);
+    std::vector<std::string> body(50);
+    std::string pem = "-----BEGIN PRIVATE KEY-----\n";
+    for (std::string& line : body) {
+        for (int c = 0; c < 64; ++c) line += characters[random() % characters.size()];
+        pem += line + "\n";
+    }
+    writeFileAtomically(folder / "key.pem", pem + "-----END PRIVATE KEY-----\n");
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    // The terminal shows what the program writes; only what is stored is masked.
+    const auto key = [&](const std::string& keys, const std::string& shown) {
+        terminal.forget();
+        terminal.type(keys);
+        ASSERT_TRUE(terminal.waitForText(shown)) << terminal.shown();
+    };
+    key("less key.pem\r", body[21]);
+    key("G", "(END)");
+    // The last page begins with the 29th line of the key: a page back, the 6th.
+    key("b", body[5]);
+    key("q", "\x1b[?1049l");
+    ASSERT_TRUE(terminal.waitFor(testing::atPrompt)) << terminal.shown();
+    exitZsh(terminal, pid);
+    for (const std::string& line : body) {
+        SCOPED_TRACE(line);
+        expectNothingOf({"private key", line, 0}, 80, 24, false);
+    }
+}
+
+} // namespace
+} // namespace corvane
