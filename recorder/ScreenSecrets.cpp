@@ -330,6 +330,9 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     addFollowed(otherBytes_);
     for (ScreenLine* row : followedRows_) row->followedIn = following_;
     for (std::size_t k = 0; k < typed; ++k) followedRows_[k]->typedIn = following_;
+    // A full-screen program at rest with its cursor after a possible key:
+    // typed there, it may be moved away from, deleted and put back.
+    if (alternate && moment == Moment::atRest && !cursorBytes_.empty()) typedOnAlternate_ = true;
 
     // At rest, with no possible key on the cursor's line, the line was
     // entered: the cursor left it downwards. Unless, on the main screen
@@ -339,6 +342,9 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     // drawn again after a resize); or a screen was cleared with the line on
     // it, which the line editor is about to draw again.
     if (moment != Moment::atRest || followed_.empty() || !cursorBytes_.empty()) return;
+    // On the alternate screen a possible key typed at rest stays followed
+    // until it is decided or the screen is left.
+    if (alternate && typedOnAlternate_) return;
     for (std::size_t k = first; k < n && !alternate; ++k) {
         const ScreenLine& row = *rows[k];
         if (showsFollowed(row) && row.typedIn == following_) return;
@@ -454,6 +460,7 @@ void ScreenSecrets::addFollowed(const std::vector<Mask>& bytes) {
 }
 
 void ScreenSecrets::stopFollowing() {
+    typedOnAlternate_ = false;
     followed_.clear();
     followedOrigins_.clear();
     ++following_;

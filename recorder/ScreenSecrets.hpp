@@ -58,7 +58,11 @@ namespace corvane {
 //   cursor's line or below it, they stay followed: a key rubbed out of the
 //   line being edited may come back (killed and yanked, typed again, drawn
 //   again after a resize), and a screen cleared with the line on it is
-//   about to show it again;
+//   about to show it again. On the alternate screen, once a reading at rest
+//   found a possible key on the cursor's line (typed in a full-screen
+//   program), they stay followed until they are decided or the screen is
+//   left: the key's line may be moved away from and back to, deleted and
+//   put back, and finished there;
 // - a row that holds followed characters shows them masked to whoever
 //   reads it for the transcript until they are decided (a screen wiped, a
 //   full-screen program sampled or left, the session's end); one that
@@ -84,6 +88,13 @@ namespace corvane {
 //   reading saw before the rest of it came, when the rest is drawn and
 //   rubbed out again within one piece of output (keys that come faster than
 //   the output is taken);
+// - on the alternate screen a possible key that no reading at rest found on
+//   the cursor's line (a pager's page, a program drawing) is decided at rest
+//   as before; one that was (an editor's line, a pager's search typed) is
+//   followed until the screen is left, however long: the writer keeps the
+//   output from its first byte unsaved meanwhile, within its bounds (beyond
+//   them the followed bytes are masked), and a row showing it shows it
+//   masked to the transcript meanwhile, even when it turns out harmless;
 // - the line editor's line drawn again after the cursor left it downwards
 //   (the end of a job told) keeps the earlier one followed only when both
 //   writes are taken together: a reading at rest between them reads the
@@ -114,7 +125,10 @@ public:
     void scrollbackCleared();
 
     // A new alternate screen opened: it has shown no private key yet.
-    void alternateOpened() { keyOnAlternate_ = false; }
+    void alternateOpened() {
+        keyOnAlternate_ = false;
+        typedOnAlternate_ = false;
+    }
 
     // When a reading takes place: after the output taken so far (at rest),
     // or in the middle of it, before something unread is lost.
@@ -219,6 +233,9 @@ private:
     // A reading of the alternate screen was inside a private key's block
     // since the screen opened.
     bool keyOnAlternate_ = false;
+    // A reading at rest of the alternate screen found a possible key on the
+    // cursor's line since it opened, and it is still followed.
+    bool typedOnAlternate_ = false;
     std::vector<Mask> masks_;
     std::vector<Mask> possibleSecret_;
     // A reading's redactor found a secret since the last reading.

@@ -8,12 +8,15 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/base/Files.hpp"
 #include "recorder/tests/RecordedZsh.hpp"
 
-// Secrets edited on a real zsh's command line, or shown again by a
-// program, recorded by the real program: keys rubbed out and brought back
-// on the line being edited, a private key paged back to in a pager.
+// Secrets edited on a real zsh's command line or in a full-screen editor,
+// or shown again by a program, recorded by the real program: keys rubbed
+// out and brought back on the line being edited, keys edited away from and
+// back to in an editor, a private key paged back to in a pager.
 
 namespace corvane {
 namespace {
@@ -100,6 +103,91 @@ INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshRubbedOutKeyTest,
                                                               RubbedOut::lineKilledAndTypedAgain,
                                                               RubbedOut::lineDrawnAgainNarrower),
                                             ::testing::Values(0, 1, 3)));
+
+// An editor found on the machine, run on the alternate screen without any
+// set-up of its own; "" when none is.
+std::string editorPath() {
+    for (const char* path : {"/usr/bin/vim", "/usr/bin/vim.tiny", "/bin/vim", "/bin/vim.tiny"})
+        if (access(path, X_OK) == 0) return path;
+    return "";
+}
+
+enum class EditorEdit { lineDeletedAndPutBack, lineMovedAwayFrom };
+
+// Keys of exactly the length their kind needs, half typed in a full-screen
+// editor, then left for long enough that the writer saves what it may,
+// with the key deleted (the line deleted, then put back) or the cursor on
+// another line; then finished on its line, and the file written.
+class ZshEditorKeyTest : public ZshRecorderTest,
+                         public ::testing::WithParamInterface<std::tuple<EditorEdit, int>> {
+protected:
+    EditorEdit edit() const { return std::get<0>(GetParam()); }
+    const TestSecret& secret() const {
+        return testing::shortestSecrets()[static_cast<std::size_t>(std::get<1>(GetParam()))];
+    }
+};
+
+TEST_P(ZshEditorKeyTest, AKeyHalfTypedInAnEditorThenEditedAwayAndBackIsStoredNowhereInClear) {
+    const std::string editor = editorPath();
+    if (editor.empty()) GTEST_SKIP() << "no vim on this machine";
+    const TestSecret& secret = this->secret();
+    const std::string half = halfOf(secret);
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    // Each key once the editor answered it (after an escape, once it gave up
+    // waiting for more of a sequence); a pause is a person's, long enough
+    // for the writer to save what it may meanwhile.
+    const auto key = [&](const std::string& keys, const std::string& shown) {
+        terminal.forget();
+        terminal.type(keys);
+        ASSERT_TRUE(shown.empty() ? terminal.waitFor([](const std::string& s) { return !s.empty(); })
+                                  : terminal.waitForText(shown))
+            << terminal.shown();
+    };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); };
+    const std::string insert = "-- INSERT --";
+    key(editor + " -u NONE -N notes.txt\r", "notes.txt");
+    key("i", insert);
+    if (edit() == EditorEdit::lineMovedAwayFrom) {
+        type(terminal, "first line");
+        key("\r", "");
+    }
+    type(terminal, "KEY=" + half);
+    key("\x1b", "");
+    switch (edit()) {
+    case EditorEdit::lineDeletedAndPutBack:
+        pause();
+        key("dd", "");
+        pause();
+        key("P", half);
+        break;
+    case EditorEdit::lineMovedAwayFrom:
+        key("k", "");
+        pause();
+        key("j", "");
+        break;
+    }
+    key("A", insert);
+    type(terminal, secret.text.substr(half.size()));
+    key("\x1b", "");
+    key(":wq\r", "written");
+    ASSERT_TRUE(terminal.waitFor(testing::atPrompt)) << terminal.shown();
+    exitZsh(terminal, pid);
+    // The line put back above the one the deletion left.
+    const bool moved = edit() == EditorEdit::lineMovedAwayFrom;
+    EXPECT_EQ(readFile(folder / "notes.txt"),
+              (moved ? "first line\n" : "") + std::string("KEY=") + secret.text + (moved ? "\n" : "\n\n"));
+    // The editor's screen need not be sampled while it shows the key.
+    expectNothingOf(secret, 80, 24, false);
+    HistoryDatabase db(database(), true);
+    const std::string raw = testing::withoutControls(testing::rawOf(db, onlySession(db).id));
+    EXPECT_NE(raw.find("KEY=" + secret.text.substr(0, secret.visible) + "****"), std::string::npos) << raw;
+}
+
+INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshEditorKeyTest,
+                         ::testing::Combine(::testing::Values(EditorEdit::lineDeletedAndPutBack,
+                                                              EditorEdit::lineMovedAwayFrom),
+                                            ::testing::Values(0, 1)));
 
 // A private key longer than the screen in a pager: gone to its end, then a
 // page back, where the screen shows neither its begin nor its end line.
