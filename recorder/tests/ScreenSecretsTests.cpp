@@ -850,6 +850,48 @@ TEST(ScreenSecrets, ARowThatLeavesWithAPossibleKeyIsHeldUntilTheKeyIsDecided) {
     }
 }
 
+// A possible key typed in a full-screen program stays followed while its
+// line is moved away from, or deleted and put back: finished, every byte
+// that drew it is masked; it is decided harmless once the program leaves
+// the alternate screen. One a program only shows (a pager's page, the
+// cursor on its prompt line) is decided at rest, as before.
+TEST(ScreenSecrets, APossibleKeyTypedOnTheAlternateScreenStaysFollowedUntilTheScreenIsLeft) {
+    const std::string typed = "\x1b[?1049h\x1b[Hnotes\r\nKEY=ghp_abc";
+    const std::uint64_t a = typed.size() - 3;
+    const std::vector<std::uint64_t> abc{a, a + 1, a + 2};
+    const std::string rest = "defghijklmnopqrstuvwxyz0123456789"; // thirty-six with "abc"
+    struct Case {
+        const char* name;
+        std::string away;
+        std::string back;
+        bool masked;
+    };
+    const std::vector<Case> cases{
+        {"moved away from and back to", "\x1b[1;3H", "\x1b[2;12H" + rest, true},
+        {"deleted and put back", "\x1b[2;1H\x1b[K", "KEY=ghp_abc" + rest, true},
+        {"moved away from, then the screen left", "\x1b[1;3H", "\x1b[?1049l", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorScreen screen(60, 6);
+        feed(screen, typed);
+        screen.maskSecrets();
+        EXPECT_EQ(screen.possibleSecretFrom(), a);
+        feed(screen, c.away);
+        screen.maskSecrets();
+        EXPECT_EQ(screen.possibleSecretFrom(), a);
+        feed(screen, c.back);
+        screen.maskSecrets();
+        const std::vector<std::uint64_t> masked = maskedOffsets(screen);
+        EXPECT_EQ(std::includes(masked.begin(), masked.end(), abc.begin(), abc.end()), c.masked);
+        EXPECT_EQ(screen.possibleSecretFrom(), std::nullopt);
+    }
+    EmulatorScreen pager(60, 6);
+    feed(pager, "\x1b[?1049h\x1b[HKEY=ghp_abc\r\nsk-abc\r\n:");
+    pager.maskSecrets();
+    EXPECT_EQ(pager.possibleSecretFrom(), std::nullopt);
+}
+
 // Rows joined for masking stay the lines they were; ordinary output is
 // stored exactly as it is without masking on the screen.
 TEST(ScreenSecrets, OrdinaryOutputIsKeptAsItIs) {
