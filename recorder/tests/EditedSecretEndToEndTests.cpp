@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshRubbedOutKeyTest,
 // An editor found on the machine, run on the alternate screen without any
 // set-up of its own; "" when none is.
 std::string editorPath() {
-    for (const char* path : {"/usr/bin/vim", "/usr/bin/vim.tiny", "/bin/vim", "/bin/vim.tiny"})
+    for (const char* path : {"/usr/bin/vim.tiny", "/usr/bin/vim", "/bin/vim", "/bin/vim.tiny"})
         if (access(path, X_OK) == 0) return path;
     return "";
 }
@@ -146,7 +146,7 @@ TEST_P(ZshEditorKeyTest, AKeyHalfTypedInAnEditorThenEditedAwayAndBackIsStoredNow
     };
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); };
     const std::string insert = "-- INSERT --";
-    key(editor + " -u NONE -N notes.txt\r", "notes.txt");
+    key(editor + " -u NONE -N notes.txt\r", "\"notes.txt\" [New");
     key("i", insert);
     if (edit() == EditorEdit::lineMovedAwayFrom) {
         type(terminal, "first line");
