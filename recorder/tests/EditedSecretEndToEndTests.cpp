@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshRubbedOutKeyTest,
 // An editor found on the machine, run on the alternate screen without any
 // set-up of its own; "" when none is.
 std::string editorPath() {
-    for (const char* path : {"/usr/bin/vim.tiny", "/usr/bin/vim", "/bin/vim", "/bin/vim.tiny"})
+    for (const char* path : {"/usr/bin/vim.tiny", "/bin/vim.tiny", "/usr/bin/vim", "/bin/vim"})
         if (access(path, X_OK) == 0) return path;
     return "";
 }
