@@ -110,6 +110,12 @@ public:
     // before the output fed so far is kept (at rest: only such a reading
     // decides the possible keys followed as harmless).
     void maskSecrets(Moment moment = Moment::atRest);
+    // The alternate screen is about to be left, just read: a possible key
+    // typed there that only the alternate screen's rule kept followed is
+    // decided before its rows are read for the transcript.
+    void alternateWillClose() {
+        if (masksSecrets_) secrets_.alternateClosing();
+    }
     // Bytes fed so far: the offset of the next byte of the output.
     std::uint64_t fed() const { return fed_; }
     // The offsets of the output bytes that drew characters of secrets since

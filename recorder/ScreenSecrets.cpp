@@ -459,6 +459,10 @@ void ScreenSecrets::addFollowed(const std::vector<Mask>& bytes) {
     followed_.erase(followed_.begin(), followed_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
+void ScreenSecrets::alternateClosing() {
+    if (typedOnAlternate_ && cursorBytes_.empty()) stopFollowing();
+}
+
 void ScreenSecrets::stopFollowing() {
     typedOnAlternate_ = false;
     followed_.clear();

@@ -61,8 +61,9 @@ namespace corvane {
 //   about to show it again. On the alternate screen, once a reading at rest
 //   found a possible key on the cursor's line (typed in a full-screen
 //   program), they stay followed until they are decided or the screen is
-//   left: the key's line may be moved away from and back to, deleted and
-//   put back, and finished there;
+//   about to be left, with no possible key on the cursor's line then: the
+//   key's line may be moved away from and back to, deleted and put back,
+//   and finished there;
 // - a row that holds followed characters shows them masked to whoever
 //   reads it for the transcript until they are decided (a screen wiped, a
 //   full-screen program sampled or left, the session's end); one that
@@ -94,7 +95,8 @@ namespace corvane {
 //   followed until the screen is left, however long: the writer keeps the
 //   output from its first byte unsaved meanwhile, within its bounds (beyond
 //   them the followed bytes are masked), and a row showing it shows it
-//   masked to the transcript meanwhile, even when it turns out harmless;
+//   masked to the transcript meanwhile (the program sampled while quiet),
+//   even when it turns out harmless;
 // - the line editor's line drawn again after the cursor left it downwards
 //   (the end of a job told) keeps the earlier one followed only when both
 //   writes are taken together: a reading at rest between them reads the
@@ -125,6 +127,10 @@ public:
     void scrollbackCleared();
 
     // A new alternate screen opened: it has shown no private key yet.
+    // The alternate screen is about to be left, just read: what a possible
+    // key typed there kept followed is decided, as a reading at rest would
+    // have decided it, unless the cursor's line holds one.
+    void alternateClosing();
     void alternateOpened() {
         keyOnAlternate_ = false;
         typedOnAlternate_ = false;

@@ -76,6 +76,7 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
             screen.afterSequence(match.kind);
             break;
         case Kind::leaveAlternateScreen:
+            screen.alternateWillClose();
             append(lines, assembler.snapshotAlternateScreen(screen));
             screen.feed(sequence);
             screen.afterSequence(match.kind);

@@ -890,6 +890,13 @@ TEST(ScreenSecrets, APossibleKeyTypedOnTheAlternateScreenStaysFollowedUntilTheSc
     feed(pager, "\x1b[?1049h\x1b[HKEY=ghp_abc\r\nsk-abc\r\n:");
     pager.maskSecrets();
     EXPECT_EQ(pager.possibleSecretFrom(), std::nullopt);
+    // Moved away from and the file written: the line is stored as it stood.
+    Kept kept(60, 6);
+    kept.show({typed, "\x1b[1;3H", "\x1b[6;1H:wq", "\r\x1b[?1049l% "});
+    kept.finish();
+    EXPECT_NE(kept.allLines().find("KEY=ghp_abc"), std::string::npos) << kept.allLines();
+    EXPECT_EQ(kept.allLines().find('*'), std::string::npos) << kept.allLines();
+    EXPECT_NE(kept.raw.find("KEY=ghp_abc"), std::string::npos);
 }
 
 // Rows joined for masking stay the lines they were; ordinary output is
