@@ -92,11 +92,11 @@ namespace corvane {
 // - on the alternate screen a possible key that no reading at rest found on
 //   the cursor's line (a pager's page, a program drawing) is decided at rest
 //   as before; one that was (an editor's line, a pager's search typed) is
-//   followed until the screen is left, however long: the writer keeps the
-//   output from its first byte unsaved meanwhile, within its bounds (beyond
-//   them the followed bytes are masked), and a row showing it shows it
-//   masked to the transcript meanwhile (the program sampled while quiet),
-//   even when it turns out harmless;
+//   followed until the screen is left, however long that is: the writer
+//   keeps the output from its first byte unsaved meanwhile, within its
+//   bounds (beyond them the followed bytes are masked), and a row showing
+//   it shows it masked to the transcript meanwhile (the program sampled
+//   while quiet), even when it turns out harmless;
 // - the line editor's line drawn again after the cursor left it downwards
 //   (the end of a job told) keeps the earlier one followed only when both
 //   writes are taken together: a reading at rest between them reads the
@@ -126,15 +126,16 @@ public:
     // The scrollback was cleared: its rows are gone.
     void scrollbackCleared();
 
-    // A new alternate screen opened: it has shown no private key yet.
-    // The alternate screen is about to be left, just read: what a possible
-    // key typed there kept followed is decided, as a reading at rest would
-    // have decided it, unless the cursor's line holds one.
-    void alternateClosing();
+    // A new alternate screen opened: it has shown no private key yet, nor
+    // had a possible key typed on it.
     void alternateOpened() {
         keyOnAlternate_ = false;
         typedOnAlternate_ = false;
     }
+    // The alternate screen is about to be left, just read: what a possible
+    // key typed there kept followed is decided, as a reading at rest would
+    // have decided it, unless the cursor's line holds one.
+    void alternateClosing();
 
     // When a reading takes place: after the output taken so far (at rest),
     // or in the middle of it, before something unread is lost.
