@@ -334,6 +334,12 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     // typed there, it may be moved away from, deleted and put back.
     if (alternate && moment == Moment::atRest && !cursorBytes_.empty()) typedOnAlternate_ = true;
 
+    if (moment == Moment::atRest && !followed_.empty() && cursorBytes_.empty() &&
+        !stillEdited(rows.subspan(first), alternate))
+        stopFollowing();
+}
+
+bool ScreenSecrets::stillEdited(std::span<const std::shared_ptr<ScreenLine>> fromCursorLine, bool alternate) const {
     // At rest, with no possible key on the cursor's line, the line was
     // entered: the cursor left it downwards. Unless, on the main screen
     // (where line editors are), a row from the cursor's line down held
@@ -341,15 +347,12 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     // edited, and a key rubbed out of it may come back (yanked, typed again,
     // drawn again after a resize); or a screen was cleared with the line on
     // it, which the line editor is about to draw again.
-    if (moment != Moment::atRest || followed_.empty() || !cursorBytes_.empty()) return;
     // On the alternate screen a possible key typed at rest stays followed
     // until it is decided or the screen is left.
-    if (alternate && typedOnAlternate_) return;
-    for (std::size_t k = first; k < n && !alternate; ++k) {
-        const ScreenLine& row = *rows[k];
-        if (showsFollowed(row) && row.typedIn == following_) return;
-    }
-    stopFollowing();
+    if (alternate) return typedOnAlternate_;
+    return std::ranges::any_of(fromCursorLine, [&](const std::shared_ptr<ScreenLine>& row) {
+        return showsFollowed(*row) && row->typedIn == following_;
+    });
 }
 
 void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,

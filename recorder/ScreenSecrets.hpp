@@ -193,6 +193,9 @@ private:
     // key's block when the screen showed one since it opened and its top
     // line goes on the key's lines (a pager gone back into the key).
     Stream alternateStream(std::span<const std::shared_ptr<ScreenLine>> rows);
+    // Whether the followed bytes may still come back at rest with no possible
+    // key on the cursor's line: the line being edited still shows them.
+    bool stillEdited(std::span<const std::shared_ptr<ScreenLine>> fromCursorLine, bool alternate) const;
     // Feeds the piece of the row's `text` (masked in place), followed by a
     // line break when `breaks`.
     void feed(Stream& stream, Piece piece, std::string& text, bool breaks);

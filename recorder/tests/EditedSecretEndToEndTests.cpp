@@ -41,6 +41,17 @@ void type(Terminal& terminal, const std::string& text) { press(terminal, testing
 // The first half of a key: its prefix and half its body.
 std::string halfOf(const TestSecret& secret) { return secret.text.substr(0, secret.visible + secret.body().size() / 2); }
 
+// An edit of a kind, made on a key of exactly the length its kind needs
+// (the index among the shortest keys).
+template <typename Edit>
+class ZshKeyEditTest : public ZshRecorderTest, public ::testing::WithParamInterface<std::tuple<Edit, int>> {
+protected:
+    Edit edit() const { return std::get<0>(this->GetParam()); }
+    const TestSecret& secret() const {
+        return testing::shortestSecrets()[static_cast<std::size_t>(std::get<1>(this->GetParam()))];
+    }
+};
+
 enum class RubbedOut { lineKilledAndYanked, wordKilledAndYanked, lineKilledAndTypedAgain, lineDrawnAgainNarrower };
 
 // Keys of exactly the length their kind needs, half typed, then rubbed out
@@ -48,14 +59,7 @@ enum class RubbedOut { lineKilledAndYanked, wordKilledAndYanked, lineKilledAndTy
 // further along, killed and typed again, taken away by the terminal
 // narrowed under them and drawn again by the line editor. Each time the key
 // is finished on the same line and entered.
-class ZshRubbedOutKeyTest : public ZshRecorderTest,
-                            public ::testing::WithParamInterface<std::tuple<RubbedOut, int>> {
-protected:
-    RubbedOut edit() const { return std::get<0>(GetParam()); }
-    const TestSecret& secret() const {
-        return testing::shortestSecrets()[static_cast<std::size_t>(std::get<1>(GetParam()))];
-    }
-};
+class ZshRubbedOutKeyTest : public ZshKeyEditTest<RubbedOut> {};
 
 TEST_P(ZshRubbedOutKeyTest, AKeyRubbedOutAndBroughtBackIsStoredNowhereInClear) {
     const TestSecret& secret = this->secret();
@@ -118,14 +122,7 @@ enum class EditorEdit { lineDeletedAndPutBack, lineMovedAwayFrom };
 // editor, then left for long enough that the writer saves what it may,
 // with the key deleted (the line deleted, then put back) or the cursor on
 // another line; then finished on its line, and the file written.
-class ZshEditorKeyTest : public ZshRecorderTest,
-                         public ::testing::WithParamInterface<std::tuple<EditorEdit, int>> {
-protected:
-    EditorEdit edit() const { return std::get<0>(GetParam()); }
-    const TestSecret& secret() const {
-        return testing::shortestSecrets()[static_cast<std::size_t>(std::get<1>(GetParam()))];
-    }
-};
+class ZshEditorKeyTest : public ZshKeyEditTest<EditorEdit> {};
 
 TEST_P(ZshEditorKeyTest, AKeyHalfTypedInAnEditorThenEditedAwayAndBackIsStoredNowhereInClear) {
     const std::string editor = editorPath();
