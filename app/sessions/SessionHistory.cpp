@@ -37,7 +37,7 @@ std::string describe(const std::exception& failure) {
     // was left as it is; one that could not be used, with what was tried.
     if (const auto* refused = dynamic_cast<const CheckedFolder::Failure*>(&failure)) {
         if (refused->isRefusal())
-            return shownPath(refused->path()) + " " + refused->code().message() + ", so it was left unchanged.";
+            return shownPath(refused->path()) + " " + refused->why() + ", so it was left unchanged.";
         return refused->action() + " " + shownPath(refused->path()) + ": " + refused->code().message();
     }
     return failure.what();
@@ -241,7 +241,8 @@ Task<void> SessionHistory::maintain() {
 }
 
 CheckedFolder SessionHistory::openHistoryFolder(bool create) const {
-    const CheckedFolder::Options options{.create = create, .makePrivate = true};
+    const CheckedFolder::Options options{
+        .create = create, .makePrivate = true, .groups = configuration_.groups};
     // The data folder is made the user's alone as the history folder is,
     // before the history folder is looked for in it.
     std::optional<CheckedFolder> data;

@@ -38,7 +38,8 @@ namespace corvane {
 // The history folder is the user's alone, since every new shell runs the
 // hook in it: it is used only when every folder on its path, from the home
 // folder (or the root) down, is the user's or root's and closed to others
-// (CheckedFolder), and everything in it is reached through its descriptor.
+// (CheckedFolder; a group nobody else is in is the user's own), and
+// everything in it is reached through its descriptor.
 // Whenever something is written there the folder and the data folder above
 // it become 0700 (also ones that existed before) and what is written is
 // 0600, whatever the umask. A folder on the way, or a file in it, that
@@ -139,6 +140,8 @@ public:
         std::function<std::optional<std::string>()> loginShell = [] { return defaultLoginShell(); };
         // The wall clock.
         std::function<Date()> clock = [] { return Date::now(); };
+        // Who belongs to a group, for the folder checks; none: the system's.
+        const UserGroups* groups = nullptr;
     };
 
     // Reads the user defaults and the pause flag; opens nothing yet.

@@ -27,6 +27,8 @@ public:
             return "belongs to another user";
         case TrustError::othersCanWrite:
             return "can be changed by other users";
+        case TrustError::groupCanWrite:
+            return "can be changed by other members of its group";
         case TrustError::link:
             return "is a link";
         case TrustError::notRegularFile:
@@ -44,8 +46,8 @@ bool trustedOwner(uid_t owner) {
     return owner == user() || owner == 0;
 }
 
-[[noreturn]] void refuse(TrustError error, const std::string& path) {
-    throw CheckedFolder::Failure(make_error_code(error), "", path);
+[[noreturn]] void refuse(TrustError error, const std::string& path, std::string why = {}) {
+    throw CheckedFolder::Failure(make_error_code(error), "", path, std::move(why));
 }
 
 [[noreturn]] void fail(int error, std::string_view action, const std::string& path) {
@@ -105,10 +107,19 @@ std::error_code make_error_code(TrustError error) {
 
 // ---- Failure ----
 
-CheckedFolder::Failure::Failure(std::error_code code, std::string action, std::string path)
-    : std::runtime_error(action.empty() ? path + " " + code.message()
-                                        : action + " " + path + ": " + code.message()),
-      code_(code), action_(std::move(action)), path_(std::move(path)) {}
+namespace {
+
+std::string failureText(const std::string& action, const std::string& path, const std::string& why) {
+    return action.empty() ? path + " " + why : action + " " + path + ": " + why;
+}
+
+} // namespace
+
+// The base is made first, from the arguments before they are moved.
+CheckedFolder::Failure::Failure(std::error_code code, std::string action, std::string path, std::string why)
+    : std::runtime_error(failureText(action, path, why.empty() ? code.message() : why)), code_(code),
+      action_(std::move(action)), path_(std::move(path)),
+      why_(why.empty() ? code.message() : std::move(why)) {}
 
 // ---- The walk ----
 
@@ -271,9 +282,19 @@ private:
             narrow(fd, path);
             if (::fstat(fd.get(), &info) != 0) fail(errno, "can't open", path);
         }
-        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
-            refuse(TrustError::othersCanWrite, path);
+        if ((info.st_mode & S_ISVTX) == 0) {
+            if ((info.st_mode & S_IWOTH) != 0) refuse(TrustError::othersCanWrite, path);
+            if ((info.st_mode & S_IWGRP) != 0) checkGroup(info.st_gid, path);
+        }
         stack_.push_back({std::move(fd), path});
+    }
+
+    // A group's write access is the user's own when nobody else is in it.
+    void checkGroup(gid_t group, const std::string& path) const {
+        const UserGroups& groups = options_.groups ? *options_.groups : UserGroups::system();
+        if (!groups.hasOtherMembers(group, user())) return;
+        refuse(TrustError::groupCanWrite, path,
+               "is writable by group " + groups.nameOf(group) + ", which has other members");
     }
 
     static void narrow(const FileDescriptor& fd, const std::string& path) {

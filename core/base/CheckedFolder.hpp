@@ -8,10 +8,12 @@
 // names it, unless a link of another user's stands there), else from the
 // root. On the way:
 // - every folder, the first and the last included, belongs to the user
-//   (the effective user) or to root, and neither group nor others can write
-//   to it, unless it carries the sticky bit: then others may add names to it
-//   but not rename or remove the user's and root's, and every name the walk
-//   takes below it is the user's or root's by the rule above;
+//   (the effective user) or to root, and others cannot write to it, nor can
+//   its group unless nobody but the user (and root) belongs to that group
+//   (UserGroups: a private group); unless it carries the sticky bit: then
+//   others may add names to it but not rename or remove the user's and
+//   root's, and every name the walk takes below it is the user's or root's
+//   by the rule above;
 // - a link is followed only when it is the user's or root's; its target is
 //   walked the same way (an absolute one from the root, and ".." that leaves
 //   the first folder restarts the walk from the root, above where the first
@@ -50,13 +52,15 @@
 #include <sys/types.h>
 
 #include "core/base/Files.hpp"
+#include "core/base/UserGroups.hpp"
 
 namespace corvane {
 
 // Why a folder or file was refused.
 enum class TrustError {
     anotherUser = 1, // it, or the link in its place, belongs to another user
-    othersCanWrite,  // a folder group or others can write to, without the sticky bit
+    othersCanWrite,  // a folder others can write to, without the sticky bit
+    groupCanWrite,   // a folder a group with other members can write to, without the sticky bit
     link,            // a link where a file was expected: never followed
     notRegularFile,  // a FIFO, device, socket or folder where a file was expected
 };
@@ -66,6 +70,8 @@ std::error_code make_error_code(TrustError error);
 struct CheckedFolderOptions {
     bool create = false;      // missing folders are made (0700)
     bool makePrivate = false; // the last folder, when the user's, becomes 0700 first
+    // Who belongs to a group; none: the system's databases.
+    const UserGroups* groups = nullptr;
 };
 
 class CheckedFolder {
@@ -73,20 +79,24 @@ public:
     // A folder or file refused (the code is a TrustError), or one that
     // could not be opened, made or changed (the code is the errno value;
     // `action` says what was tried: "can't open", "can't create", ...).
-    // The text is "<path> <why>" or "<action> <path>: <why>".
+    // The text is "<path> <why>" or "<action> <path>: <why>"; why is the
+    // code's message unless a more precise one is given ("is writable by
+    // group staff, which has other members").
     class Failure : public std::runtime_error {
     public:
-        Failure(std::error_code code, std::string action, std::string path);
+        Failure(std::error_code code, std::string action, std::string path, std::string why = {});
 
         const std::error_code& code() const { return code_; }
         const std::string& action() const { return action_; }
         const std::string& path() const { return path_; }
+        const std::string& why() const { return why_; }
         bool isRefusal() const { return code_.category() == make_error_code(TrustError::link).category(); }
 
     private:
         std::error_code code_;
         std::string action_;
         std::string path_;
+        std::string why_;
     };
 
     using Options = CheckedFolderOptions;

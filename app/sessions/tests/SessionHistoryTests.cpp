@@ -5,6 +5,7 @@
 #include "app/support/ManualLoop.hpp"
 #include "app/support/tests/AnsweringAlerts.hpp"
 #include "app/support/tests/TaskTesting.hpp"
+#include "core/base/tests/StatedUserGroups.hpp"
 #include "core/base/Log.hpp"
 #include "core/history/PathText.hpp"
 #include "core/history/ShellHook.hpp"
@@ -46,6 +47,7 @@ public:
             configuration.zshrcPath = [zshrc = home.zshrc()] { return zshrc; };
             configuration.loginShell = [this] { return loginShell; };
             configuration.clock = [this] { return Date::fromUnixTime(clock); };
+            configuration.groups = groups;
             history_ = std::make_unique<SessionHistory>(loop, defaults, alerts, configuration);
         }
         return *history_;
@@ -74,6 +76,13 @@ public:
     std::string recorder = testing::builtRecorder;
     std::optional<std::string> loginShell = "/bin/zsh";
     double clock = now;
+    const UserGroups* groups = nullptr;
+    // The group of the folders the tests make, with another member; and a
+    // group no folder has until a test gives it one, the user's alone.
+    const testing::StatedUserGroups sharedGroup{{{::getegid(), {"staff", {"bob"}}}}, {{"bob", 4242, 4242}}};
+    static constexpr gid_t privateGroupID = 4243;
+    const testing::StatedUserGroups privateGroup{{{privateGroupID, {"me", {}}}},
+                                                 {{"me", ::geteuid(), privateGroupID}}};
     std::unique_ptr<SessionHistory> history_; // last: goes first
 };
 
@@ -518,12 +527,21 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
              ::chmod((root + "/open").c_str(), 0777);
          },
          "open", open},
-        {"a folder its group can change", "group/data",
+        {"a folder its group can change, with other members", "group/data",
          [&](const std::string& root) {
              folder(root + "/group/data", 0755);
              ::chmod((root + "/group").c_str(), 0775);
+             groups = &sharedGroup;
          },
-         "group", open},
+         "group", "is writable by group staff, which has other members"},
+        {"a folder its group can change, the user's private group", "group/data",
+         [&](const std::string& root) {
+             folder(root + "/group/data", 0755);
+             ::chmod((root + "/group").c_str(), 0775);
+             ASSERT_EQ(::chown((root + "/group").c_str(), static_cast<uid_t>(-1), privateGroupID), 0);
+             groups = &privateGroup;
+         },
+         "", "", true},
         {"the user's link to a data folder below a folder open to others", "link",
          [&](const std::string& root) {
              folder(root + "/open/data", 0755);
@@ -571,6 +589,7 @@ TEST_F(SessionHistoryTest, TurningOnNeedsAPathToTheHookThatNobodyElseCanChange) 
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !testing::canHandOver()) continue;
         history_.reset();
+        groups = nullptr;
         for (const char* made : {"shared", "mine", "data", "open", "group", "link", "real", "linkedhome"})
             std::filesystem::remove_all(root + "/" + made);
         defaults.remove("SessionHistoryEnabled");

@@ -1,6 +1,7 @@
 #include "core/base/CheckedFolder.hpp"
 
 #include "core/base/Files.hpp"
+#include "core/base/tests/StatedUserGroups.hpp"
 #include "core/base/tests/TempDir.hpp"
 #include "core/base/tests/Umask.hpp"
 
@@ -91,12 +92,6 @@ TEST(CheckedFolder, EveryFolderOnThePathMustBeTheUsersOrRootsAndClosedToOthers) 
              ::chmod((d / "a").c_str(), 0777);
          },
          "a/b", "@/a can be changed by other users"},
-        {"a folder its group can write to",
-         [](const fs::path& d) {
-             makeFolder(d / "a/b", 0755);
-             ::chmod((d / "a").c_str(), 0775);
-         },
-         "a/b", "@/a can be changed by other users"},
         {"the last folder open to others", [](const fs::path& d) { makeFolder(d / "a", 0777); }, "a",
          "@/a can be changed by other users"},
         {"a shared folder with the sticky bit and the user's folder below",
@@ -163,6 +158,81 @@ TEST(CheckedFolder, EveryFolderOnThePathMustBeTheUsersOrRootsAndClosedToOthers) 
         std::string expected = c.expected;
         expected.replace(expected.find('@'), 1, dir.path().string());
         EXPECT_EQ(opening(dir / c.path), expected);
+    }
+}
+
+// A folder made under umask 002 is writable by its group: still the user's
+// own when nobody else (root aside) has the group as primary group or is
+// listed in it, as with a private group; refused, saying so, otherwise.
+TEST(CheckedFolder, AFolderItsGroupCanWriteToIsTheUsersWhenNobodyElseIsInTheGroup) {
+    const uid_t me = ::geteuid();
+    const gid_t group = ::getegid();
+    const uid_t bob = 4242;
+    using Group = UserGroups::Group;
+    using User = UserGroups::User;
+    struct Case {
+        std::string name;
+        std::map<gid_t, Group> groups;
+        std::vector<User> users;
+        mode_t mode;          // of the folder above the one opened
+        std::string expected; // with "@" for the test's folder
+    };
+    const std::string theirs = "@/a is writable by group staff, which has other members";
+    const std::vector<Case> cases{
+        {"the user's private group",
+         {{group, {"staff", {}}}},
+         {{"me", me, group}, {"bob", bob, group + 1}},
+         0775,
+         "opened @/a/b"},
+        {"the user and root listed in it",
+         {{group, {"staff", {"me", "root"}}}},
+         {{"me", me, group + 1}, {"root", 0, 0}},
+         0775,
+         "opened @/a/b"},
+        {"a group with no entry and nobody in it", {}, {{"me", me, group + 1}}, 0775, "opened @/a/b"},
+        {"another user's primary group",
+         {{group, {"staff", {}}}},
+         {{"me", me, group}, {"bob", bob, group}},
+         0775,
+         theirs},
+        {"another user listed in it",
+         {{group, {"staff", {"me", "bob"}}}},
+         {{"me", me, group}, {"bob", bob, group + 1}},
+         0775,
+         theirs},
+        {"a listed name the password database does not know",
+         {{group, {"staff", {"gone"}}}},
+         {{"me", me, group}},
+         0775,
+         theirs},
+        {"the private group, but others can write too",
+         {{group, {"staff", {}}}},
+         {{"me", me, group}},
+         0777,
+         "@/a can be changed by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        makeFolder(dir / "a/b", 0755);
+        ::chmod((dir / "a").c_str(), c.mode);
+        const testing::StatedUserGroups groups(c.groups, c.users);
+        std::string expected = c.expected;
+        expected.replace(expected.find('@'), 1, dir.path().string());
+        EXPECT_EQ(opening(dir / "a/b", {.groups = &groups}), expected);
+    }
+
+    // The refusal says which group, and keeps its kind.
+    TempDir dir;
+    makeFolder(dir / "a", 0775);
+    const testing::StatedUserGroups shared({{group, {"staff", {"bob"}}}}, {{"bob", bob, group + 1}});
+    try {
+        CheckedFolder::open((dir / "a").string(), {.groups = &shared});
+        ADD_FAILURE() << "opened";
+    } catch (const CheckedFolder::Failure& failure) {
+        EXPECT_EQ(failure.code(), TrustError::groupCanWrite);
+        EXPECT_TRUE(failure.isRefusal());
+        EXPECT_EQ(failure.why(), "is writable by group staff, which has other members");
     }
 }
 
