@@ -101,6 +101,16 @@ bool userMayChange(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWUSR) != 0;
 }
 
+// Why the user may not change the file at `target`, reached from `path`.
+std::string refusal(const std::string& path, const std::string& target, const struct stat& info) {
+    const std::string why = !S_ISREG(info.st_mode)        ? "isn't a regular file"
+                            : info.st_uid != ::geteuid() ? "belongs to another user"
+                                                         : "is read-only";
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return why;
+    return "is a link to " + PathText::abbreviatingHome(target, PathText::homeFolder()) + ", which " + why;
+}
+
 // Writes `text` over the file's content from its start and cuts it to size.
 bool overwrite(int fd, std::string_view text) {
     return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, text) &&
@@ -147,7 +157,8 @@ std::optional<std::string> readResolved(const std::string& resolved, const std::
 
 } // namespace
 
-Problem::Problem(Kind kind, std::string path) : kind(kind), path(std::move(path)) {
+Problem::Problem(Kind kind, std::string path, std::string refusal)
+    : kind(kind), path(std::move(path)), refusal(std::move(refusal)) {
     text_ = errorDescription();
 }
 
@@ -159,6 +170,7 @@ std::string Problem::errorDescription() const {
     case Kind::notText:
         return text + " contains text that isn't UTF-8, so it was left unchanged.";
     case Kind::writeFailed:
+        if (!refusal.empty()) return text + " " + refusal + ", so it was left unchanged.";
         return text + " couldn't be saved.";
     }
     return text;
@@ -190,7 +202,8 @@ void update(const std::string& path, const std::optional<std::string>& backupPat
 
     struct stat info {};
     const bool found = ::stat(target.c_str(), &info) == 0;
-    if (found && !userMayChange(info)) throw Problem::writeFailed(path); // before the backup: nothing changes
+    // Before the backup: nothing changes.
+    if (found && !userMayChange(info)) throw Problem::writeFailed(path, refusal(path, target, info));
 
     if (backupPath && current) writeBackup(*backupPath, old);
 

@@ -5,12 +5,13 @@
 // not UTF-8 is never touched, a one-time backup is kept, and the new text
 // reaches the file only through one rename, so a failure leaves it as it was.
 //
-// A file the user could not change in place is refused (writeFailed) before
-// anything is written, the backup included: one they made read-only (no
-// owner write bit), one owned by another user, or anything but a regular
-// file. Replacing it by a rename would need only a writable folder, so it
-// would succeed anyway, and as root even an open for writing would; hence
-// the owner and mode bits are checked, not the outcome of an open.
+// A file the user could not change in place is refused (writeFailed, with
+// the reason) before anything is written, the backup included: one they made
+// read-only (no owner write bit), one owned by another user, or anything but
+// a regular file; a link to such a file is named as the link it is.
+// Replacing it by a rename would need only a writable folder, so it would
+// succeed anyway, and as root even an open for writing would; hence the
+// owner and mode bits are checked, not the outcome of an open.
 //
 // A file with a second name (a hard link, as some dotfiles setups make) is
 // rewritten in place, after the backup, so both names keep showing the same
@@ -35,19 +36,25 @@ public:
 
     static Problem unreadable(std::string path) { return Problem(Kind::unreadable, std::move(path)); }
     static Problem notText(std::string path) { return Problem(Kind::notText, std::move(path)); }
-    static Problem writeFailed(std::string path) { return Problem(Kind::writeFailed, std::move(path)); }
+    // `refusal`, when the file was refused rather than failed to be written:
+    // why, to follow its path ("is read-only").
+    static Problem writeFailed(std::string path, std::string refusal = {}) {
+        return Problem(Kind::writeFailed, std::move(path), std::move(refusal));
+    }
 
     Kind kind;
     std::string path;
+    std::string refusal;
 
-    // The path with the home folder as "~", then what went wrong.
+    // The path with the home folder as "~", then what went wrong: for a
+    // refusal, the reason and ", so it was left unchanged.".
     std::string errorDescription() const;
     const char* what() const noexcept override;
 
     bool operator==(const Problem& other) const { return kind == other.kind && path == other.path; }
 
 private:
-    Problem(Kind kind, std::string path);
+    Problem(Kind kind, std::string path, std::string refusal = {});
     std::string text_;
 };
 

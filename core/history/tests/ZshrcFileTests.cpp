@@ -237,24 +237,33 @@ TEST(ZshrcFileTest, FailuresLeaveTheFileAsItWas) {
 }
 
 // Replacing the file by a rename needs only a writable folder, so these were
-// rewritten (and another user's file became the user's own).
-void expectLeftAlone(const char* name, uid_t owner, std::filesystem::perms mode) {
+// rewritten (and another user's file became the user's own). The reason is
+// told; a link to such a file is named as one.
+void expectLeftAlone(const char* name, uid_t owner, std::filesystem::perms mode, const std::string& why,
+                     bool throughLink = false) {
     UserHome home;
     const std::string zshrc = home / ".zshrc";
-    writeText(zshrc, "old\n", mode);
-    giveTo(zshrc, owner);
+    const std::string file = throughLink ? home / "theirs.zshrc" : zshrc;
+    writeText(file, "old\n", mode);
+    giveTo(file, owner);
+    if (throughLink) std::filesystem::create_symlink(file, zshrc);
     const Outcome outcome =
         asOrdinaryUser([&] { ZshrcFile::update(zshrc, home / "History/backup", appending("new\n")); });
     if (!outcome.ran) GTEST_SKIP() << "root could not act as user " << rootsUser;
-    EXPECT_EQ(outcome.problem, "~/.zshrc couldn't be saved.") << name;
-    EXPECT_EQ(readText(zshrc), "old\n") << name;
-    EXPECT_EQ(statOf(zshrc).st_uid, owner) << name;
-    EXPECT_EQ(modeOf(zshrc), static_cast<unsigned>(mode)) << name;
-    EXPECT_EQ(namesIn(home.path()), (std::set<std::string>{".zshrc"})) << name << ": no backup or leftover";
+    EXPECT_EQ(outcome.problem, "~/.zshrc " + why + ", so it was left unchanged.") << name;
+    EXPECT_EQ(readText(file), "old\n") << name;
+    EXPECT_EQ(statOf(file).st_uid, owner) << name;
+    EXPECT_EQ(modeOf(file), static_cast<unsigned>(mode)) << name;
+    EXPECT_EQ(std::filesystem::is_symlink(zshrc), throughLink) << name;
+    const std::set<std::string> names =
+        throughLink ? std::set<std::string>{".zshrc", "theirs.zshrc"} : std::set<std::string>{".zshrc"};
+    EXPECT_EQ(namesIn(home.path()), names) << name << ": no backup or leftover";
 }
 
 TEST(ZshrcFileTest, AFileTheUserMadeReadOnlyIsLeftAlone) {
-    expectLeftAlone("read-only", ordinaryUser(), std::filesystem::perms(0444));
+    expectLeftAlone("read-only", ordinaryUser(), std::filesystem::perms(0444), "is read-only");
+    expectLeftAlone("a link to a read-only file", ordinaryUser(), std::filesystem::perms(0444),
+                    "is a link to ~/theirs.zshrc, which is read-only", true);
 
     // Root could open it for writing; it is refused all the same.
     TempFolder temp;
@@ -267,8 +276,11 @@ TEST(ZshrcFileTest, AFileTheUserMadeReadOnlyIsLeftAlone) {
 TEST(ZshrcFileTest, AnotherUsersFileIsLeftAlone) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second uid: only root can give a file to user " << otherUser;
-    expectLeftAlone("another user's", otherUser, std::filesystem::perms(0644));
-    expectLeftAlone("another user's, writable by all", otherUser, std::filesystem::perms(0666));
+    expectLeftAlone("another user's", otherUser, std::filesystem::perms(0644), "belongs to another user");
+    expectLeftAlone("another user's, writable by all", otherUser, std::filesystem::perms(0666),
+                    "belongs to another user");
+    expectLeftAlone("a link to another user's", otherUser, std::filesystem::perms(0644),
+                    "is a link to ~/theirs.zshrc, which belongs to another user", true);
 }
 
 // A rename gave the name a new file and left the other name with the old text.
