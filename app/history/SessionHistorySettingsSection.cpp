@@ -23,7 +23,7 @@ std::optional<SessionHistorySettingsSection::Warning> SessionHistorySettingsSect
     if (status.isMissing()) {
         return Warning{"exclamationmark.triangle",
                        "The " + std::string(SessionHistory::brand) +
-                           " line was removed from your .zshrc, so new terminals aren't recorded.",
+                           " line isn't in your .zshrc, so new terminals aren't recorded.",
                        Warning::Tone::orange, true};
     }
     return std::nullopt;

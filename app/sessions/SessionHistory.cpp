@@ -43,22 +43,23 @@ std::string describe(const std::exception& failure) {
     return failure.what();
 }
 
+// A refused folder or file named with why, for a sentence that goes on.
+std::string refusalReason(const CheckedFolder::Failure& refused) {
+    return shownPath(refused.path()) + " " + refused.why();
+}
+
 bool isMissing(const CheckedFolder::Failure& failure) {
     return failure.code() == std::errc::no_such_file_or_directory;
 }
 
-// A folder or file refused as others' to change or placed by them.
-bool isRefusal(const std::exception& failure) {
-    const auto* refused = dynamic_cast<const CheckedFolder::Failure*>(&failure);
-    return refused && refused->isRefusal();
-}
-
-bool isUsersOrMissing(const CheckedFolder& folder, std::string_view name) {
+// Why the file may not be used: a link, another user's, not a regular file;
+// none when it is the user's or missing.
+std::optional<std::string> fileRefusal(const CheckedFolder& folder, std::string_view name) {
     try {
         folder.usersFile(name);
-        return true;
-    } catch (const CheckedFolder::Failure&) {
-        return false;
+        return std::nullopt;
+    } catch (const CheckedFolder::Failure& refused) {
+        return refusalReason(refused);
     }
 }
 
@@ -195,9 +196,12 @@ std::string SessionHistory::backupPath() const {
 }
 
 void SessionHistory::start() {
+    // Blocks of the start-up file are looked at whether history is on or
+    // not: one an earlier release or another data folder left must not go
+    // on sourcing whatever stands at its path.
+    BlockPlan plan{BlockPlan::Kind::secure, {}};
     if (isEnabled_.get()) {
         std::optional<CheckedFolder> folder;
-        bool hookUntrusted = false;
         try {
             // The folder first: whatever else fails, whether the hook there
             // can still be sourced is known.
@@ -206,31 +210,98 @@ void SessionHistory::start() {
             writeHookFiles(*folder);
         } catch (const std::exception& failure) {
             lastError_.set("Couldn't update the shell integration: " + describe(failure));
-            hookUntrusted = folder ? !isUsersOrMissing(*folder, HistoryFolder::hookFileName) : isRefusal(failure);
+            const auto* refused = dynamic_cast<const CheckedFolder::Failure*>(&failure);
+            if (folder) {
+                plan.refusal = fileRefusal(*folder, HistoryFolder::hookFileName).value_or("");
+            } else if (refused && refused->isRefusal()) {
+                plan.refusal = refusalReason(*refused);
+            }
         }
-        tasks_.start(loop_, warmUpShellStatus(hookUntrusted));
+        if (!plan.refusal.empty()) {
+            plan.kind = BlockPlan::Kind::takeOut;
+        } else if (folder) {
+            plan.kind = BlockPlan::Kind::renew;
+        }
     } else {
         refreshShellStatus();
     }
+    tasks_.start(loop_, warmUpShellStatus(std::move(plan)));
     tasks_.start(loop_, maintain());
     timer_ = loop_.every(pruneInterval, 0, [this] { schedulePrune(); });
 }
 
-Task<void> SessionHistory::warmUpShellStatus(bool removeBlock) {
+Task<void> SessionHistory::warmUpShellStatus(BlockPlan plan) {
     // Finding the start-up file may wait up to two seconds for zsh.
     co_await runOn(probeQueue_, loop_, configuration_.zshrcPath);
-    if (removeBlock) stopSourcingHook();
+    if (plan.kind == BlockPlan::Kind::takeOut) {
+        stopSourcingHook(plan.refusal);
+    } else {
+        tendBlocks(plan.kind == BlockPlan::Kind::renew);
+    }
     refreshShellStatus();
 }
 
-void SessionHistory::stopSourcingHook() {
+void SessionHistory::stopSourcingHook(const std::string& refusal) {
     // History stays on: the settings show the block missing, and lastError why.
-    log_.error("the shell hook can be changed by others: its lines leave the start-up file");
+    const std::string product(brand);
     try {
-        ZshrcFile::update(zshrcPath(), std::nullopt,
-                          [](const std::string& text) { return ShellHook::remove(text, brand).text; });
+        bool found = false;
+        ZshrcFile::update(zshrcPath(), std::nullopt, [&found](const std::string& text) {
+            ShellHook::Removed removed = ShellHook::removeEvery(text, brand);
+            found = removed.found;
+            return std::move(removed.text);
+        });
+        if (!found) return;
+        log_.error("the shell hook can be changed by others: its lines left the start-up file");
+        lastError_.set("Couldn't update the shell integration: " + refusal + ", so " + product +
+                       " took its lines out of your .zshrc and new terminals aren't recorded.");
     } catch (const std::exception& failure) {
         log_.error("couldn't remove the shell hook's lines: " + describe(failure));
+        lastError_.set("Couldn't update the shell integration: " + refusal +
+                       ", and its lines couldn't be taken out of your .zshrc: " + describe(failure) +
+                       " You can delete the lines between the " + product +
+                       " session history markers yourself.");
+    }
+}
+
+void SessionHistory::tendBlocks(bool toCurrentHook) {
+    // A block for the current hook whose folder was just checked, or each
+    // kept for the hook it names while that hook's path is the user's alone.
+    std::optional<std::string> refusal;
+    const ShellHook::HookChoice choose =
+        [&](const std::optional<std::string>& named) -> std::optional<std::string> {
+        if (toCurrentHook) return hookPath();
+        if (!named) return std::nullopt;
+        if (const std::optional<std::string> why = hookRefusal(*named)) {
+            if (!refusal) refusal = why;
+            return std::nullopt;
+        }
+        return named;
+    };
+    const std::string product(brand);
+    std::optional<std::string> said;
+    try {
+        ZshrcFile::update(zshrcPath(), std::nullopt, [&](const std::string& text) {
+            return ShellHook::renew(text, brand, choose).text;
+        });
+        if (refusal) said = product + " took its lines out of your .zshrc: " + *refusal + ".";
+    } catch (const std::exception& failure) {
+        log_.error("couldn't bring the shell hook's lines up to date: " + describe(failure));
+        said = "Couldn't update the " + product + " lines in your .zshrc: " + describe(failure);
+    }
+    if (!said) return;
+    const std::optional<std::string> earlier = lastError_.get();
+    lastError_.set(earlier ? *earlier + " " + *said : *said);
+}
+
+std::optional<std::string> SessionHistory::hookRefusal(const std::string& hook) const {
+    try {
+        const CheckedFolder folder =
+            CheckedFolder::open(PathText::deletingLastComponent(hook), {.groups = configuration_.groups});
+        return fileRefusal(folder, PathText::lastComponent(hook));
+    } catch (const CheckedFolder::Failure& failure) {
+        if (failure.isRefusal()) return refusalReason(failure);
+        return std::nullopt; // missing: the line itself refuses what others put there
     }
 }
 
@@ -336,7 +407,7 @@ void SessionHistory::disable() {
     }
     try {
         ZshrcFile::update(zshrcPath(), backup,
-                          [](const std::string& text) { return ShellHook::remove(text, brand).text; });
+                          [](const std::string& text) { return ShellHook::removeEvery(text, brand).text; });
     } catch (const std::exception& failure) {
         const std::string product(brand);
         lastError_.set("Couldn't remove the " + product + " lines from your .zshrc: " + describe(failure) + " " +

@@ -176,10 +176,16 @@ public:
     // Once, when the application has finished launching: rewrites the hook
     // files (history on), finds the shell's state, repairs, prunes and counts
     // in the background, and starts the six-hour prune timer. Returns at once.
-    // A hook that others could have changed or placed since history was
-    // turned on (a folder on its path, or the hook itself, refused) is no
-    // longer sourced: the start-up file's block is taken out once the
-    // start-up file is found; history stays on and lastError says why.
+    // Once the start-up file is found, every block in it is brought to this
+    // release's form, in place:
+    // - history on: made to source this history folder's hook (a block an
+    //   earlier release or another data folder left included); but when
+    //   others could have changed or placed that hook since history was
+    //   turned on (a folder on its path, or the hook itself, refused), every
+    //   block is taken out; history stays on and lastError says why;
+    // - history off, or its folder unusable: each block keeps the hook it
+    //   names, unless that hook's path is refused or it names none: then it
+    //   is taken out, and lastError says why.
     void start();
     // Turns history on: hook files and the start-up file's block. On failure
     // history stays as it was and lastError says why.
@@ -265,10 +271,20 @@ private:
     void writeHookFiles(const CheckedFolder& folder);
     void writeExcludeFile(const CheckedFolder& folder);
     std::string zshrcPath() const { return configuration_.zshrcPath(); }
-    // Finds the start-up file off the main thread, takes the block out of it
-    // when asked, then refreshes the shell's state.
-    Task<void> warmUpShellStatus(bool removeBlock);
-    void stopSourcingHook();
+    // What start does with the start-up file's blocks.
+    struct BlockPlan {
+        enum class Kind { renew, secure, takeOut };
+        Kind kind;
+        std::string refusal; // why the hook can't be trusted, for takeOut
+    };
+    // Finds the start-up file off the main thread, deals with its blocks as
+    // planned, then refreshes the shell's state.
+    Task<void> warmUpShellStatus(BlockPlan plan);
+    void stopSourcingHook(const std::string& refusal);
+    void tendBlocks(bool toCurrentHook);
+    // Why the hook at that path can't be trusted; none when it can, or when
+    // its folder is missing.
+    std::optional<std::string> hookRefusal(const std::string& hook) const;
     Task<void> maintain();
     Task<void> deleteRange(DeleteRange range);
 };

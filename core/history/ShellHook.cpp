@@ -3,6 +3,7 @@
 #include "core/base/Unicode.hpp"
 #include "core/history/HistoryDatabase.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -72,6 +73,61 @@ std::string commentSafe(std::string_view text) {
     return safe;
 }
 
+// The block's line for the hook quoted as `hook`: checked on the name, then
+// opened without following a link or blocking, checked again on what was
+// opened, and read from there. The descriptor is closed unless the user's
+// options make the {name} form mean a command.
+std::string sourceLine(const std::string& hook) {
+    return "[[ -f " + hook + " && -O " + hook +
+           " ]] && zmodload -F zsh/system b:sysopen 2>/dev/null && sysopen -r -o cloexec,nofollow,nonblock "
+           "-u __cv_fd " +
+           hook +
+           " 2>/dev/null && { [[ -f /dev/fd/$__cv_fd && -O /dev/fd/$__cv_fd ]] && source /dev/fd/$__cv_fd; "
+           "[[ -o ignorebraces ]] || exec {__cv_fd}<&-; unset __cv_fd; }";
+}
+
+// The line earlier releases wrote: it sources whatever is at the path.
+std::string legacyLine(const std::string& hook) {
+    return "[[ -r " + hook + " ]] && source " + hook;
+}
+
+// The zsh single-quoted word at the start of `text`, as quote() writes it
+// ('…' pieces joined by \'), unquoted; none when it is not one.
+std::optional<std::string> leadingQuotedWord(std::string_view text) {
+    std::string word;
+    std::size_t at = 0;
+    if (text.empty() || text.front() != '\'') return std::nullopt;
+    while (at < text.size()) {
+        if (text[at] == '\'') {
+            const std::size_t close = text.find('\'', at + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            word += text.substr(at + 1, close - at - 1);
+            at = close + 1;
+        } else if (text.substr(at, 2) == "\\'") {
+            word += '\'';
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    if (word.find('\0') != std::string::npos) return std::nullopt;
+    return word;
+}
+
+// The hook a line of a block sources, in this release's form or an
+// earlier one; none for any other line.
+std::optional<std::string> namedHook(std::string_view line) {
+    line = trimmed(line);
+    for (std::string_view opening : {"[[ -r ", "[[ -f "}) {
+        if (!line.starts_with(opening)) continue;
+        const std::optional<std::string> path = leadingQuotedWord(line.substr(opening.size()));
+        if (!path) continue;
+        const std::string hook = quote(*path);
+        if (line == legacyLine(hook) || line == sourceLine(hook)) return path;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string Paths::database() const {
@@ -107,14 +163,14 @@ Markers blockMarkers(std::string_view brand) {
 
 std::string block(std::string_view brand, std::string_view hookPath) {
     const auto markers = blockMarkers(brand);
-    const std::string hook = quote(hookPath);
     return markers.begin + "\n# Added by " + std::string(brand) +
-           " (Settings \u203a Session history). Turning session history off removes these lines.\n[[ -r " +
-           hook + " ]] && source " + hook + "\n" + markers.end;
+           " (Settings \u203a Session history). Turning session history off removes these lines.\n" +
+           sourceLine(quote(hookPath)) + "\n" + markers.end;
 }
 
 Installed install(std::string_view into, std::string_view brand, std::string_view hookPath) {
-    const std::string rest = remove(into, brand).text;
+    // Every block goes, so none an earlier release left keeps sourcing its hook.
+    const std::string rest = removeEvery(into, brand).text;
     std::string text = block(brand, hookPath);
     text += rest.empty() ? "\n" : "\n\n" + rest;
     const bool changed = text != into;
@@ -140,6 +196,53 @@ Removed remove(std::string_view from, std::string_view brand) {
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
                 lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     return {joinLines(lines), true};
+}
+
+Removed removeEvery(std::string_view from, std::string_view brand) {
+    Installed renewed = renew(from, brand, [](const std::optional<std::string>&) { return std::nullopt; });
+    return {std::move(renewed.text), renewed.changed};
+}
+
+Installed renew(std::string_view text, std::string_view brand, const HookChoice& choose) {
+    const auto markers = blockMarkers(brand);
+    const std::vector<std::string_view> lines = splitLines(text);
+    std::vector<std::string> kept;
+    bool changed = false;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        std::size_t end = at + 1;
+        if (trimmed(lines[at]) == markers.begin) {
+            while (end < lines.size() && trimmed(lines[end]) != markers.end)
+                ++end;
+        }
+        if (trimmed(lines[at]) != markers.begin || end == lines.size()) {
+            kept.emplace_back(lines[at++]); // not a block: a begin marker without an end stays too
+            continue;
+        }
+        std::optional<std::string> named;
+        for (std::size_t i = at + 1; i < end && !named; ++i)
+            named = namedHook(lines[i]);
+        const std::optional<std::string> hook = choose(named);
+        const std::vector<std::string_view> old(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                                lines.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+        at = end + 1;
+        if (hook) {
+            const std::string current = block(brand, *hook);
+            changed = changed || joinLines(old) != current;
+            for (std::string_view line : splitLines(current))
+                kept.emplace_back(line);
+            continue;
+        }
+        changed = true;
+        // As remove(): one blank line goes with it, never the split's last piece.
+        if (at < lines.size() - 1 && trimmed(lines[at]).empty()) ++at;
+    }
+    std::string result;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) result += '\n';
+        result += kept[i];
+    }
+    return {std::move(result), changed};
 }
 
 bool isInstalled(std::string_view in, std::string_view brand) {

@@ -61,7 +61,7 @@ TEST_F(SettingsSectionTest, TheWarningFollowsTheShellAndTheStartupFile) {
     refreshShellStatus();
     const auto missing = section().content().warning;
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->text, "The Corvane line was removed from your .zshrc, so new terminals aren't recorded.");
+    EXPECT_EQ(missing->text, "The Corvane line isn't in your .zshrc, so new terminals aren't recorded.");
     EXPECT_EQ(missing->symbol, "exclamationmark.triangle");
     EXPECT_EQ(missing->tone, Tone::orange);
     EXPECT_TRUE(missing->offersFix);

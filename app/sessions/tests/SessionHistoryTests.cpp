@@ -38,6 +38,15 @@ using DeleteRange = SessionHistory::DeleteRange;
 // Unix seconds of the tests' wall clock.
 constexpr double now = 1'700'000'000;
 
+// The block as releases before this one wrote it: it sourced whatever stood
+// at the path.
+std::string legacyBlock(const std::string& hookPath) {
+    const std::string hook = ShellHook::quote(hookPath);
+    return "# >>> Corvane session history >>>\n# Added by Corvane (Settings \u203a Session history). Turning "
+           "session history off removes these lines.\n[[ -r " +
+           hook + " ]] && source " + hook + "\n# <<< Corvane session history <<<";
+}
+
 class SessionHistoryTest : public ::testing::Test {
 public:
     SessionHistory& history() {
@@ -397,7 +406,7 @@ TEST_F(SessionHistoryTest, NothingTheShellRunsCanBeChangedByOthers) {
         history().enable();
         ASSERT_EQ(history().lastError().get(), std::nullopt);
         const std::string zshrc = readText(home.zshrc());
-        ASSERT_NE(zshrc.find("source " + ShellHook::quote(file("zsh-hook.zsh"))), std::string::npos) << zshrc;
+        ASSERT_NE(zshrc.find(ShellHook::block("Corvane", file("zsh-hook.zsh"))), std::string::npos) << zshrc;
 
         std::vector<std::string> runByTheShell{home.zshrc(), file("zsh-hook.zsh")};
         for (std::string path = folder(); path != home.data(); path = PathText::deletingLastComponent(path))
@@ -770,9 +779,10 @@ bool zshRunsTheHook(const std::string& home, const std::string& marker) {
 }
 
 // Turned on before the folder or the hook could be changed by others (an
-// earlier release, a folder opened up since): at start the block that
-// makes every new zsh source the hook comes out of the start-up file, and
-// history stays on with the reason shown; a path that is safe keeps it.
+// earlier release's block, a folder opened up since): at start the block
+// that makes every new zsh source the hook comes out of the start-up file,
+// and history stays on with the reason and what was done shown; a path that
+// is safe keeps it, in this release's form.
 TEST_F(SessionHistoryTest, AtStartAHookOthersCouldChangeIsNoLongerSourced) {
     struct Case {
         std::string name;
@@ -786,6 +796,12 @@ TEST_F(SessionHistoryTest, AtStartAHookOthersCouldChangeIsNoLongerSourced) {
         {"a data folder opened to others since",
          [](SessionHistoryTest& t) { ::chmod(t.home.data().c_str(), 0777); }, home.data(),
          "can be changed by other users"},
+        {"a data folder opened to the other members of its group since",
+         [](SessionHistoryTest& t) {
+             ::chmod(t.home.data().c_str(), 0775);
+             t.groups = &t.sharedGroup;
+         },
+         home.data(), "is writable by group staff, which has other members"},
         {"a history folder of another user's with their hook",
          [](SessionHistoryTest& t) {
              ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh")));
@@ -795,23 +811,24 @@ TEST_F(SessionHistoryTest, AtStartAHookOthersCouldChangeIsNoLongerSourced) {
         {"their hook in the user's folder",
          [](SessionHistoryTest& t) { ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh"))); },
          file("zsh-hook.zsh"), "belongs to another user", false, true},
-        {"their hook and another planted file before it",
+        {"their hook and another planted file before it: the hook is named",
          [](SessionHistoryTest& t) {
              writeText(t.file("History.sqlite"), "");
              ASSERT_TRUE(testing::handOver(t.file("History.sqlite")));
              ASSERT_TRUE(testing::handOver(t.file("zsh-hook.zsh")));
          },
-         file("History.sqlite"), "belongs to another user", false, true},
+         file("zsh-hook.zsh"), "belongs to another user", false, true},
         {"the user's own link in the folder: the hook's path is safe",
          [](SessionHistoryTest& t) { std::filesystem::create_symlink(t.home.zshrc(), t.file("recorder.log")); },
          file("recorder.log"), "is a link", true},
     };
     const std::string marker = home.home() + "/hook-ran";
-    const std::string startup = ShellHook::install("export A=1\n", "Corvane", file("zsh-hook.zsh")).text;
+    const std::string startup = legacyBlock(file("zsh-hook.zsh")) + "\n\nexport A=1\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !testing::canHandOver()) continue;
         history_.reset();
+        groups = nullptr;
         std::filesystem::remove_all(home.data());
         std::filesystem::create_directories(folder());
         ::chmod(home.data().c_str(), 0755);
@@ -823,13 +840,152 @@ TEST_F(SessionHistoryTest, AtStartAHookOthersCouldChangeIsNoLongerSourced) {
         ASSERT_TRUE(zshRunsTheHook(home.home(), marker)) << "the hook was sourced before the start";
 
         history().start();
-        EXPECT_EQ(history().lastError().get(), "Couldn't update the shell integration: " + c.refused + " " + c.why +
-                                                   ", so it was left unchanged.");
-        EXPECT_TRUE(history().isEnabled().get());
+        const std::string after =
+            c.sourced ? ShellHook::install("export A=1\n", "Corvane", file("zsh-hook.zsh")).text
+                      : "export A=1\n";
+        EXPECT_TRUE(loop.runUntil([&] { return readText(home.zshrc()) == after; })) << readText(home.zshrc());
         const ShellStatus status = c.sourced ? ShellStatus::installed() : ShellStatus::missing();
         EXPECT_TRUE(loop.runUntil([&] { return history().shellStatus().get() == status; }));
-        EXPECT_EQ(readText(home.zshrc()), c.sourced ? startup : "export A=1\n");
+        EXPECT_EQ(
+            history().lastError().get(),
+            "Couldn't update the shell integration: " + c.refused + " " + c.why +
+                (c.sourced
+                     ? ", so it was left unchanged."
+                     : ", so Corvane took its lines out of your .zshrc and new terminals aren't recorded."));
+        EXPECT_TRUE(history().isEnabled().get());
         EXPECT_EQ(zshRunsTheHook(home.home(), marker), c.sourced);
+    }
+}
+
+// At start every block in the start-up file is brought to this release's
+// form where it stands, whatever release or data folder left it: with
+// history on it sources this data folder's hook, unless that hook can't be
+// trusted (then every block goes); with history off each keeps the hook it
+// names, or goes when that hook's path is refused. A hook another user
+// planted where a block points is never run, before the start or after.
+TEST_F(SessionHistoryTest, AtStartEveryBlockIsBroughtToThisReleasesForm) {
+    const std::string root = PathText::deletingLastComponent(home.data());
+    const std::string shared = root + "/shared"; // as the system's temporary folder
+    const std::string there = shared + "/xdg/Corvane/History/zsh-hook.zsh";
+    const std::string elsewhere = root + "/elsewhere/Corvane/History/zsh-hook.zsh";
+    const std::string open = root + "/open/Corvane/History/zsh-hook.zsh";
+    const std::string here = file("zsh-hook.zsh");
+    const std::string marker = home.home() + "/theirs-ran";
+    // A hook another user put where an earlier data folder was.
+    auto plantTheirs = [&] {
+        std::filesystem::create_directories(PathText::deletingLastComponent(there));
+        writeText(there, "print -n > " + ShellHook::quote(marker) + "\n");
+        for (std::string path = there; path != shared; path = PathText::deletingLastComponent(path))
+            ASSERT_TRUE(testing::handOver(path));
+    };
+    auto current = [](const std::string& hook) { return ShellHook::block("Corvane", hook); };
+    struct Case {
+        std::string name;
+        bool enabled;
+        std::string before;
+        std::string after;
+        std::string error{};  // none when empty
+        bool theirs = false; // another user's hook is planted where a block points
+    };
+    const std::vector<Case> cases{
+        {"on: an earlier release's block for this data folder, between the user's lines", true,
+         "# mine\n" + legacyBlock(here) + "\n\nexport A=1\n",
+         "# mine\n" + current(here) + "\n\nexport A=1\n"},
+        {"on: another data folder's block, its folder cleaned away and rebuilt by another user", true,
+         legacyBlock(there) + "\n\nexport A=1\n", current(here) + "\n\nexport A=1\n", "", true},
+        {"on: two blocks, another data folder's and this one's", true,
+         legacyBlock(elsewhere) + "\n\nx\n" + current(here) + "\n",
+         current(here) + "\n\nx\n" + current(here) + "\n"},
+        {"off: an earlier release's block for another data folder keeps it", false,
+         "x\n" + legacyBlock(elsewhere) + "\n", "x\n" + current(elsewhere) + "\n"},
+        {"off: a block whose data folder was cleaned away and rebuilt by another user", false,
+         legacyBlock(there) + "\n", "",
+         "Corvane took its lines out of your .zshrc: " + shared + "/xdg belongs to another user.", true},
+        {"off: a block whose data folder others can change", false, legacyBlock(open) + "\n\nx\n", "x\n",
+         "Corvane took its lines out of your .zshrc: " + root + "/open can be changed by other users."},
+        {"off: a block for a folder cleaned away keeps the line, which refuses what others put there", false,
+         legacyBlock(there) + "\n", current(there) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.theirs && !testing::canHandOver()) continue;
+        history_.reset();
+        for (const char* made : {"shared", "elsewhere", "open", "data"})
+            std::filesystem::remove_all(root + "/" + made);
+        std::filesystem::create_directories(home.data());
+        std::filesystem::create_directories(shared);
+        ::chmod(shared.c_str(), 01777);
+        for (const std::string& hook : {elsewhere, open}) {
+            std::filesystem::create_directories(PathText::deletingLastComponent(hook));
+            writeText(hook, "\n");
+        }
+        ::chmod((root + "/open").c_str(), 0777);
+        defaults.set("SessionHistoryEnabled", c.enabled);
+        writeText(home.zshrc(), c.before);
+        if (c.theirs) {
+            plantTheirs();
+            ASSERT_TRUE(zshRunsTheHook(home.home(), marker)) << "an earlier release's line runs it";
+        }
+
+        history().start();
+        ASSERT_TRUE(revisionGrows(2));
+        EXPECT_TRUE(loop.runUntil([&] { return readText(home.zshrc()) == c.after; }))
+            << readText(home.zshrc());
+        loop.runUntil([&] { return !history().lastError().get().value_or("").empty() || c.error.empty(); });
+        EXPECT_EQ(history().lastError().get().value_or(""), c.error);
+        if (c.theirs) {
+            EXPECT_FALSE(zshRunsTheHook(home.home(), marker));
+        }
+    }
+}
+
+// A start-up file whose blocks can't be taken out or brought up to date at
+// start is left as it is, and the person is told what is wrong with it.
+TEST_F(SessionHistoryTest, AtStartAStartupFileThatCantBeRewrittenIsToldWhy) {
+    const std::string root = PathText::deletingLastComponent(home.data());
+    const std::string theirs = root + "/theirs-zshrc";
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::string error;
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"this data folder opened to others, and text that isn't UTF-8",
+         [&] {
+             ::chmod(home.data().c_str(), 0777);
+             writeText(home.zshrc(), legacyBlock(file("zsh-hook.zsh")) + "\n# caf\xe9\n");
+         },
+         "Couldn't update the shell integration: " + home.data() +
+             " can be changed by other users, and its lines couldn't be taken out of your .zshrc: ~/.zshrc "
+             "contains text that isn't UTF-8, so it was left unchanged. You can delete the lines between the "
+             "Corvane session history markers yourself."},
+        {"a link to another user's start-up file",
+         [&] {
+             writeText(theirs, legacyBlock(file("zsh-hook.zsh")) + "\n");
+             ASSERT_TRUE(testing::handOver(theirs));
+             std::filesystem::create_symlink(theirs, home.zshrc());
+         },
+         "Couldn't update the Corvane lines in your .zshrc: ~/.zshrc is a link to " + theirs +
+             ", which belongs to another user, so it was left unchanged.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !testing::canHandOver()) continue;
+        history_.reset();
+        std::filesystem::remove_all(home.data());
+        std::filesystem::remove(home.zshrc());
+        std::filesystem::remove(theirs);
+        std::filesystem::create_directories(home.data());
+        defaults.set("SessionHistoryEnabled", true);
+        c.arrange();
+        const std::string before = readText(home.zshrc());
+
+        history().start();
+        EXPECT_TRUE(loop.runUntil([&] { return history().lastError().get() == c.error; }))
+            << history().lastError().get().value_or("");
+        EXPECT_EQ(readText(home.zshrc()), before);
     }
 }
 

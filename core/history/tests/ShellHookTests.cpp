@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace corvane {
@@ -21,9 +24,24 @@ std::string blockText() {
     return "# >>> Corvane session history >>>\n"
            "# Added by Corvane (Settings \u203a Session history). Turning session history off removes these "
            "lines.\n"
-           "[[ -r '/home/bob/.local/share/Corvane/History/zsh-hook.zsh' ]] && source "
-           "'/home/bob/.local/share/Corvane/History/zsh-hook.zsh'\n"
+           "[[ -f '/home/bob/.local/share/Corvane/History/zsh-hook.zsh' && -O "
+           "'/home/bob/.local/share/Corvane/History/zsh-hook.zsh' ]] && zmodload -F zsh/system b:sysopen "
+           "2>/dev/null && sysopen -r -o cloexec,nofollow,nonblock -u __cv_fd "
+           "'/home/bob/.local/share/Corvane/History/zsh-hook.zsh' 2>/dev/null && { [[ -f /dev/fd/$__cv_fd && "
+           "-O /dev/fd/$__cv_fd ]] && source /dev/fd/$__cv_fd; [[ -o ignorebraces ]] || exec {__cv_fd}<&-; "
+           "unset __cv_fd; }\n"
            "# <<< Corvane session history <<<";
+}
+
+// The block as releases before this one wrote it: it sourced whatever stood
+// at the path.
+std::string legacyBlock(const std::string& hookPath) {
+    const std::string hook = ShellHook::quote(hookPath);
+    return "# >>> Corvane session history >>>\n"
+           "# Added by Corvane (Settings \u203a Session history). Turning session history off removes these "
+           "lines.\n"
+           "[[ -r " +
+           hook + " ]] && source " + hook + "\n# <<< Corvane session history <<<";
 }
 
 TEST(ShellHookTest, QuoteMarkersAndBlock) {
@@ -80,6 +98,9 @@ TEST(ShellHookTest, InstallAndRemove) {
         {"another brand's block stays", "# >>> Other session history >>>\n# <<< Other session history <<<\n",
          b + "\n\n# >>> Other session history >>>\n# <<< Other session history <<<\n", true,
          "# >>> Other session history >>>\n# <<< Other session history <<<\n", false},
+        {"every earlier block goes when installing",
+         legacyBlock("/tmp/old/zsh-hook.zsh") + "\n\nx\n" + b + "\n", b + "\n\nx\n", true, "x\n" + b + "\n",
+         true},
     };
     for (const auto& c : cases) {
         auto installed = ShellHook::install(c.text, brand, hook);
@@ -94,6 +115,78 @@ TEST(ShellHookTest, InstallAndRemove) {
         EXPECT_EQ(removed.text, c.removed) << c.name;
         EXPECT_EQ(removed.found, c.found) << c.name;
         EXPECT_EQ(ShellHook::isInstalled(c.text, brand), c.found) << c.name;
+    }
+}
+
+std::string withCarriageReturns(const std::string& text) {
+    std::string result;
+    for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return result;
+}
+
+// Every block is brought to this release's form where it stands, or taken
+// out with one blank line after it; the text around it stays byte for byte,
+// and the hook its line names (in either form) is what the choice is given.
+TEST(ShellHookTest, RenewingBringsEveryBlockToTheCurrentFormInPlace) {
+    const std::string other = "/tmp/shared/it's/Corvane/History/zsh-hook.zsh";
+    const std::string b = blockText();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::optional<std::string>> named; // what each block names, in order
+        std::string renewed;                            // each made a block for `hook`
+        std::string takenOut;                           // each taken out
+    };
+    const std::vector<Case> cases{
+        {"an earlier release's block between the user's lines",
+         "a\r\n" + legacyBlock(hook) + "\n\nb\r\n",
+         {hook},
+         "a\r\n" + b + "\n\nb\r\n",
+         "a\r\nb\r\n"},
+        {"a block for another data folder, at the end without a line feed",
+         "a\n" + legacyBlock(other),
+         {other},
+         "a\n" + b,
+         "a"},
+        {"the current block for another folder, at the end",
+         ShellHook::install("a\n", brand, other).text,
+         {other},
+         b + "\n\na\n",
+         "a\n"},
+        {"the current block", b + "\n", {hook}, b + "\n", ""},
+        {"two blocks, one with carriage returns",
+         withCarriageReturns(legacyBlock(other)) + "\r\n\r\nx\n" + b + "\n\n\ny\n",
+         {other, hook},
+         b + "\n\r\nx\n" + b + "\n\n\ny\n",
+         "x\n\ny\n"},
+        {"a block whose line was edited names no hook",
+         "# >>> Corvane session history >>>\nsource ~/x\n# <<< Corvane session history <<<\n",
+         {std::nullopt},
+         b + "\n",
+         ""},
+        {"a begin marker without an end is no block",
+         "x\n# >>> Corvane session history >>>\n",
+         {},
+         "x\n# >>> Corvane session history >>>\n",
+         "x\n# >>> Corvane session history >>>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::optional<std::string>> named;
+        const auto renewed = ShellHook::renew(c.text, brand, [&](const std::optional<std::string>& path) {
+            named.push_back(path);
+            return std::optional<std::string>(hook);
+        });
+        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(renewed.text, c.renewed);
+        EXPECT_EQ(renewed.changed, c.renewed != c.text);
+        const auto takenOut = ShellHook::removeEvery(c.text, brand);
+        EXPECT_EQ(takenOut.text, c.takenOut);
+        EXPECT_EQ(takenOut.found, !c.named.empty());
+        // A block kept for the hook it names stays where it is, in the current form.
+        const auto kept =
+            ShellHook::renew(c.text, brand, [](const std::optional<std::string>& path) { return path; });
+        EXPECT_EQ(kept.text.find("[[ -r "), std::string::npos) << kept.text;
     }
 }
 
@@ -197,6 +290,80 @@ TEST(ShellHookTest, ScriptRunsInZsh) {
             << name;
         EXPECT_EQ(readText(folder + "/called"), "status|two words|") << name;
         EXPECT_FALSE(std::filesystem::exists(temp / "pwned")) << name;
+    }
+}
+
+// The block's line in a real zsh: only a regular file of the user's own is
+// sourced, never through a link, never one put in its place after the check
+// (the swap is done by a function the line calls between its check and its
+// open); nothing blocks, nothing is printed, no descriptor stays open, and
+// the shell goes on after it whatever the user's options.
+TEST(ShellHookTest, TheBlockSourcesOnlyARegularFileOfTheUsersOwn) {
+    if (runZsh({"-c", "exit 0"}) != 0) GTEST_SKIP() << "zsh is not installed";
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& folder, const std::string& hookFile)> arrange;
+        std::string before; // zsh run before the start-up file
+        bool sourced;
+        bool closes = true; // no descriptor of the hook stays open
+        bool needsRoot = false;
+    };
+    auto hookText = [](const std::string& folder) {
+        return "print -n > " + ShellHook::quote(folder + "/sourced") + "\n";
+    };
+    auto plant = [&](const std::string& folder, const std::string& path) {
+        std::ofstream(path) << hookText(folder);
+    };
+    const std::vector<Case> cases{
+        {"the user's own hook", plant, "", true},
+        {"another user's hook",
+         [&](const std::string& folder, const std::string& hookFile) {
+             plant(folder, hookFile);
+             ASSERT_TRUE(testing::handOver(hookFile));
+         },
+         "", false, true, true},
+        {"a link of the user's to a file of the user's",
+         [&](const std::string& folder, const std::string& hookFile) {
+             plant(folder, folder + "/real.zsh");
+             std::filesystem::create_symlink(folder + "/real.zsh", hookFile);
+         },
+         "", false},
+        {"a FIFO", [](const std::string&, const std::string& hookFile) { ::mkfifo(hookFile.c_str(), 0600); },
+         "", false},
+        {"a folder",
+         [](const std::string&, const std::string& hookFile) { std::filesystem::create_directory(hookFile); },
+         "", false},
+        {"nothing there", [](const std::string&, const std::string&) {}, "", false},
+        {"another user's put in its place after the check",
+         [&](const std::string& folder, const std::string& hookFile) {
+             plant(folder, hookFile);
+             plant(folder, folder + "/theirs.zsh");
+             ASSERT_TRUE(testing::handOver(folder + "/theirs.zsh"));
+         },
+         "zmodload() { mv -f theirs.zsh zsh-hook.zsh; builtin zmodload \"$@\" }", false, true, true},
+        {"braces ignored by the user's options", plant, "setopt ignore_braces", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !testing::canHandOver()) continue;
+        TempFolder temp;
+        const std::string hookFile = temp / "zsh-hook.zsh";
+        c.arrange(temp.path(), hookFile);
+        {
+            std::ofstream rc(temp / "zshrc");
+            rc << ShellHook::block(brand, hookFile) << "\n";
+        }
+        // 3: the descriptor's name is left; 4: a descriptor of the hook is open.
+        const std::string script = c.before + "\nsource zshrc\n[[ -z ${__cv_fd-} ]] || exit 3\n" +
+                                   "[[ -z $(find /proc/$$/fd -lname '*zsh-hook*' 2>/dev/null) ]] || exit 4\n";
+        const std::string command = "cd " + ShellHook::quote(temp.path()) + " && timeout 60 zsh -f -c " +
+                                    ShellHook::quote(script) + " </dev/null >/dev/null 2>" +
+                                    ShellHook::quote(temp / "errors");
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.closes ? 0 : 4);
+        EXPECT_EQ(std::filesystem::exists(temp / "sourced"), c.sourced);
+        EXPECT_EQ(readText(temp / "errors"), "");
     }
 }
 

@@ -82,7 +82,7 @@ TEST_F(SettingsWidgetTest, TheControlsReachTheManagerAndShowItsState) {
     history().refreshShellStatus();
     EXPECT_TRUE(widget->warningRow().isVisibleTo(widget.get()));
     EXPECT_TRUE(widget->fixButton().isVisibleTo(widget.get()));
-    EXPECT_TRUE(widget->warningText().text().startsWith("The Corvane line was removed"));
+    EXPECT_TRUE(widget->warningText().text().startsWith("The Corvane line isn't in your .zshrc"));
     grab("settings-session-history-on.png");
     QTest::mouseClick(&widget->fixButton(), Qt::LeftButton);
     EXPECT_FALSE(widget->warningRow().isVisibleTo(widget.get()));
