@@ -278,6 +278,13 @@ void SessionHistory::tendBlocks(bool toCurrentHook) {
         }
         return named;
     };
+    // A file that can't be read is what the shell's state warns about, when
+    // history is on; without a block there is nothing to bring up to date.
+    try {
+        if (!ShellHook::isInstalled(ZshrcFile::read(zshrcPath()).value_or(""), brand)) return;
+    } catch (const ZshrcFile::Problem&) {
+        return;
+    }
     const std::string product(brand);
     std::optional<std::string> said;
     try {

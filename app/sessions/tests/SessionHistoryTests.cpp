@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -53,7 +54,10 @@ public:
         if (!history_) {
             SessionHistory::Configuration configuration;
             configuration.recorderPath = recorder;
-            configuration.zshrcPath = [zshrc = home.zshrc()] { return zshrc; };
+            configuration.zshrcPath = [this, zshrc = home.zshrc()] {
+                ++zshrcLookups;
+                return zshrc;
+            };
             configuration.loginShell = [this] { return loginShell; };
             configuration.clock = [this] { return Date::fromUnixTime(clock); };
             configuration.groups = groups;
@@ -86,6 +90,8 @@ public:
     std::optional<std::string> loginShell = "/bin/zsh";
     double clock = now;
     const UserGroups* groups = nullptr;
+    // Each time the start-up file's path was asked for, from any thread.
+    std::atomic<int> zshrcLookups{0};
     // The group of the folders the tests make, with another member; and a
     // group no folder has until a test gives it one, the user's alone.
     const testing::StatedUserGroups sharedGroup{{{::getegid(), {"staff", {"bob"}}}}, {{"bob", 4242, 4242}}};
@@ -905,6 +911,7 @@ TEST_F(SessionHistoryTest, AtStartEveryBlockIsBroughtToThisReleasesForm) {
          "Corvane took its lines out of your .zshrc: " + root + "/open can be changed by other users."},
         {"off: a block for a folder cleaned away keeps the line, which refuses what others put there", false,
          legacyBlock(there) + "\n", current(there) + "\n"},
+        {"off: a start-up file that isn't UTF-8 is none of its business", false, "# caf\xe9\n", "# caf\xe9\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -927,11 +934,12 @@ TEST_F(SessionHistoryTest, AtStartEveryBlockIsBroughtToThisReleasesForm) {
             ASSERT_TRUE(zshRunsTheHook(home.home(), marker)) << "an earlier release's line runs it";
         }
 
+        zshrcLookups = 0;
         history().start();
         ASSERT_TRUE(revisionGrows(2));
-        EXPECT_TRUE(loop.runUntil([&] { return readText(home.zshrc()) == c.after; }))
-            << readText(home.zshrc());
-        loop.runUntil([&] { return !history().lastError().get().value_or("").empty() || c.error.empty(); });
+        // Found, then read on the main loop, where what start does to it is done at once.
+        ASSERT_TRUE(loop.runUntil([&] { return zshrcLookups >= 2; }));
+        EXPECT_EQ(readText(home.zshrc()), c.after);
         EXPECT_EQ(history().lastError().get().value_or(""), c.error);
         if (c.theirs) {
             EXPECT_FALSE(zshRunsTheHook(home.home(), marker));
