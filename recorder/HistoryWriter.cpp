@@ -120,8 +120,13 @@ std::int64_t HistoryWriter::unsavedBytes() {
     return buffer.acceptedBytes() - settled_.load();
 }
 
-bool HistoryWriter::storesOutput() const {
-    return available_.load() && !pausedForAllTerminals();
+RecordingState HistoryWriter::recordingState() const {
+    const RecordingState outcome = outcome_.load();
+    if (isFinal(outcome)) return outcome;
+    if (!folderChecked_.load()) return RecordingState::starting;
+    if (HistoryFolder::isPaused(*folder_)) return RecordingState::pausedForAll;
+    if (!HistoryFolder::isEnabled(*folder_)) return RecordingState::off;
+    return RecordingState::stored;
 }
 
 bool HistoryWriter::pausedForAllTerminals() const {
@@ -155,7 +160,7 @@ void HistoryWriter::run() {
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
     if (!open()) {
-        available_.store(false);
+        outcome_.store(RecordingState::unavailable);
         while (!finishWasRequested()) {
             const auto taken = SteadyClock::now();
             settle(buffer.take().bytes.size());
@@ -171,7 +176,6 @@ void HistoryWriter::run() {
         const auto started = SteadyClock::now();
         const bool finishing = finishWasRequested();
         step();
-        available_.store(db && sessionID && storing_ && !truncated);
         if (finishing) {
             finishSession();
             break;
@@ -335,6 +339,9 @@ void HistoryWriter::step() {
 
     save(false);
     if (batch.events.empty()) releaseAfterFlood();
+    outcome_.store(truncated                     ? RecordingState::sizeLimit
+                   : db && sessionID && storing_ ? RecordingState::stored
+                                                 : RecordingState::failed);
 }
 
 Date HistoryWriter::nextDuty() const {

@@ -25,6 +25,7 @@
 #include "recorder/GapMarkers.hpp"
 #include "recorder/HistorySaver.hpp"
 #include "recorder/OutputBuffer.hpp"
+#include "recorder/RecordingState.hpp"
 #include "recorder/TranscriptProcessor.hpp"
 
 namespace corvane {
@@ -114,9 +115,12 @@ public:
     std::int64_t unsavedBytes();
     // Any thread: whether output is stored now, this terminal's own pause
     // aside (the relay loop knows that one before the writer reaches it in
-    // the output): not once history turned out unavailable or recording
-    // stopped (an error, the size limit), nor while all terminals are paused.
-    bool storesOutput() const;
+    // the output), and when not, why: history turned out unavailable or
+    // recording stopped (an error, the size limit), which is final; all
+    // terminals are paused or history is turned off; the history folder is
+    // not found safe yet. While the database opens, the output waits to be
+    // stored, which counts as stored.
+    RecordingState recordingState() const;
     // The history folder's flags pause every terminal: anything is at
     // `paused`, or no regular file of the user's at `enabled`; and so does a
     // folder not found safe (yet).
@@ -194,7 +198,8 @@ public:
     // and creates the session row; false (logged) when history is
     // unavailable, false without a word when the folder cannot be trusted.
     bool open();
-    // One pass over the output gathered since the last.
+    // One pass over the output gathered since the last; then tells
+    // recordingState() whether this session is still stored.
     void step();
     // When the next step is due if no output comes, as the wall clock reads
     // now: the first of the time-based duties (the flag check, a save, the
@@ -316,9 +321,10 @@ private:
     // log line (any thread may log or ask for the flags).
     std::unique_ptr<CheckedFolder> folder_;
     std::atomic<bool> folderChecked_{false};
-    // False once nothing more can be stored: history unavailable, recording
-    // stopped. Told after each step.
-    std::atomic<bool> available_{true};
+    // `starting` until the database opened, `stored` while this session is
+    // stored; once nothing more can be, why (a final state). Told after
+    // each step.
+    std::atomic<RecordingState> outcome_{RecordingState::starting};
 };
 
 } // namespace corvane

@@ -111,12 +111,18 @@ void Loop::pauseTerminal(std::vector<std::uint8_t>& chunk, const SignalRecord& r
         drained += *relayed;
     }
     buffer.pauseTerminal(now(), request.number == SIGUSR1);
-    answer(sender, request, TerminalControl::answerValue);
+    answer(sender, request, TerminalControl::answerFor(historyState()));
+}
+
+RecordingState Loop::historyState() const {
+    return recording ? recording() : RecordingState::unavailable;
 }
 
 void Loop::answerStatus(const SignalRecord& request, bool pausedHere) {
-    const bool stores = !pausedHere && historyStores && historyStores();
-    answer(holdSender(request), request, stores ? TerminalControl::storingAnswer : TerminalControl::notStoringAnswer);
+    RecordingState state = historyState();
+    // What lasts for the rest of the session is said first.
+    if (pausedHere && !isFinal(state)) state = RecordingState::pausedHere;
+    answer(holdSender(request), request, TerminalControl::answerFor(state));
 }
 
 Loop::Result Loop::run() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "recorder/OutputBuffer.hpp"
+#include "recorder/RecordingState.hpp"
 
 namespace corvane {
 
@@ -58,9 +59,9 @@ public:
     int inputFD = STDIN_FILENO;
     int outputFD = STDOUT_FILENO;
     // Whether the history writer stores this terminal's output now, its own
-    // pause aside (the relay knows that first); unset, nothing takes the
-    // output to store it.
-    std::function<bool()> historyStores{};
+    // pause aside (the relay knows that first), and why not; unset, nothing
+    // takes the output to store it.
+    std::function<RecordingState()> recording{};
 
     Result run();
     // Waits up to about 200 ms for the shell to be reaped.
@@ -79,11 +80,15 @@ private:
     std::optional<std::size_t> relayOutput(std::vector<std::uint8_t>& chunk);
     // A pause or resume of this terminal's recording, after the output the
     // shell printed before it (the command that asked for it ran after that).
-    // A sender that waits is answered once it is in place: whatever the
-    // shell prints from then on comes after it.
+    // A sender that waits is answered once it is in place, with whether the
+    // output is stored now, this pause aside: whatever the shell prints from
+    // then on comes after it.
     void pauseTerminal(std::vector<std::uint8_t>& chunk, const SignalRecord& request);
-    // Answers a sender that asks whether this terminal's output is stored now.
+    // Answers a sender that asks whether this terminal's output is stored
+    // now, and why not.
     void answerStatus(const SignalRecord& request, bool pausedHere);
+    // The writer's answer; without a writer nothing is stored.
+    RecordingState historyState() const;
     void writeToTerminal(const std::uint8_t* bytes, std::size_t count);
     double now() const;
 };

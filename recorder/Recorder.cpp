@@ -215,7 +215,7 @@ int record(const std::vector<std::string>& arguments, const std::string& recorde
     std::signal(SIGPIPE, SIG_IGN);
 
     Loop loop{master, child, pipeFDs[0], buffer, Loop::monotonicNanos()};
-    loop.historyStores = [&writer] { return writer.storesOutput(); };
+    loop.recording = [&writer] { return writer.recordingState(); };
     const Loop::Result result = loop.run();
 
     tcsetattr(STDIN_FILENO, TCSANOW, &original);

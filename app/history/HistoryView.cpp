@@ -24,6 +24,10 @@ HistoryView::Sidebar HistoryView::sidebar() const {
 }
 
 HistoryView::EmptyState HistoryView::emptyState() const {
+    // Not "no sessions": none can be recorded or read.
+    if (const auto& problem = history_.unavailable().get())
+        return {std::string(errorSymbol), std::string(unavailableHeadline), unavailableMessage(*problem),
+                false, std::nullopt};
     if (history_.isEnabled().get()) {
         return {"text.page.badge.magnifyingglass", "No sessions yet",
                 "Open a new terminal window. Its session appears here as you work.", false, std::nullopt};
@@ -31,6 +35,11 @@ HistoryView::EmptyState HistoryView::emptyState() const {
     return {"text.page.badge.magnifyingglass", "Session history is off",
             "Save a searchable transcript of every terminal session, kept only on this Mac.", true,
             history_.lastError().get()};
+}
+
+std::string HistoryView::unavailableMessage(const FolderProblem& problem) {
+    return problem.sentence() +
+           " Until then, new terminals aren't recorded and saved sessions can't be shown.";
 }
 
 std::vector<HistoryView::DayGroup> HistoryView::groupedByDay() const {

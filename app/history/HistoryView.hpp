@@ -7,7 +7,9 @@
 // toolbar pauses recording and deletes ranges of history. The widgets render
 // what this gives them and call its actions; it keeps no state of its own
 // beyond the confirmation it may be showing, reading everything from the
-// view model and the session-history manager.
+// view model and the session-history manager. While the history folder
+// cannot be used, the sidebar says so, why and what to do, in place of the
+// empty state (sessions that could be read before are still listed).
 
 #include "app/history/HistoryFormats.hpp"
 #include "app/history/HistoryViewModel.hpp"
@@ -91,6 +93,7 @@ public:
     static constexpr std::string_view searchTookTooLong = "The search took too long";
     static constexpr std::string_view selectPrompt = "Select a session";
     static constexpr std::string_view turnOnTitle = "Turn On Session History";
+    static constexpr std::string_view unavailableHeadline = "Session history can't be used";
     // Beside the empty state's error, in red, as the settings section shows it.
     static constexpr std::string_view errorSymbol = "exclamationmark.triangle";
     static constexpr std::string_view deleteSessionTitle = "Delete Session\u2026";
@@ -124,6 +127,9 @@ public:
     // The pause button, shown only while history is on.
     std::optional<LabeledControl> pauseButton() const;
     static const std::vector<DeleteItem>& deleteItems();
+    // The sidebar's text while the history folder cannot be used (the
+    // settings section says the same).
+    static std::string unavailableMessage(const FolderProblem& problem);
 
     // The pure rules behind groupedByDay() and hitsBySession().
     static std::vector<DayGroup> groupedByDay(const std::vector<HistorySession>& sessions,
@@ -146,6 +152,9 @@ public:
     // once the user has answered, whatever the answer.
     void deleteHistory(SessionHistory::DeleteRange range);
     void turnOn() { history_.enable(); }
+    // The window came forward (from fixing the history folder, say): the
+    // folder is looked at again.
+    void cameForward() { viewModel_.refreshHistory(); }
     void copyTranscript() { viewModel_.copyTranscript(); }
     void exportTranscript(HistoryViewModel::ExportFormat format) { viewModel_.export_(format); }
 

@@ -189,10 +189,23 @@ void HistoryViewModel::delete_(const HistorySession& session) {
 
 Task<void> HistoryViewModel::deleteTask(std::int64_t id) {
     std::vector<std::int64_t> ids{id};
-    co_await store().deleteSessionIDs(std::move(ids));
+    const std::optional<std::string> failure = co_await store().deleteSessionIDs(std::move(ids));
     co_await context_.history.refreshStats();
-    if (selection_.get() == id) setSelection(std::nullopt);
+    if (failure) {
+        Alert alert;
+        alert.style = Alert::Style::critical;
+        alert.message = "Couldn't delete this session.";
+        alert.informativeText = context_.history.whyNotDone(*failure);
+        alert.buttons = {{"OK", false}};
+        deleteFailure_ = context_.alerts.show(std::move(alert), [](std::size_t) {});
+    } else if (selection_.get() == id) {
+        setSelection(std::nullopt);
+    }
     startReload();
+}
+
+void HistoryViewModel::refreshHistory() {
+    tasks_.start(context_.loop, context_.history.refreshStats());
 }
 
 // ---- Export and copy ----

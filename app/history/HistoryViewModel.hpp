@@ -120,8 +120,12 @@ public:
     // Starts reload() and returns at once.
     void startReload();
     // Deletes one session (the view asks first), refreshes the manager's
-    // statistics, clears the selection when it was this session, reloads.
+    // statistics, clears the selection when it was this session, reloads;
+    // a deletion that fails is told in an alert.
     void delete_(const HistorySession& session);
+    // The manager looks at the history folder again and refreshes its
+    // statistics; the list reloads with the revision that follows.
+    void refreshHistory();
     // Asks where to save the selected session's transcript, then writes it
     // there off the main loop; a failed write is shown in an alert. A replay
     // whose raw chunks cannot be read fails the same way, before anything
@@ -170,6 +174,7 @@ private:
     bool refreshing_ = false; // a live refresh still running skips the next tick
     Token savePanel_;
     Token exportFailure_;
+    Token deleteFailure_;
     SerialQueue exportQueue_; // builds and writes export files
     TaskScope searchTasks_;   // at most one search waits at a time
     TaskScope tasks_;         // last: its tasks end before anything they use

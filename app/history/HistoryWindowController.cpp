@@ -34,6 +34,8 @@ void HistoryWindowController::show() {
     }
     viewModel_->armRefreshTimer();
     viewModel_->startReload();
+    // A history folder fixed (or refused) since is found out.
+    viewModel_->refreshHistory();
     model_.platform().workspace.activateThisApplication();
     window_->makeKeyAndOrderFront();
 }

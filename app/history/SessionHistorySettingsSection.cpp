@@ -1,5 +1,6 @@
 #include "app/history/SessionHistorySettingsSection.hpp"
 
+#include "app/history/HistoryView.hpp"
 #include "app/model/AppModel.hpp"
 
 namespace corvane {
@@ -39,6 +40,10 @@ SessionHistorySettingsSection::Content SessionHistorySettingsSection::content() 
     content.sizeLimit = history_.sizeLimit().get();
     content.excludedPrograms = history_.excludedPrograms().get();
     content.stored = formats_.byteCount(history_.storedBytes().get());
+    if (const auto& problem = history_.unavailable().get()) {
+        content.stored = std::string(unavailableSize);
+        content.unavailable = HistoryView::unavailableMessage(*problem);
+    }
     content.error = history_.lastError().get();
     return content;
 }

@@ -11,6 +11,9 @@
 //   pickers and the never-record field only while history is on.
 // - Each appearance of the section refreshes the manager's statistics once,
 //   so the stored size is current; leaving ends that refresh.
+// - While the history folder cannot be used, the stored size reads
+//   "Unavailable" and a notice under it says why and what to do: a size of
+//   zero would pass for no history.
 
 #include "app/history/HistoryFormats.hpp"
 #include "app/sessions/SessionHistory.hpp"
@@ -47,6 +50,7 @@ public:
     static constexpr std::string_view openHistoryTitle = "Open History";
     static constexpr std::string_view deleteTitle = "Delete";
     static constexpr std::string_view fixTitle = "Fix";
+    static constexpr std::string_view unavailableSize = "Unavailable";
 
     // The warning under the switch.
     struct Warning {
@@ -69,6 +73,8 @@ public:
         SessionHistoryPolicy::SizeLimit sizeLimit = SessionHistoryPolicy::SizeLimit::gb2;
         std::string excludedPrograms;
         std::string stored; // the stored size, in the file-size style
+        // Why the history folder cannot be used and what to do.
+        std::optional<std::string> unavailable;
         std::optional<std::string> error;
         bool operator==(const Content&) const = default;
     };

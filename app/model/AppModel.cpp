@@ -1,5 +1,7 @@
 #include "app/model/AppModel.hpp"
 
+#include "app/model/DocumentsFolder.hpp"
+
 #include <exception>
 #include <string>
 #include <system_error>
@@ -52,6 +54,7 @@ AppModel::AppModel(AppContext context)
       projectsFile_(context.documentsFolder / "projects.json"),
       closedFile_(context.documentsFolder / "closed.json"),
       namesFile_(context.documentsFolder / "names.json"),
+      documentsRefusal_(DocumentsFolder::refusal(context.documentsFolder, false)),
       hotkeyCenter_(context.platform.hotKeys) {
     historySaver_ = history_.observe([this](const ArrangementHistory&) { saveHistory(); });
     loadDocuments();
@@ -61,6 +64,11 @@ AppModel::~AppModel() = default;
 
 void AppModel::loadDocuments() {
     auto& alerts = documentAlerts_;
+    if (documentsRefusal_) {
+        log_.error(std::string("Not using the documents: ") + documentsRefusal_->what());
+        alerts.folderRefused(settingsFile_.url.parent_path(), *documentsRefusal_);
+        return;
+    }
     settings_.set(load(settingsFile_, log_, "Couldn't read settings, using defaults: ", alerts)
                       .value_or(AppSettings{}));
     if (auto layouts = load(layoutsFile_, log_, "Couldn't read layouts: ", alerts))

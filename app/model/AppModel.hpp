@@ -35,7 +35,10 @@
 // document must be. A document that cannot be read never stops the application: it
 // falls back (see the loaders) and the unreadable file is kept aside at
 // once, which the person is told. A document that cannot be saved keeps the
-// change in memory, and the person is told (DocumentAlerts).
+// change in memory, and the person is told (DocumentAlerts). A documents
+// folder that cannot be trusted (DocumentsFolder) is neither read nor
+// written: every document starts empty, changes stay in memory, and the
+// person is told once.
 
 #include "app/model/DocumentAlerts.hpp"
 #include "app/model/HotkeyCenter.hpp"
@@ -62,6 +65,7 @@
 #include "core/arrange/ClosedWindowEntry.hpp"
 #include "core/arrange/MatchWindow.hpp"
 #include "core/arrange/RecentlyClosedWindows.hpp"
+#include "core/base/CheckedFolder.hpp"
 #include "core/base/JSONFile.hpp"
 #include "core/base/Log.hpp"
 #include "core/model/AppSettings.hpp"
@@ -532,6 +536,7 @@ private:
     // and what is in memory stays in effect.
     template <class T>
     void save(Document<T>& file, const T& value, const char* failure) {
+        if (documentsRefusal_) return; // told once, at start
         try {
             file.save(value);
         } catch (const std::exception& e) {
@@ -573,6 +578,8 @@ private:
     Document<ProjectLibrary> projectsFile_;
     Document<RecentlyClosedWindows> closedFile_;
     Document<WindowNames> namesFile_;
+    // Why the documents' folder is not used; none while it is.
+    std::optional<CheckedFolder::Failure> documentsRefusal_;
     Observable<WindowNames> windowNames_{WindowNames{}};
     HotkeyCenter hotkeyCenter_;
     Log log_{"Corvane", "app"};

@@ -1,5 +1,6 @@
 #include "app/model/DocumentAlerts.hpp"
 
+#include "core/history/FolderProblem.hpp"
 #include "core/history/PathText.hpp"
 
 #include <cctype>
@@ -68,6 +69,26 @@ void DocumentAlerts::folderInPlace(const std::filesystem::path& document) {
     alert.informativeText = "\u201C" + shown(document) +
                             "\u201D is a folder, so Corvane started without it and left it as it is. Changes "
                             "aren't saved until the folder is moved away.";
+    show(std::move(alert));
+}
+
+void DocumentAlerts::folderRefused(const std::filesystem::path& folder,
+                                   const CheckedFolder::Failure& refusal) {
+    const FolderProblem problem = FolderProblem::of(refusal, home_);
+    const std::string why = refusal.code().message();
+    // The folder refused may be one above the documents'.
+    const std::string where = refusal.path() == folder.string()
+                                  ? "\u201C" + shown(folder) + "\u201D " + why
+                                  : "\u201C" + shown(folder) + "\u201D is inside \u201C" +
+                                        shown(refusal.path()) + "\u201D, which " + why;
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = "Corvane couldn't read or save your settings, layouts and projects.";
+    alert.informativeText =
+        where +
+        ", so Corvane started without what is saved there and saves nothing there. Changes "
+        "stay in effect until Corvane quits." +
+        (problem.remedy.empty() ? "" : " " + problem.remedy + " Then start Corvane again.");
     show(std::move(alert));
 }
 

@@ -13,6 +13,10 @@
 //   saying that the folder is left as it is and that changes are not saved
 //   until it is moved away. The failed saves that follow are then not told
 //   again.
+// - A folder of the documents that cannot be trusted (another user's, or
+//   one others can change, or on such a path): one alert for all of them,
+//   naming the folder, why and what to do, and saying that Corvane started
+//   without them and saves no change there until it is started again.
 //
 // Documents are known by their file name ("projects.json"); a file of
 // another name is named as it is. Paths are shown with the home folder as
@@ -24,6 +28,7 @@
 #include "app/support/Alerts.hpp"
 #include "app/support/MainLoop.hpp"
 #include "app/support/Token.hpp"
+#include "core/base/CheckedFolder.hpp"
 
 #include <exception>
 #include <filesystem>
@@ -41,6 +46,8 @@ public:
     void saveFailed(const std::filesystem::path& document, const std::exception& failure);
     void keptAside(const std::filesystem::path& document, const std::filesystem::path& copy);
     void folderInPlace(const std::filesystem::path& document);
+    // The documents' `folder`, or a folder on its way, was refused.
+    void folderRefused(const std::filesystem::path& folder, const CheckedFolder::Failure& refusal);
 
     // What the document holds, as a sentence names it: "your projects".
     static std::string contentOf(const std::filesystem::path& document);

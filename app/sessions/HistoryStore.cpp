@@ -49,14 +49,19 @@ HistoryDatabase* HistoryStore::database() {
     // Opening writes into it: it is used only when nobody else can change it
     // or anything on its way, and kept the user's alone; one that is not is
     // refused (logged) and nothing is written into it.
+    openFailure_.reset();
     try {
         const CheckedFolder folder = HistoryFolder::open(PathText::deletingLastComponent(path_), false);
         db_ = std::make_unique<HistoryDatabase>(folder, PathText::lastComponent(path_), false);
         lastFailure_.clear();
     } catch (const CheckedFolder::Failure& failure) {
-        if (failure.code() != std::errc::no_such_file_or_directory) dropped(failure);
+        if (failure.code() != std::errc::no_such_file_or_directory) {
+            dropped(failure);
+            openFailure_ = failure.what();
+        }
     } catch (const std::exception& failure) {
         dropped(failure);
+        openFailure_ = failure.what();
     }
     return db_.get();
 }
@@ -92,6 +97,21 @@ template <class Change> Task<void> HistoryStore::apply(Change change) {
         return true;
     };
     co_await perform(std::move(query), false);
+}
+
+template <class Change> Task<std::optional<std::string>> HistoryStore::attempt(Change change) {
+    auto work = [this, change = std::move(change)]() -> std::optional<std::string> {
+        HistoryDatabase* db = database();
+        if (!db) return openFailure_;
+        try {
+            change(*db);
+            return std::nullopt;
+        } catch (const std::exception& failure) {
+            dropped(failure);
+            return std::string(failure.what());
+        }
+    };
+    co_return co_await runOn(queue_, loop_, std::move(work));
 }
 
 Task<std::vector<HistorySession>> HistoryStore::sessions(std::int64_t limit) {
@@ -134,8 +154,8 @@ Task<HistoryStore::SearchResult> HistoryStore::search(std::string text, std::int
         SearchResult{});
 }
 
-Task<void> HistoryStore::deleteSince(std::optional<Date> since) {
-    return apply([since](HistoryDatabase& db) {
+Task<std::optional<std::string>> HistoryStore::deleteSince(std::optional<Date> since) {
+    return attempt([since](HistoryDatabase& db) {
         if (since) {
             db.deleteSessionsStartedSince(*since);
         } else {
@@ -144,8 +164,8 @@ Task<void> HistoryStore::deleteSince(std::optional<Date> since) {
     });
 }
 
-Task<void> HistoryStore::deleteSessionIDs(std::vector<std::int64_t> ids) {
-    return apply([ids = std::move(ids)](HistoryDatabase& db) { db.deleteSessions(ids); });
+Task<std::optional<std::string>> HistoryStore::deleteSessionIDs(std::vector<std::int64_t> ids) {
+    return attempt([ids = std::move(ids)](HistoryDatabase& db) { db.deleteSessions(ids); });
 }
 
 Task<void> HistoryStore::prune(std::optional<Date> olderThan, std::int64_t maxBytes) {

@@ -36,6 +36,9 @@ namespace corvane {
 //   are logged (category "history"), never shown. Two reads say when they
 //   failed instead, where an empty answer would be taken as the truth: the
 //   raw chunks, which an export writes out whole, and a search that gave up.
+//   So do the deletions a person asks for, which must never look done when
+//   they were not: they give why they failed, or why there is no database
+//   (without a history folder nothing is stored, and nothing is to delete).
 // - A busy database (a recorder saving) is waited for by the connection's own
 //   busy time-out; a query that still fails is not retried.
 // - One search holds the connection for at most its time budget,
@@ -90,9 +93,10 @@ public:
     void setSearchTimeBudget(std::chrono::milliseconds budget) { searchTimeBudget_ = budget.count(); }
 
     // Deletes the sessions started at or after the time, recording ones
-    // included; everything when there is no time.
-    Task<void> deleteSince(std::optional<Date> since);
-    Task<void> deleteSessionIDs(std::vector<std::int64_t> ids);
+    // included; everything when there is no time. None when done; else why
+    // the deletion failed (some of it may be done) or could not be tried.
+    Task<std::optional<std::string>> deleteSince(std::optional<Date> since);
+    Task<std::optional<std::string>> deleteSessionIDs(std::vector<std::int64_t> ids);
     // Deletes finished sessions older than the cutoff (none: no age limit),
     // then the oldest finished ones while the stored total exceeds maxBytes.
     Task<void> prune(std::optional<Date> olderThan, std::int64_t maxBytes);
@@ -114,6 +118,8 @@ private:
     // Worker thread only.
     std::unique_ptr<HistoryDatabase> db_;
     std::string lastFailure_; // the last failure logged, not logged again in a row
+    // Why the last open failed; none after a success or without a folder.
+    std::optional<std::string> openFailure_;
     std::atomic<std::chrono::milliseconds::rep> searchTimeBudget_{HistoryDatabase::searchTimeBudget.count()};
     SerialQueue queue_;       // last: stops (finishing its work) before the rest goes
 
@@ -124,6 +130,8 @@ private:
     template <class Result, class Query> Task<Result> perform(Query query, Result fallback);
     // The same for a change, which has no result.
     template <class Change> Task<void> apply(Change change);
+    // A change a person asked for: none when done, else why not.
+    template <class Change> Task<std::optional<std::string>> attempt(Change change);
 };
 
 } // namespace corvane

@@ -10,6 +10,7 @@
 #include "core/history/ZshrcFile.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -79,13 +80,27 @@ std::string historyFolderOr(const std::string& configured) {
     return configured.empty() ? (corvaneDataFolder() / "History").string() : configured;
 }
 
-// The pause flag as the recorders see it; off without a folder they use.
+// The pause as it stands on disk: anything at the flag's name pauses the
+// recorders. Only looked at, never followed, so a folder that is refused
+// shows its flag too.
 bool pausedFlagIn(const std::string& folder) {
-    try {
-        return HistoryFolder::isPaused(CheckedFolder::open(folder));
-    } catch (const CheckedFolder::Failure&) {
-        return false;
-    }
+    struct stat info {};
+    return ::lstat((folder + "/" + std::string(HistoryFolder::pausedFileName)).c_str(), &info) == 0;
+}
+
+// A text as an alert's second line has it: a sentence.
+std::string asSentence(std::string text) {
+    if (!text.empty() && !text.ends_with('.')) text += '.';
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// Why an act failed: a folder or file that cannot be used with what to do,
+// else the failure's own text.
+std::string explain(const std::exception& failure) {
+    if (const auto* refused = dynamic_cast<const CheckedFolder::Failure*>(&failure))
+        return asSentence(FolderProblem::of(*refused).sentence());
+    return asSentence(failure.what());
 }
 
 // Removes a flag; what cannot be removed shows in what the recorders obey.
@@ -226,6 +241,7 @@ void SessionHistory::start() {
         refreshShellStatus();
     }
     tasks_.start(loop_, warmUpShellStatus(std::move(plan)));
+    checkFolder();
     tasks_.start(loop_, maintain());
     timer_ = loop_.every(pruneInterval, 0, [this] { schedulePrune(); });
 }
@@ -389,6 +405,7 @@ void SessionHistory::enable() {
         lastError_.set("Couldn't turn on session history: " + description);
         log_.error("enable failed: " + description);
         refreshShellStatus();
+        checkFolder();
         return;
     }
     isEnabled_.set(true);
@@ -396,6 +413,10 @@ void SessionHistory::enable() {
     lastError_.set(std::nullopt);
     markOffered();
     refreshShellStatus();
+    // A folder fixed since it was refused: the store opens it on its next
+    // call, and what the views show is read again.
+    checkFolder();
+    tasks_.start(loop_, refreshStats());
 }
 
 void SessionHistory::disable() {
@@ -447,24 +468,26 @@ void SessionHistory::refreshShellStatus() {
 
 void SessionHistory::setPaused(bool paused) {
     const std::string_view flag = HistoryFolder::pausedFileName;
-    std::optional<bool> obeyed; // the flag as the recorders see it, when they use the folder
+    std::string why = "Corvane couldn't " + std::string(paused ? "create " : "remove ") +
+                      shownPath(paths_.pausedFlag()) + ".";
     try {
-        if (const std::optional<CheckedFolder> folder = existingHistoryFolder()) {
+        // Made for a pause: the recorders would make it and record. Without
+        // it there is no flag to remove.
+        if (const std::optional<CheckedFolder> folder =
+                paused ? std::optional(openHistoryFolder(true)) : existingHistoryFolder()) {
             if (paused) {
-                folder->createFile(flag, {}, privateFileMode);
+                folder->createFile(flag, {}, privateFileMode); // anything already there pauses
             } else {
-                removeQuietly(*folder, flag);
+                folder->remove(flag);
             }
-            obeyed = HistoryFolder::isPaused(*folder);
         }
     } catch (const std::exception& failure) {
-        if (paused) lastError_.set("Couldn't pause session history: " + describe(failure));
+        why = explain(failure);
     }
-    // Without a folder the recorders use, no terminal records, so the switch
-    // may show the wish; with it, the switch shows what the recorders obey.
-    isPaused_.set(obeyed.value_or(paused));
-    if (isPaused_.get() != paused)
-        log_.error("couldn't " + std::string(paused ? "create " : "remove ") + paths_.pausedFlag());
+    checkFolder();
+    if (isPaused_.get() == paused) return;
+    log_.error("couldn't " + std::string(paused ? "create " : "remove ") + paths_.pausedFlag());
+    tellFailure(paused ? "Couldn't pause recording." : "Couldn't resume recording.", why);
 }
 
 Task<void> SessionHistory::prune() {
@@ -477,7 +500,32 @@ Task<void> SessionHistory::refreshStats() {
     const HistoryStore::Stats stats = co_await store_.stats();
     storedBytes_.set(stats.bytes);
     recordingCount_.set(stats.recording);
+    checkFolder();
     revision_.set(revision_.get() + 1);
+}
+
+void SessionHistory::checkFolder() {
+    std::optional<FolderProblem> problem;
+    try {
+        // As a recorder opens it: the folder, then every file it uses there.
+        if (const std::optional<CheckedFolder> folder = existingHistoryFolder())
+            HistoryFolder::checkFiles(*folder);
+    } catch (const CheckedFolder::Failure& failure) {
+        problem = FolderProblem::of(failure);
+    } catch (const std::exception& failure) {
+        problem = FolderProblem{failure.what(), ""};
+    }
+    unavailable_.set(std::move(problem));
+    isPaused_.set(pausedFlagIn(paths_.historyFolder));
+}
+
+void SessionHistory::tellFailure(std::string message, std::string why) {
+    Alert alert;
+    alert.style = Alert::Style::critical;
+    alert.message = std::move(message);
+    alert.informativeText = std::move(why);
+    alert.buttons = {{"OK", false}};
+    failureAlert_ = alerts_.show(std::move(alert), [](std::size_t) {});
 }
 
 void SessionHistory::schedulePrune() {
@@ -500,8 +548,18 @@ void SessionHistory::confirmAndDelete(DeleteRange range, std::function<void()> a
 
 Task<void> SessionHistory::deleteRange(DeleteRange range) {
     // Counted from the moment the deletion runs, not from the question.
-    co_await store_.deleteSince(range.since(configuration_.clock()));
+    const std::optional<std::string> failure =
+        co_await store_.deleteSince(range.since(configuration_.clock()));
+    // What is still stored is shown again.
     co_await refreshStats();
+    if (!failure) co_return;
+    log_.error("couldn't delete history: " + *failure);
+    tellFailure("Couldn't delete session history.", whyNotDone(*failure));
+}
+
+std::string SessionHistory::whyNotDone(const std::string& failure) const {
+    const std::optional<FolderProblem>& problem = unavailable_.get();
+    return asSentence(problem ? problem->sentence() : failure);
 }
 
 void SessionHistory::applyOnboardingChoice() {

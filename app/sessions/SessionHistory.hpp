@@ -11,6 +11,7 @@
 #include "core/base/CheckedFolder.hpp"
 #include "core/base/Date.hpp"
 #include "core/base/Log.hpp"
+#include "core/history/FolderProblem.hpp"
 #include "core/history/SessionHistoryPolicy.hpp"
 #include "core/history/ShellHook.hpp"
 
@@ -32,8 +33,14 @@ namespace corvane {
 // sessions whose recorder died; deletes ranges of history after asking;
 // reports the shell's state and the database's size. One object for the whole
 // run, on the main loop. Views read the observable fields and call the
-// operations; every failure a user should see lands in lastError, database
-// failures never do.
+// operations; every failure a user should see lands in lastError, but a
+// pause, resume or deletion a person asked for that fails is told in an
+// alert, where they acted (the database's own failures are told only
+// there). The pause switch is what stands on disk, the `paused` flag the
+// recorders obey: never a wish that did not reach them. While the history
+// folder cannot be used, `unavailable` says why and what to do; it is found
+// again with every statistics refresh (the views refresh when they come
+// into view), when history is turned on and after every act on the folder.
 //
 // The history folder is the user's alone, since every new shell runs the
 // hook in it: it is used only when every folder on its path, from the home
@@ -162,6 +169,10 @@ public:
     // database's content reload when it changes.
     const Observable<std::int64_t>& revision() const { return revision_; }
     const Observable<std::optional<std::string>>& lastError() const { return lastError_; }
+    // Why the history folder, or a file in it, cannot be used (nothing is
+    // recorded or read there) and what to do; none while it can, or while
+    // there is none.
+    const Observable<std::optional<FolderProblem>>& unavailable() const { return unavailable_; }
     const Observable<SessionHistoryPolicy::Retention>& retention() const { return retention_; }
     const Observable<SessionHistoryPolicy::SizeLimit>& sizeLimit() const { return sizeLimit_; }
     const Observable<std::string>& excludedPrograms() const { return excludedPrograms_; }
@@ -192,20 +203,27 @@ public:
     void enable();
     // Turns history off; always ends with history off.
     void disable();
-    // The global pause of every recorder. A flag that cannot be made leaves
-    // the switch showing what the recorders obey; a history folder that
-    // cannot be made private also sets lastError.
+    // The global pause of every recorder: makes the `paused` flag (and the
+    // history folder, which the recorders would otherwise make and record
+    // in) or removes it. isPaused is then what is on disk; when that is not
+    // what was asked, an alert says why.
     void setPaused(bool paused);
     void refreshShellStatus();
     // Applies the retention and the size limit, then refreshes statistics.
     Task<void> prune();
-    // Updates storedBytes and recordingCount, then increases revision.
+    // Updates storedBytes and recordingCount, looks at the history folder
+    // again (unavailable, isPaused), then increases revision.
     Task<void> refreshStats();
     // Starts a prune and returns at once.
     void schedulePrune();
-    // Asks for confirmation, then deletes the range and refreshes statistics.
-    // `answered` runs once the user has answered, whatever the answer.
+    // Asks for confirmation, then deletes the range and refreshes statistics;
+    // a deletion that fails is told in an alert (what is still stored is
+    // shown again). `answered` runs once the user has answered, whatever
+    // the answer.
     void confirmAndDelete(DeleteRange range, std::function<void()> answered = {});
+    // Why an act on the stored history failed, as an alert says it: why the
+    // history folder cannot be used, with what to do, else `failure`.
+    std::string whyNotDone(const std::string& failure) const;
     // Applies the onboarding window's choice, once, when the window closes.
     void applyOnboardingChoice();
     // The offer was answered ("Not now"): never offered again.
@@ -249,6 +267,7 @@ private:
     Observable<std::int64_t> recordingCount_{0};
     Observable<std::int64_t> revision_{0};
     Observable<std::optional<std::string>> lastError_{std::nullopt};
+    Observable<std::optional<FolderProblem>> unavailable_{std::nullopt};
     Observable<SessionHistoryPolicy::Retention> retention_{SessionHistoryPolicy::Retention::quarter};
     Observable<SessionHistoryPolicy::SizeLimit> sizeLimit_{SessionHistoryPolicy::SizeLimit::gb2};
     Observable<std::string> excludedPrograms_{""};
@@ -257,6 +276,7 @@ private:
 
     Token timer_;
     Token confirmation_;
+    Token failureAlert_;
     SerialQueue probeQueue_; // the start-up probe of zsh, off the main thread
     TaskScope tasks_;        // last: its tasks end before anything they use
 
@@ -287,6 +307,10 @@ private:
     std::optional<std::string> hookRefusal(const std::string& hook) const;
     Task<void> maintain();
     Task<void> deleteRange(DeleteRange range);
+    // Finds again whether the history folder can be used, and the pause.
+    void checkFolder();
+    // An act the person asked for failed: `message`, then why.
+    void tellFailure(std::string message, std::string why);
 };
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "app/shell/InstanceGuard.hpp"
 
+#include "app/model/DocumentsFolder.hpp"
 #include "core/base/Files.hpp"
 
 #include <cerrno>
@@ -115,6 +116,11 @@ std::string readable(std::string_view bytes) {
 InstanceGuard InstanceGuard::claim(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
     InstanceGuard guard(Role::unguarded);
     guard.folderPath_ = folder;
+    // Nothing goes into a folder the documents may not use.
+    if (const std::optional<CheckedFolder::Failure> refusal = DocumentsFolder::refusal(folder, true)) {
+        guard.problem_ = std::string(refusal->what()) + ", so nothing of Corvane's is kept there";
+        return guard;
+    }
     try {
         createFolders(folder, 0700);
     } catch (const std::system_error& e) {

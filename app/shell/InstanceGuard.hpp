@@ -21,7 +21,9 @@
 //   answer. A holder that answers something else is not asked again: the
 //   later process reports what it answered.
 // - A data folder that cannot be made, opened or locked (a read-only home,
-//   another user's folder): the process runs unguarded and is told why.
+//   another user's folder), or that the documents may not use
+//   (DocumentsFolder: nothing is written there, not even the lock): the
+//   process runs unguarded and is told why.
 //   A holder that cannot listen stays the holder: a later process then
 //   reports that it was not answered rather than running beside it.
 // - Every descriptor is close-on-exec, so a program Corvane starts never
@@ -50,8 +52,8 @@ public:
     static constexpr const char* lockName = "instance.lock";
     static constexpr const char* socketName = "instance.socket";
 
-    // Creates the folder (0700) when missing, then takes the lock or hands
-    // over to its holder.
+    // Checks the folder as the documents' (made 0700 when missing), then
+    // takes the lock or hands over to its holder.
     static InstanceGuard claim(const std::filesystem::path& folder, std::chrono::milliseconds patience);
 
     ~InstanceGuard();

@@ -648,11 +648,15 @@ TEST_F(HistoryWriterTest, AFullScreenProgramAcrossAPauseShowsOnlyWhatItDrewOutsi
 }
 
 TEST_F(HistoryWriterTest, TheTerminalsOwnPauseAndADisabledHistory) {
+    EXPECT_EQ(writer().recordingState(), RecordingState::starting) << "the folder is not found safe yet";
     ASSERT_TRUE(writer().open());
     const std::int64_t id = *writer().sessionID;
+    EXPECT_EQ(writer().recordingState(), RecordingState::stored);
     pauseTerminal(true, 0.1);
     stepAt(0.1);
+    EXPECT_EQ(writer().recordingState(), RecordingState::stored) << "its own pause aside";
     enable(false);
+    EXPECT_EQ(writer().recordingState(), RecordingState::off);
     stepAt(1.2);
     pauseTerminal(false, 2.3);
     stepAt(2.3);
@@ -892,6 +896,7 @@ TEST_P(HistoryWriterLimitTest, TheSizeLimitStopsRecordingButNotTheTerminal) {
     show(first, 0.1);
     stepAt(0.1);
     EXPECT_TRUE(writer().truncated);
+    EXPECT_EQ(writer().recordingState(), RecordingState::sizeLimit) << "what the terminal's commands hear";
     show("more\r\n5\r\n6\r\n7\r\n", 1.0);
     stepAt(1.5);
     writer().finishSession();
@@ -927,6 +932,7 @@ TEST_F(HistoryWriterTest, AnyOtherDatabaseErrorStopsRecording) {
     show("lost\r\n", 1.0);
     stepAt(1.2);
     EXPECT_EQ(writer().db, nullptr);
+    EXPECT_EQ(writer().recordingState(), RecordingState::failed) << "what the terminal's commands hear";
     show("later\r\n", 2.0);
     stepAt(2.3);
     writer().finishSession();
@@ -1440,6 +1446,7 @@ TEST_F(HistoryWriterTest, AnUnusableDatabaseOnlyLogsWhileTheOutputIsDrained) {
     out().append(std::span(reinterpret_cast<const std::uint8_t*>(ignored.data()), ignored.size()), 0.1);
     EXPECT_TRUE(writer().finish(0, 60));
     EXPECT_NE(readFile(folder / "recorder.log").find("session history unavailable: "), std::string::npos);
+    EXPECT_EQ(writer().recordingState(), RecordingState::unavailable);
 }
 
 // A writer left without `finish()` ends when it goes, also when it could

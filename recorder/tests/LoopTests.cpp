@@ -191,7 +191,7 @@ pid_t askRelay(Relay& relay, const std::vector<std::pair<int, bool>>& requests) 
     siginfo_t info{};
     while (sigtimedwait(&answers, &info, &wait) > 0)
         if (info.si_pid == relayProcess && info.si_code == SI_QUEUE &&
-            info.si_value.sival_int == TerminalControl::answerValue)
+            TerminalControl::stateOf(info.si_value.sival_int))
             _exit(info.si_signo);
     _exit(0);
 }

@@ -72,10 +72,12 @@ protected:
         })) << command
             << ": " << terminal.shown();
     }
-    // What `corvane-rec status` says, and its exit code.
-    static std::pair<Status, std::string> status(Terminal& terminal) {
+    // What `corvane-rec status` says, and its exit code; `said` keeps all
+    // it showed.
+    std::pair<Status, std::string> status(Terminal& terminal) {
         const std::string recorded(TerminalControl::recorded);
-        const std::string notRecorded(TerminalControl::notRecorded);
+        // With or without a reason after it.
+        const std::string notRecorded = "This terminal isn't being recorded";
         const std::string unanswered(Recorder::statusUnanswered);
         terminal.forget();
         terminal.type(recorderProgram + " status; echo code-$?\r");
@@ -88,6 +90,7 @@ protected:
         };
         terminal.waitFor([&](const std::string& shown) { return !code(shown).empty() && atPrompt(shown); });
         const std::string& shown = terminal.shown();
+        said = shown;
         const bool says[]{shown.find(recorded) != std::string::npos, shown.find(notRecorded) != std::string::npos,
                           shown.find(unanswered) != std::string::npos};
         if (says[0] + says[1] + says[2] != 1) return {Status::unclear, shown};
@@ -108,6 +111,7 @@ protected:
     }
 
     testing::TempFolder folder;
+    std::string said;
 };
 
 // Status follows every pause: this terminal's own and the one of all
@@ -122,27 +126,37 @@ TEST_F(RecordedTerminalControlTest, StatusSaysNotRecordedWhileRecordingIsPaused)
         const char* what;
         std::function<void()> action;
         Status expected;
+        std::string why = {};
     };
+    const std::string pausedHere = "isn't being recorded: it is paused.";
+    const std::string pausedForAll = "isn't being recorded: recording is paused for all terminals.";
     const std::vector<Step> steps{
         {"at the start", [] {}, Status::recorded},
-        {"paused here", [&] { run(terminal, recorderProgram + " pause", std::string(Recorder::pausedMessage)); },
-         Status::notRecorded},
-        {"resumed here", [&] { run(terminal, recorderProgram + " resume", std::string(Recorder::resumedMessage)); },
+        {"paused here",
+         [&] { run(terminal, recorderProgram + " pause", std::string(Recorder::pausedMessage)); },
+         Status::notRecorded, pausedHere},
+        {"resumed here",
+         [&] { run(terminal, recorderProgram + " resume", std::string(Recorder::resumedMessage)); },
          Status::recorded},
-        {"paused flag", [&] { touch("paused"); }, Status::notRecorded},
+        {"paused flag", [&] { touch("paused"); }, Status::notRecorded, pausedForAll},
         {"paused flag gone", [&] { remove("paused"); }, Status::recorded},
-        {"enabled flag gone", [&] { remove("enabled"); }, Status::notRecorded},
+        {"enabled flag gone", [&] { remove("enabled"); }, Status::notRecorded,
+         "isn't being recorded: session history is turned off in Corvane."},
         {"enabled flag back", [&] { touch("enabled"); }, Status::recorded},
-        {"paused here and for all", [&] {
+        {"paused here and for all",
+         [&] {
              touch("paused");
              run(terminal, recorderProgram + " pause", std::string(Recorder::pausedMessage));
          },
-         Status::notRecorded},
-        {"paused here only", [&] { remove("paused"); }, Status::notRecorded},
+         Status::notRecorded, pausedHere},
+        {"paused here only", [&] { remove("paused"); }, Status::notRecorded, pausedHere},
     };
     for (const Step& step : steps) {
         step.action();
         EXPECT_EQ(status(terminal), std::pair(step.expected, std::string("0"))) << step.what;
+        if (!step.why.empty()) {
+            EXPECT_NE(said.find(step.why), std::string::npos) << step.what << ": " << said;
+        }
     }
     terminal.type("exit\r");
     EXPECT_EQ(testing::waitExit(pid), 0);
@@ -168,6 +182,11 @@ TEST_P(UnusableHistoryTest, StatusSaysNotRecordedWhenHistoryIsUnavailable) {
         return std::filesystem::exists(log) && readFile(log).find("session history unavailable") != std::string::npos;
     }));
     EXPECT_EQ(status(terminal), std::pair(Status::notRecorded, std::string("0")));
+    // The folder in the database's place is named; a damaged file is the log's to tell.
+    const std::string why = GetParam() ? "~/History/History.sqlite isn't a regular file. Remove it."
+                                       : "its session history couldn't be opened when it started "
+                                         "(~/History/recorder.log may say why).";
+    EXPECT_NE(said.find("This terminal isn't being recorded: " + why), std::string::npos) << said;
     terminal.type("exit\r");
     EXPECT_EQ(testing::waitExit(pid), 0);
 }
@@ -176,6 +195,80 @@ INSTANTIATE_TEST_SUITE_P(FolderOrDamagedFile, UnusableHistoryTest, ::testing::Bo
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("FolderInItsPlace") : std::string("DamagedFile");
                          });
+
+// A resume that leaves the terminal unrecorded (all terminals paused,
+// history turned off) says so and why, as does a pause in a terminal whose
+// recorder can never store anything; a pause for all terminals leaves this
+// terminal's own pause true.
+TEST_F(RecordedTerminalControlTest, PauseAndResumeSayWhetherTheTerminalIsRecorded) {
+    const std::string folderPath = history("History");
+    Terminal terminal;
+    const pid_t pid = start(terminal, recordZsh(folderPath));
+    const auto touch = [&](const std::string& name) { std::ofstream(folderPath + "/" + name).flush(); };
+    const auto remove = [&](const std::string& name) { std::filesystem::remove(folderPath + "/" + name); };
+    const std::string pause = recorderProgram + " pause; echo code-$?";
+    const std::string resume = recorderProgram + " resume; echo code-$?";
+
+    touch("paused");
+    run(terminal, pause, std::string(Recorder::pausedMessage) + "\r\ncode-0");
+    run(terminal, resume,
+        "This terminal isn't being recorded: recording is paused for all terminals. Choose Resume Recording "
+        "in "
+        "Corvane to record it again.\r\ncode-1");
+    remove("paused");
+    remove("enabled");
+    run(terminal, resume,
+        "This terminal isn't being recorded: session history is turned off in Corvane.\r\ncode-1");
+    touch("enabled");
+    EXPECT_EQ(status(terminal), std::pair(Status::recorded, std::string("0"))) << "the resume took effect";
+    run(terminal, resume, std::string(Recorder::resumedMessage) + "\r\ncode-0");
+    terminal.type("exit\r");
+    EXPECT_EQ(testing::waitExit(pid), 0);
+}
+
+// History the recorder refused at its start (a folder on its way others can
+// change, a log someone planted): every command says that this terminal is
+// not recorded, names what is wrong and what to do; a pause is no success.
+TEST_F(RecordedTerminalControlTest, CommandsInATerminalWhoseHistoryIsRefusedSayWhy) {
+    struct Case {
+        const char* name;
+        std::string historyName;
+        std::function<void(const std::string&)> refuse;
+        std::function<void(const std::string&)> undo;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"others can change the folder above", "History",
+         [&](const std::string&) { ::chmod(folder.path().c_str(), 0777); },
+         [&](const std::string&) { ::chmod(folder.path().c_str(), 0700); },
+         "~ can be changed by other users. Make it writable only by you (chmod go-w ~)."},
+        {"a planted log", "Planted",
+         [&](const std::string& history) {
+             std::filesystem::create_symlink(folder / "elsewhere", history + "/recorder.log");
+         },
+         [](const std::string&) {}, "~/Planted/recorder.log is a link. Remove it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folderPath = history(c.historyName);
+        c.refuse(folderPath);
+        Terminal terminal(200, 24);
+        const pid_t pid = start(terminal, recordZsh(folderPath));
+        const std::string notRecorded = "This terminal isn't being recorded: " + c.why +
+                                        " New terminals are recorded once that is fixed.";
+        // The recorder finds out once it has looked at the folder.
+        ASSERT_TRUE(testing::eventually([&] {
+            status(terminal);
+            return said.find(notRecorded) != std::string::npos;
+        })) << said;
+        run(terminal, recorderProgram + " pause; echo code-$?", notRecorded + "\r\ncode-1");
+        run(terminal, recorderProgram + " resume; echo code-$?", notRecorded + "\r\ncode-1");
+        c.undo(folderPath);
+        terminal.type("exit\r");
+        EXPECT_EQ(testing::waitExit(pid), 0);
+        EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere")) << "the log's link was not followed";
+    }
+}
 
 // A recorder started in a recorded shell: the outer one stores what the
 // inner one relays, so a pause typed inside pauses both, and status and

@@ -50,5 +50,18 @@ TEST(TerminalControlTest, OnlyALiveRecorderCounts) {
     waitpid(child, nullptr, 0);
 }
 
+// Every state travels in an answer and comes back as itself; the answers
+// of recorders built before the states carry none.
+TEST(TerminalControlTest, AnswersCarryTheRecordingState) {
+    for (int raw = 0; raw <= static_cast<int>(RecordingState::failed); ++raw) {
+        const auto state = static_cast<RecordingState>(raw);
+        EXPECT_EQ(TerminalControl::stateOf(TerminalControl::answerFor(state)), state) << raw;
+    }
+    for (const int other :
+         {TerminalControl::answerValue, TerminalControl::storingAnswer, TerminalControl::notStoringAnswer,
+          TerminalControl::stateAnswer - 1, TerminalControl::answerFor(RecordingState::failed) + 1})
+        EXPECT_EQ(TerminalControl::stateOf(other), std::nullopt) << other;
+}
+
 } // namespace
 } // namespace corvane

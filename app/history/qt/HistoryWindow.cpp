@@ -248,6 +248,7 @@ void HistoryWindow::watch() {
     watches_.push_back(view_.history().isEnabled().observe(later));
     watches_.push_back(view_.history().isPaused().observe(later));
     watches_.push_back(view_.history().lastError().observe(later));
+    watches_.push_back(view_.history().unavailable().observe(later));
 }
 
 void HistoryWindow::scheduleRender() {
@@ -369,6 +370,12 @@ void HistoryWindow::showSessionMenu(const QPoint& position) {
         if (const HistorySession* found = session(id)) view_.confirmDelete(*found);
     });
     menu->popup(sessionList_->viewport()->mapToGlobal(position));
+}
+
+bool HistoryWindow::event(QEvent* event) {
+    // Back from a terminal where the history folder was fixed, say.
+    if (event->type() == QEvent::WindowActivate && isVisible()) view_.cameForward();
+    return QWidget::event(event);
 }
 
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {

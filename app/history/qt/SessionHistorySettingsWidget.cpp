@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +93,8 @@ SessionHistorySettingsWidget::SessionHistorySettingsWidget(SessionHistorySetting
     rows->addWidget(options_);
     rows->addWidget(separator(group));
     rows->addWidget(makeStoredRow());
+    unavailableRow_ = row(notice(unavailableIcon_, unavailableText_, group), nullptr, group);
+    rows->addWidget(unavailableRow_);
     QWidget* error = notice(errorIcon_, errorText_, group);
     errorRow_ = row(error, nullptr, group);
     rows->addWidget(errorRow_);
@@ -111,6 +114,7 @@ SessionHistorySettingsWidget::SessionHistorySettingsWidget(SessionHistorySetting
     watches_.push_back(history.excludedPrograms().observe(later));
     watches_.push_back(history.storedBytes().observe(later));
     watches_.push_back(history.lastError().observe(later));
+    watches_.push_back(history.unavailable().observe(later));
     render();
 }
 
@@ -129,7 +133,10 @@ QWidget* SessionHistorySettingsWidget::makeOptions() {
 
     rows->addWidget(separator(options));
     pause_ = new ToggleSwitch(options);
-    connect(pause_, &QAbstractButton::clicked, this, [this](bool on) { section_.setPaused(on); });
+    connect(pause_, &QAbstractButton::clicked, this, [this](bool on) {
+        section_.setPaused(on);
+        render(); // a pause that did not reach the disk shows as it stands
+    });
     rows->addWidget(row(titled(Section::pauseTitle, "", options), pause_, options));
 
     rows->addWidget(separator(options));
@@ -213,6 +220,10 @@ void SessionHistorySettingsWidget::render() {
     const QString excluded = QString::fromStdString(content.excludedPrograms);
     if (neverRecord_->text() != excluded) neverRecord_->setText(excluded);
     stored_->setText(QString::fromStdString(content.stored));
+    unavailableRow_->setVisible(content.unavailable.has_value());
+    if (content.unavailable)
+        paintNotice(*unavailableIcon_, *unavailableText_, "exclamationmark.triangle", HistoryStyle::orange(),
+                    *content.unavailable);
     errorRow_->setVisible(content.error.has_value());
     if (content.error) paintNotice(*errorIcon_, *errorText_, "exclamationmark.triangle", HistoryStyle::red(), *content.error);
 }
@@ -220,6 +231,12 @@ void SessionHistorySettingsWidget::render() {
 void SessionHistorySettingsWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     section_.appeared();
+}
+
+bool SessionHistorySettingsWidget::event(QEvent* event) {
+    // Back from a terminal where the history folder was fixed, say.
+    if (event->type() == QEvent::WindowActivate && isVisible()) section_.appeared();
+    return QWidget::event(event);
 }
 
 void SessionHistorySettingsWidget::hideEvent(QHideEvent* event) {

@@ -45,6 +45,8 @@ public:
     QComboBox& sizeLimit() { return *sizeLimit_; }
     QLineEdit& neverRecord() { return *neverRecord_; }
     QLabel& stored() { return *stored_; }
+    QWidget& unavailableRow() { return *unavailableRow_; }
+    QLabel& unavailableText() { return *unavailableText_; }
     QPushButton& openHistory() { return *openHistory_; }
     QPushButton& deleteMenu() { return *delete_; }
     QWidget& errorRow() { return *errorRow_; }
@@ -54,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -74,6 +77,9 @@ private:
     QLabel* stored_ = nullptr;
     QPushButton* openHistory_ = nullptr;
     QPushButton* delete_ = nullptr;
+    QWidget* unavailableRow_ = nullptr;
+    QLabel* unavailableIcon_ = nullptr;
+    QLabel* unavailableText_ = nullptr;
     QWidget* errorRow_ = nullptr;
     QLabel* errorIcon_ = nullptr;
     QLabel* errorText_ = nullptr;

@@ -164,6 +164,25 @@ TEST_F(HistoryViewModelTest, DeletingTheSelectedSessionSelectsTheNewestLeft) {
     (void)a;
 }
 
+// A deletion that stays locked out is told, and the session stays, selected.
+TEST_F(HistoryViewModelTest, ADeletionThatFailsIsToldAndTheSessionStays) {
+    const auto kept = add(SessionFixture().at(browserNow - 100));
+    reloadAndWait();
+    ASSERT_EQ(vm().selection().get(), kept);
+    testing::OtherConnection recorder(databasePath());
+    recorder.exec("BEGIN IMMEDIATE");
+    vm().delete_(*vm().selected().get());
+    ASSERT_TRUE(settle([&] { return !alerts.shown().empty(); }));
+    recorder.exec("ROLLBACK");
+    const Alert& told = alerts.shown().back();
+    EXPECT_EQ(told.style, Alert::Style::critical);
+    EXPECT_EQ(told.message, "Couldn't delete this session.");
+    EXPECT_NE(told.informativeText.find("locked"), std::string::npos) << told.informativeText;
+    reloadAndWait();
+    EXPECT_EQ(vm().selection().get(), kept);
+    EXPECT_EQ(vm().sessions().get().size(), 1u);
+}
+
 TEST_F(HistoryViewModelTest, ALiveSessionGrowsInBatchesUntilItEnds) {
     const auto id = add(SessionFixture().recording().with({line("one")}).showing("$ "));
     reloadAndWait();

@@ -126,6 +126,32 @@ TEST_F(HistoryViewTest, AFailedTurnOnIsShownUnderTheButtonUntilHistoryIsOn) {
     EXPECT_EQ(view().emptyState().error, std::nullopt) << "cleared once history is on";
 }
 
+// A history folder others can change is not "no sessions yet": the sidebar
+// says why nothing is there and what to do, until the window finds it fixed.
+TEST_F(HistoryViewTest, HistoryThatCannotBeUsedIsSaidInsteadOfTheEmptyState) {
+    view().turnOn();
+    ASSERT_TRUE(history->isEnabled().get()) << history->lastError().get().value_or("");
+    ::chmod(home.data().c_str(), 0777);
+    const std::int64_t revision = history->revision().get();
+    view().cameForward();
+    ASSERT_TRUE(settle([&] { return history->revision().get() > revision; }));
+    reloadAndWait();
+    EXPECT_EQ(view().sidebar(), Sidebar::emptyState);
+    const HistoryView::EmptyState state = view().emptyState();
+    EXPECT_EQ(state.symbol, "exclamationmark.triangle");
+    EXPECT_EQ(state.headline, "Session history can't be used");
+    EXPECT_EQ(state.message,
+              home.data() + " can be changed by other users. Make it writable only by you (chmod go-w " +
+                  home.data() +
+                  "). Until then, new terminals aren't recorded and saved sessions can't be shown.");
+    EXPECT_FALSE(state.offersTurnOn);
+
+    ::chmod(home.data().c_str(), 0700);
+    view().cameForward();
+    ASSERT_TRUE(settle([&] { return !history->unavailable().get(); }));
+    EXPECT_EQ(view().emptyState().headline, "No sessions yet");
+}
+
 TEST_F(HistoryViewTest, TheSidebarShowsSessionsOrSearchResults) {
     add(SessionFixture().at(browserNow - 100).in(home.home()).with({line("make all"), line("done")}));
     add(SessionFixture().at(browserNow - 200).in("/srv/app").with({line("make test")}));

@@ -1,7 +1,9 @@
 #include "app/history/SessionHistorySettingsSection.hpp"
 
+#include "app/history/HistoryView.hpp"
 #include "app/model/tests/ModelTestSupport.hpp"
 #include "app/sessions/tests/HistorySideTestSupport.hpp"
+#include "core/history/PathText.hpp"
 #include "core/history/ShellHook.hpp"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,35 @@ TEST_F(SettingsSectionTest, ControlsReachTheManager) {
     section().openHistory();
     ASSERT_NE(world.windows.history, nullptr);
     EXPECT_EQ(world.windows.history->shown, 1);
+}
+
+// Zero bytes would pass for no history: while the history folder cannot be
+// used, the size says so and a notice says why and what to do.
+TEST_F(SettingsSectionTest, HistoryThatCannotBeUsedIsSaidInPlaceOfItsSize) {
+    section().setEnabled(true);
+    ASSERT_TRUE(section().content().isEnabled);
+    const std::string above = world.folder.path().string();
+    ::chmod(above.c_str(), 0777);
+    const auto refreshed = [&] {
+        const auto revision = history().revision().get();
+        section().appeared();
+        return world.loop.runUntil([&] { return history().revision().get() > revision; });
+    };
+    ASSERT_TRUE(refreshed());
+    Section::Content content = section().content();
+    EXPECT_EQ(content.stored, "Unavailable");
+    EXPECT_EQ(
+        content.unavailable,
+        HistoryView::unavailableMessage(FolderProblem{
+            PathText::abbreviatingHome(above, PathText::homeFolder()) + " can be changed by other users",
+            "Make it writable only by you (chmod go-w " +
+                PathText::abbreviatingHome(above, PathText::homeFolder()) + ")."}));
+
+    ::chmod(above.c_str(), 0700);
+    ASSERT_TRUE(refreshed());
+    content = section().content();
+    EXPECT_EQ(content.unavailable, std::nullopt);
+    EXPECT_NE(content.stored, "Unavailable");
 }
 
 TEST_F(SettingsSectionTest, EachAppearanceRefreshesTheStoredSize) {

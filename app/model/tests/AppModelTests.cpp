@@ -208,6 +208,71 @@ TEST(AppModelDocuments, AFolderInADocumentsPlaceIsToldAtStartAndLeftAsItIs) {
     }
 }
 
+// A documents folder others can change, or another user's (root only: the
+// folder is given to an unused user id): nothing is read from it, nothing is
+// written to it, whatever changes, and the person is told once.
+TEST(AppModelDocuments, ADocumentsFolderThatCannotBeTrustedIsNeitherReadNorWritten) {
+    const auto shown = [](const std::filesystem::path& path) {
+        return "\u201C" + PathText::abbreviatingHome(path.string(), PathText::homeFolder()) + "\u201D";
+    };
+    struct Case {
+        std::string name;
+        std::function<void(ModelWorld&)> refuse;
+        std::function<std::string(ModelWorld&)> where; // how the alert names the folders
+        std::string remedy;
+    };
+    const std::vector<Case> cases{
+        {"others can change the folder above",
+         [](ModelWorld& world) { ::chmod(world.folder.path().c_str(), 0777); },
+         [&](ModelWorld& world) {
+             return shown(world.documents()) + " is inside " + shown(world.folder.path()) +
+                    ", which can be changed by other users";
+         },
+         "Make it writable only by you (chmod go-w "},
+        {"another user's",
+         [](ModelWorld& world) { EXPECT_EQ(::lchown(world.documents().c_str(), 4242, 4242), 0); },
+         [&](ModelWorld& world) { return shown(world.documents()) + " belongs to another user"; },
+         "Move it out of the way, or have it made yours. Then start Corvane again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == "another user's" && ::geteuid() != 0) continue; // only root gives folders away
+        ModelWorld world;
+        AppSettings planted;
+        planted.layout.gap = 12;
+        JSONFile<AppSettings>(world.documents() / "settings.json").save(planted);
+        world.writeDocument("history.json", writeJSON(toJSON(historyWithOneStep())));
+        const std::string settingsText = readFile(world.documents() / "settings.json");
+        const std::string historyText = readFile(world.documents() / "history.json");
+        c.refuse(world);
+
+        auto model = world.makeModel();
+        EXPECT_EQ(model->settings().get(), AppSettings{}) << "theirs are not the user's settings";
+        EXPECT_EQ(model->history().get(), ArrangementHistory(50)) << "nor is their undo history";
+        world.loop.runPending();
+        ASSERT_EQ(world.alerts.shown().size(), 1u);
+        const Alert& told = world.alerts.shown()[0];
+        EXPECT_EQ(told.message, "Corvane couldn't read or save your settings, layouts and projects.");
+        const std::string expected =
+            c.where(world) +
+            ", so Corvane started without what is saved there and saves nothing there. "
+            "Changes stay in effect until Corvane quits. " +
+            c.remedy;
+        EXPECT_EQ(told.informativeText.rfind(expected, 0), 0u) << told.informativeText;
+
+        model->updateSettings([](AppSettings& s) { s.layout.gap = 30; });
+        model->saveHistory();
+        model->saveLibrary();
+        EXPECT_EQ(model->settings().get().layout.gap, 30) << "the change stays in effect";
+        world.loop.runPending();
+        EXPECT_EQ(world.alerts.shown().size(), 1u) << "told once";
+        EXPECT_EQ(world.documentFiles(), (std::vector<std::string>{"history.json", "settings.json"}));
+        EXPECT_EQ(readFile(world.documents() / "settings.json"), settingsText);
+        EXPECT_EQ(readFile(world.documents() / "history.json"), historyText);
+        ::chmod(world.folder.path().c_str(), 0700);
+    }
+}
+
 // As root every folder can be written, so a file in the folder's place
 // stands for a folder that refuses the documents; a read-only folder is
 // tried too when the tests do not run as root.

@@ -48,8 +48,9 @@ TEST_F(HistoryStoreTest, WithoutTheFolderEverythingIsEmptyAndNothingIsCreated) {
     EXPECT_TRUE(runToEnd(loop, store.lines(1, 0)).empty());
     EXPECT_EQ(runToEnd(loop, store.chunks(1)), std::nullopt) << "unknown, not known to be empty";
     EXPECT_EQ(runToEnd(loop, store.search("anything", 500)), HistoryStore::SearchResult{});
-    runToEnd(loop, store.deleteSince(std::nullopt));
-    runToEnd(loop, store.deleteSessionIDs({1}));
+    EXPECT_EQ(runToEnd(loop, store.deleteSince(std::nullopt)), std::nullopt)
+        << "nothing stored, nothing left";
+    EXPECT_EQ(runToEnd(loop, store.deleteSessionIDs({1})), std::nullopt);
     runToEnd(loop, store.prune(std::nullopt, 1));
     runToEnd(loop, store.closeInterruptedSessions());
     EXPECT_EQ(runToEnd(loop, store.stats()), HistoryStore::Stats{});
@@ -77,6 +78,9 @@ TEST_F(HistoryStoreTest, AFolderOfAnotherUsersGetsNothingWrittenIntoIt) {
     EXPECT_TRUE(runToEnd(loop, store.sessions(10)).empty());
     runToEnd(loop, store.closeInterruptedSessions());
     EXPECT_EQ(runToEnd(loop, store.stats()), HistoryStore::Stats{});
+    // A deletion asked for is never taken as done.
+    EXPECT_EQ(runToEnd(loop, store.deleteSince(std::nullopt)), folder() + " belongs to another user");
+    EXPECT_EQ(runToEnd(loop, store.deleteSessionIDs({1})), folder() + " belongs to another user");
     EXPECT_TRUE(testing::namesIn(folder()).empty());
     EXPECT_EQ(testing::modeOf(folder()), 0755u);
     EXPECT_TRUE(log.contains(folder() + " belongs to another user"));
@@ -88,6 +92,8 @@ TEST_F(HistoryStoreTest, ADatabaseThatCannotBeOpenedGivesEmptyResultsAndIsTriedA
     Log::Capture log;
     EXPECT_TRUE(runToEnd(loop, store.sessions(10)).empty());
     EXPECT_EQ(runToEnd(loop, store.stats()), HistoryStore::Stats{});
+    EXPECT_NE(runToEnd(loop, store.deleteSince(std::nullopt)), std::nullopt)
+        << "a deletion says it was not done";
     EXPECT_EQ(log.entries().size(), 1u) << "the same failure is logged once";
     EXPECT_TRUE(log.contains("history database"));
 
@@ -122,11 +128,11 @@ TEST_F(HistoryStoreTest, ReadsSearchesAndDeletesThroughOneConnection) {
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].sessionID, recording);
 
-    runToEnd(loop, store.deleteSessionIDs({old}));
+    EXPECT_EQ(runToEnd(loop, store.deleteSessionIDs({old})), std::nullopt);
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{recent, recording}));
-    runToEnd(loop, store.deleteSince(Date::fromUnixTime(5500)));
+    EXPECT_EQ(runToEnd(loop, store.deleteSince(Date::fromUnixTime(5500))), std::nullopt);
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{recent})) << "a recording session goes too";
-    runToEnd(loop, store.deleteSince(std::nullopt));
+    EXPECT_EQ(runToEnd(loop, store.deleteSince(std::nullopt)), std::nullopt);
     EXPECT_TRUE(ids().empty());
 }
 
@@ -264,12 +270,13 @@ TEST_F(HistoryStoreTest, ADeletionThatStaysLockedOutLosesNothingAndLaterOnesWork
         OtherConnection recorder(databasePath());
         recorder.exec("BEGIN IMMEDIATE");
         Log::Capture log;
-        runToEnd(loop, store.deleteSessionIDs(ids()));
-        EXPECT_TRUE(log.contains("locked")) << "dropped, and logged";
+        const std::optional<std::string> failure = runToEnd(loop, store.deleteSessionIDs(ids()));
+        EXPECT_NE(failure.value_or("").find("locked"), std::string::npos) << "said, never taken as done";
+        EXPECT_TRUE(log.contains("locked")) << "and logged";
         recorder.exec("COMMIT");
     }
     EXPECT_EQ(ids().size(), 1u);
-    runToEnd(loop, store.deleteSessionIDs(ids()));
+    EXPECT_EQ(runToEnd(loop, store.deleteSessionIDs(ids())), std::nullopt);
     EXPECT_TRUE(ids().empty());
 }
 

@@ -338,8 +338,11 @@ TEST_F(SessionHistoryTest, TheNeverRecordListIsWrittenOneNameALine) {
 
 TEST_F(SessionHistoryTest, PauseIsTheFlagFile) {
     history().setPaused(true);
-    EXPECT_TRUE(history().isPaused().get()) << "without the folder only the switch changes";
-    EXPECT_FALSE(exists(folder()));
+    EXPECT_TRUE(history().isPaused().get());
+    EXPECT_TRUE(exists(file("paused"))) << "made with its folder: recorders would make the folder and record";
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    history().setPaused(false);
+    EXPECT_FALSE(history().isPaused().get());
 
     history().enable();
     history().setPaused(true);
@@ -350,10 +353,21 @@ TEST_F(SessionHistoryTest, PauseIsTheFlagFile) {
     EXPECT_FALSE(history().isPaused().get());
     EXPECT_FALSE(exists(file("paused")));
 
-    // A flag that cannot be made: the switch shows what the recorders see.
+    // Made or removed elsewhere: the next refresh shows it.
+    writeText(file("paused"), "");
+    testing::runToEnd(loop, history().refreshStats());
+    EXPECT_TRUE(history().isPaused().get());
+    std::filesystem::remove(file("paused"));
+    EXPECT_TRUE(alerts.shown().empty());
+
+    // A flag that cannot be removed: the switch shows what the recorders
+    // obey, and the person is told why.
     std::filesystem::create_directories(file("paused") + "/in-the-way");
     history().setPaused(false);
     EXPECT_TRUE(history().isPaused().get());
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].message, "Couldn't resume recording.");
+    EXPECT_EQ(alerts.shown()[0].informativeText, "Can't remove " + file("paused") + ": Is a directory.");
 }
 
 // Under umask 000 and over folders an earlier install left open, every
@@ -432,7 +446,8 @@ TEST_F(SessionHistoryTest, AHistoryFolderOrHookOfAnotherUsersIsRefusedAndLeftAsI
         std::string name;
         std::function<void(SessionHistoryTest&)> arrange;
         std::function<void(SessionHistoryTest&)> act;
-        std::string error;
+        std::optional<std::string> error;
+        std::string alert = {}; // what an alert says, for an act told there
     };
     const std::string theirs = " belongs to another user, so it was left unchanged.";
     auto theirFolder = [](SessionHistoryTest& t) {
@@ -474,7 +489,9 @@ TEST_F(SessionHistoryTest, AHistoryFolderOrHookOfAnotherUsersIsRefusedAndLeftAsI
          [](SessionHistoryTest& t) { t.history().setExcludedPrograms("vim"); },
          "Couldn't update the shell integration: " + folder() + theirs},
         {"their folder, pausing", theirFolder, [](SessionHistoryTest& t) { t.history().setPaused(true); },
-         "Couldn't pause session history: " + folder() + theirs},
+         std::nullopt,
+         "Couldn't pause recording.\n" + folder() +
+             " belongs to another user. Move it out of the way, or have it made yours."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,8 +505,15 @@ TEST_F(SessionHistoryTest, AHistoryFolderOrHookOfAnotherUsersIsRefusedAndLeftAsI
         const unsigned mode = modeOf(folder());
         const std::string hook = readText(file("zsh-hook.zsh"));
 
+        const std::size_t alertsBefore = alerts.shown().size();
         c.act(*this);
         EXPECT_EQ(history().lastError().get(), c.error);
+        if (c.alert.empty()) {
+            EXPECT_EQ(alerts.shown().size(), alertsBefore);
+        } else {
+            ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
+            EXPECT_EQ(alerts.shown().back().message + "\n" + alerts.shown().back().informativeText, c.alert);
+        }
         EXPECT_EQ(testing::namesIn(folder()), names) << "nothing was written";
         EXPECT_EQ(modeOf(folder()), mode);
         EXPECT_EQ(readText(file("zsh-hook.zsh")), hook);
@@ -1076,6 +1100,84 @@ TEST_F(SessionHistoryTest, DeletesARangeOnlyAfterTheUserAgrees) {
     EXPECT_TRUE(sessionIDs().empty());
 }
 
+// History turned on, then a folder above the history folder opened to
+// others: nothing there is used, and neither the views nor the acts pass
+// that for empty or done; once the folder is fixed, what is shown is what
+// is stored.
+TEST_F(SessionHistoryTest, HistoryThatCannotBeUsedIsNeverShownAsEmptyNorActedOnAsIfDone) {
+    history().enable();
+    ASSERT_EQ(history().lastError().get(), std::nullopt);
+    {
+        HistoryDatabase db(history().paths().database());
+        writeSession(db, now - 100, 0, {"kept"}, now - 90);
+        writeSession(db, now - 50, 0, {"also kept"}, now - 40);
+    }
+    const std::vector<std::int64_t> stored = sessionIDs();
+    ASSERT_EQ(stored.size(), 2u);
+    history_.reset();
+    ::chmod(home.data().c_str(), 0777);
+    const FolderProblem problem{home.data() + " can be changed by other users",
+                                "Make it writable only by you (chmod go-w " + home.data() + ")."};
+
+    history().start();
+    ASSERT_TRUE(revisionGrows(2));
+    EXPECT_EQ(history().unavailable().get(), problem);
+    EXPECT_EQ(history().storedBytes().get(), 0);
+    EXPECT_TRUE(sessionIDs().empty()) << "nothing is read there";
+
+    history().setPaused(true);
+    EXPECT_FALSE(history().isPaused().get()) << "no flag was made";
+    EXPECT_FALSE(exists(file("paused")));
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].message, "Couldn't pause recording.");
+    EXPECT_EQ(alerts.shown()[0].informativeText, problem.sentence());
+    alerts.answer(0);
+
+    for (const DeleteRange range : {DeleteRange::hour, DeleteRange::all}) {
+        const std::size_t shown = alerts.shown().size();
+        history().confirmAndDelete(range);
+        alerts.answer(0);
+        ASSERT_TRUE(loop.runUntil([&] { return alerts.shown().size() == shown + 2; })) << range.title();
+        EXPECT_EQ(alerts.shown().back().style, Alert::Style::critical);
+        EXPECT_EQ(alerts.shown().back().message, "Couldn't delete session history.");
+        EXPECT_EQ(alerts.shown().back().informativeText, problem.sentence());
+        alerts.answer(0);
+    }
+
+    // Fixed, and paused elsewhere meanwhile; "Fix" turns history on again.
+    ::chmod(home.data().c_str(), 0700);
+    writeText(file("paused"), "");
+    const std::int64_t revision = history().revision().get();
+    history().enable();
+    EXPECT_EQ(history().lastError().get(), std::nullopt);
+    EXPECT_EQ(history().unavailable().get(), std::nullopt);
+    EXPECT_TRUE(history().isPaused().get()) << "the flag as it stands";
+    ASSERT_TRUE(loop.runUntil([&] { return history().revision().get() > revision; }));
+    EXPECT_EQ(sessionIDs(), stored) << "nothing was deleted, and all of it shows again";
+    EXPECT_GT(history().storedBytes().get(), 0);
+}
+
+// A file someone planted where the recorders keep theirs stops them; the
+// application names it while it is there.
+TEST_F(SessionHistoryTest, AFilePlantedInTheHistoryFolderIsNamedWhileItIsThere) {
+    history().enable();
+    const std::string log = file("recorder.log");
+    std::filesystem::create_symlink(home.data() + "/elsewhere", log);
+    testing::runToEnd(loop, history().refreshStats());
+    EXPECT_EQ(history().unavailable().get(), (FolderProblem{log + " is a link", "Remove it."}));
+    std::filesystem::remove(log);
+    if (testing::canHandOver()) {
+        writeText(log, "theirs\n");
+        ASSERT_EQ(::lchown(log.c_str(), 4242, 4242), 0);
+        testing::runToEnd(loop, history().refreshStats());
+        EXPECT_EQ(history().unavailable().get(),
+                  (FolderProblem{log + " belongs to another user", "Remove it."}));
+        std::filesystem::remove(log);
+    }
+    testing::runToEnd(loop, history().refreshStats());
+    EXPECT_EQ(history().unavailable().get(), std::nullopt);
+}
+
 TEST_F(SessionHistoryTest, RangesAndTheirQuestions) {
     const std::vector<std::pair<DeleteRange, std::string>> titles{
         {DeleteRange::hour, "Last Hour"},
@@ -1122,10 +1224,12 @@ TEST_F(SessionHistoryTest, ObservedFieldsNotifyOnlyOnRealChanges) {
     int enabledChanges = 0;
     int revisions = 0;
     Token a = history().isEnabled().observe([&](bool) { ++enabledChanges; });
-    Token b = history().revision().observe([&](std::int64_t) { ++revisions; });
     history().enable();
     history().enable();
     EXPECT_EQ(enabledChanges, 1);
+    // Turning on refreshes too; those refreshes end before the next (one queue).
+    testing::runToEnd(loop, history().refreshStats());
+    Token b = history().revision().observe([&](std::int64_t) { ++revisions; });
     testing::runToEnd(loop, history().refreshStats());
     testing::runToEnd(loop, history().refreshStats());
     EXPECT_EQ(revisions, 2) << "the revision grows on every refresh";

@@ -458,14 +458,24 @@ TEST(InstanceGuard, AnotherUsersProcessOrFolderIsNeitherAnsweredNorTrusted) {
     EXPECT_EQ(later.problem(),
               (folder / InstanceGuard::socketName).string() + ": answered by another user's process");
 
-    // Another user's data folder: no guard, nothing made in it.
+    // Another user's data folder, or one others can change: no guard,
+    // nothing made in it.
     const auto theirs = dir / "theirs";
     std::filesystem::create_directories(theirs);
     ASSERT_EQ(::chown(theirs.c_str(), uid, gid), 0);
-    const auto unguarded = InstanceGuard::claim(theirs, patience);
-    EXPECT_EQ(unguarded.role(), Role::unguarded);
-    EXPECT_EQ(unguarded.problem(), theirs.string() + ": the folder belongs to another user");
-    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+    const auto shared = dir / "shared";
+    std::filesystem::create_directories(shared / "Corvane");
+    ::chmod(shared.c_str(), 0777);
+    const std::vector<std::pair<std::filesystem::path, std::string>> refused{
+        {theirs, theirs.string() + " belongs to another user"},
+        {shared / "Corvane", shared.string() + " can be changed by other users"},
+    };
+    for (const auto& [folder, why] : refused) {
+        const auto unguarded = InstanceGuard::claim(folder, patience);
+        EXPECT_EQ(unguarded.role(), Role::unguarded);
+        EXPECT_EQ(unguarded.problem(), why + ", so nothing of Corvane's is kept there");
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+    }
 }
 
 } // namespace

@@ -225,6 +225,35 @@ TEST_F(HistoryWindowTest, EmptyStateAndToolbarFollowTheManager) {
     EXPECT_EQ(alerts.shown()[0].message, "Delete all session history?");
 }
 
+// A history folder others can change: the sidebar says so, why and what to
+// do, and the pause stays as it is on disk while the failure is told. The
+// picture is for a person to look at.
+TEST_F(HistoryWindowTest, HistoryThatCannotBeUsedIsSaidAndAPauseFailsAloud) {
+    openWindow();
+    QTest::mouseClick(&window().turnOnButton(), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(history->isEnabled().get());
+    ::chmod(home.data().c_str(), 0777);
+    const std::int64_t revision = history->revision().get();
+    view_->cameForward();
+    pump([&] { return history->revision().get() > revision; });
+    reloadAndWait();
+    pump();
+    EXPECT_EQ(window().sidebarStack().currentWidget(), &window().emptyState());
+    EXPECT_EQ(window().emptyHeadline().text(), "Session history can't be used");
+    EXPECT_FALSE(window().turnOnButton().isVisibleTo(&window()));
+    ASSERT_TRUE(window().grab().save(screenshot("history-window-unavailable.png")));
+
+    QTest::mouseClick(&window().pauseButton(), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(history->isPaused().get());
+    EXPECT_EQ(window().pauseButton().text(), "Pause Recording") << "no flag was made";
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].message, "Couldn't pause recording.");
+    alerts.answer(0);
+    ::chmod(home.data().c_str(), 0700);
+}
+
 // A failed turn-on showed nothing in the window; the error now stands under
 // the button, as in the settings section, until history is on. The picture
 // is for a person to look at: a long error wraps beside its symbol.

@@ -7,6 +7,7 @@
 #include "core/history/ShellHook.hpp"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,31 @@ TEST_F(SettingsWidgetTest, TheControlsReachTheManagerAndShowItsState) {
     QTest::mouseClick(&widget->enableSwitch(), Qt::LeftButton);
     EXPECT_FALSE(widget->enableSwitch().isChecked()) << "a switch that fails to turn on shows off";
     EXPECT_TRUE(widget->errorText().text().startsWith("Couldn't turn on session history: "));
+}
+
+// Zero bytes would pass for no history: while the history folder cannot be
+// used, the size says so, the notice says why, and a pause that did not
+// reach the disk shows off again. The picture is for a person to look at.
+TEST_F(SettingsWidgetTest, HistoryThatCannotBeUsedIsSaidInPlaceOfTheSize) {
+    QTest::mouseClick(&widget->enableSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(history().isEnabled().get()) << history().lastError().get().value_or("");
+    const std::string above = world.folder.path().string();
+    ::chmod(above.c_str(), 0777);
+    const auto revision = history().revision().get();
+    section->appeared();
+    ASSERT_TRUE(world.loop.runUntil([&] { return history().revision().get() > revision; }));
+    EXPECT_EQ(widget->stored().text(), "Unavailable");
+    EXPECT_TRUE(widget->unavailableRow().isVisibleTo(widget.get()));
+    EXPECT_TRUE(widget->unavailableText().text().contains("can be changed by other users"));
+
+    QTest::mouseClick(&widget->pauseSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(history().isPaused().get());
+    EXPECT_FALSE(widget->pauseSwitch().isChecked());
+    ASSERT_FALSE(world.alerts.shown().empty());
+    EXPECT_EQ(world.alerts.shown().back().message, "Couldn't pause recording.");
+    QCoreApplication::processEvents(); // the rows take their new texts' sizes
+    grab("settings-session-history-unavailable.png");
+    ::chmod(above.c_str(), 0700);
 }
 
 } // namespace
