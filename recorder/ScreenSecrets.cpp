@@ -296,7 +296,7 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     while (last + 1 < n && runsOn(rows[last]->readText)) ++last;
     followedRows_.clear();
     cursorBytes_ = possibleSecret_;
-    followLine(rows, first, last, std::nullopt, cursorBytes_);
+    followLine(rows, first, last, std::nullopt, cursorBytes_, true);
     // The rows of the cursor's line that hold possible keys, in the middle
     // of output too: the key may be rubbed out before the output is at rest.
     const std::size_t typed = followedRows_.size();
@@ -317,15 +317,16 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
         }
         // Lines are whole rows run together: the cursor's is one of them.
         if (k != first && (followed || (read && moment == Moment::midOutput)))
-            followLine(rows, k, end, followed ? std::nullopt : std::optional(drawnFrom), otherBytes_);
+            followLine(rows, k, end, followed ? std::nullopt : std::optional(drawnFrom), otherBytes_, false);
         k = end + 1;
     }
-    if (found_ && !followed_.empty()) {
+    if ((found_ || (moment == Moment::atRest && foundInOutput_)) && !followed_.empty()) {
         // What is masked now needs no following.
         maskCopies(rows, first, last, cursorBytes_);
         std::erase_if(otherBytes_, [&](const Mask& byte) { return maskedNow_.contains(byte.origin); });
     }
     found_ = false;
+    if (moment == Moment::atRest) foundInOutput_ = false;
     addFollowed(cursorBytes_);
     addFollowed(otherBytes_);
     for (ScreenLine* row : followedRows_) row->followedIn = following_;
@@ -356,7 +357,7 @@ bool ScreenSecrets::stillEdited(std::span<const std::shared_ptr<ScreenLine>> fro
 }
 
 void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
-                               std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into) {
+                               std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into, bool wholeLine) {
     // The rows' texts as they were read, run together.
     starts_.clear();
     std::string_view text;
@@ -378,11 +379,16 @@ void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows
     for (const SecretRedactor::ShortToken& token : tokens_) {
         // What follows the prefix as long as it may be part of a key: the
         // body, and whatever else an edit could make body (a character of
-        // another class).
+        // another class); on the line being edited, up to its end, since
+        // rubbing out what stands between joins any word after to the key.
         std::size_t end = token.body;
-        while (end < text.size() && (ScreenLine::maySecret(static_cast<std::uint8_t>(text[end])) ||
-                                     text[end] == static_cast<char>(SecretRedactor::mask)))
-            ++end;
+        if (wholeLine) {
+            end = text.size();
+        } else {
+            while (end < text.size() && (ScreenLine::maySecret(static_cast<std::uint8_t>(text[end])) ||
+                                         text[end] == static_cast<char>(SecretRedactor::mask)))
+                ++end;
+        }
         const std::size_t before = into.size();
         const std::size_t rowsBefore = followedRows_.size();
         bool drawnSince = !drawnFrom;
@@ -406,6 +412,8 @@ void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows
                 if (old.origin != 0 && old.col >= fromCol && old.col < toCol) into.push_back({old.origin, old.byte});
             followedRows_.push_back(&line);
         }
+        // The rest of the line is followed already.
+        if (wholeLine) break;
         // In the middle of output only a key just drawn, which no reading saw.
         if (drawnSince) continue;
         into.resize(before);

@@ -40,8 +40,10 @@ namespace corvane {
 // an edit in its middle, or its line drawn again elsewhere, may still make
 // it a key. So the bytes that drew what follows its prefix while that may
 // be part of a key (letters, digits, "-", "_", "+", "/", "=", masks; rows
-// running on), with what their rows remember of them, join the followed
-// bytes, which no reading decides as harmless on its own. A reading follows
+// running on; on the cursor's line every such character up to the line's
+// end, which rubbing out a blank may join to the key), with what their rows
+// remember of them, join the followed bytes, which no reading decides as
+// harmless on its own. A reading follows
 // the possible keys on the cursor's line; one in the middle of output also
 // those anywhere that hold a glyph drawn since the reading before (the
 // output may take them away before the screen is at rest); every reading
@@ -50,7 +52,9 @@ namespace corvane {
 //   the cursor's line and those of its possible keys: the earlier draws of
 //   a key that an edit drew again a column along, or that a cleared screen
 //   took away, are masked with it, and a row that shows such a copy of it
-//   is masked too;
+//   is masked too. A secret the output wrote whole counts as found by the
+//   reading at rest after it (it reaches the screen masked already): a line
+//   editor that draws its whole line again on every key;
 // - a reading at rest (the output taken so far ends there) with no possible
 //   key on the cursor's line decides the followed bytes harmless once the
 //   line was entered: the cursor left it downwards. On the main screen,
@@ -81,7 +85,8 @@ namespace corvane {
 //   its row remembers (`RowMemory.hpp`);
 // - what no reading followed is decided as it stood: the body of a key whose
 //   prefix an edit completes afterwards, text beyond a blank that an edit
-//   joins to a possible key, a possible key whose row left for the
+//   joins to a possible key off the cursor's line, a possible key whose row
+//   left for the
 //   scrollback before any reading saw it on the screen, one that no reading
 //   at rest found on the cursor's line (an earlier line of a several-line
 //   command pasted at once), one whose prefix left the screen above the
@@ -146,6 +151,12 @@ public:
     // later were drawn since the last reading.
     void scanVisible(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
                      std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom);
+
+    // A secret was masked in the output before the screen drew it: for the
+    // followed bytes it counts as found by the next reading.
+    // The reading at rest after that output takes it so, once the screen
+    // shows what the output drew.
+    void foundInOutput() { foundInOutput_ = !followed_.empty(); }
 
     // Bytes to mask since the last call.
     std::vector<Mask> takeMasks();
@@ -220,10 +231,11 @@ private:
     void follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow, Moment moment,
                 GlyphOrigins::Origin drawnFrom);
     // The bytes that drew what stands after the prefix of each possible key
-    // on the line of rows [first, last] (while it may be part of a key); with
-    // `drawnFrom`, only of keys that hold a glyph drawn since the last reading.
+    // on the line of rows [first, last] (while it may be part of a key, or
+    // up to the line's end when `wholeLine`); with `drawnFrom`, only of keys
+    // that hold a glyph drawn since the last reading.
     void followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
-                    std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into);
+                    std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into, bool wholeLine);
     // A secret was found: masks the followed bytes but those of `kept` and
     // those still showing on the rows [first, last], and the cells showing them.
     void maskCopies(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
@@ -250,6 +262,7 @@ private:
     std::vector<Mask> possibleSecret_;
     // A reading's redactor found a secret since the last reading.
     bool found_ = false;
+    bool foundInOutput_ = false;
     // The followed bytes, oldest first, and their origins; rows that held
     // followed characters when they were last read carry `following_`
     // (`ScreenLine::followedIn`), which changes whenever the bytes are decided.

@@ -474,6 +474,26 @@ const std::vector<Edit>& edits() {
              out.push_back(line.substr(n - 7) + backspaces(6));
              return echoed(std::move(out), s);
          }},
+        {"the whole line drawn again after each key, as a small line editor does", 80,
+         [](int, const TestSecret& s) {
+             std::vector<std::string> out{"% "};
+             std::string line;
+             for (const char c : "tok = '" + s.text + "'") {
+                 line += c;
+                 out.push_back("\r>>> " + line + "\x1b[K");
+             }
+             return echoed(std::move(out), s);
+         }},
+        {"the blank between a half key and the word after it rubbed out", 80,
+         [](int, const TestSecret& s) {
+             const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string rest = s.text.substr(half.size());
+             std::vector<std::string> out = typedKeys({}, "$ ", "echo " + half + " " + rest);
+             for (std::size_t k = 0; k < rest.size(); ++k) out.emplace_back("\b");
+             // The blank deleted, the rest drawn again where it now stands.
+             out.push_back("\b\x1b[1P" + rest + backspaces(rest.size()));
+             return echoed(std::move(out), s);
+         }},
         {"half typed, killed with the word before it, yanked back after more and finished", 80,
          [](int, const TestSecret& s) {
              const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
