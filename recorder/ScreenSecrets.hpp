@@ -12,6 +12,7 @@
 
 #include "core/history/SecretRedactor.hpp"
 #include "recorder/GlyphOrigins.hpp"
+#include "recorder/ScreenRegions.hpp"
 #include "recorder/ScreenLine.hpp"
 
 namespace corvane {
@@ -34,6 +35,13 @@ namespace corvane {
 // saw at all (the end of a key file printed alone, a pager opened at the
 // key's end) is not found. A visible row read before, unchanged since,
 // that began and ended the text with nothing pending is not read again.
+// The visible rows are read region by region too (`ScreenRegions.hpp`), each
+// region's rows as a text of their own where a row of one changed: a key
+// broken at the edge of a pane, a split window, a table's cell or the text
+// after a number column is read whole where the region's next row goes on
+// with it, and the cursor's line in such a region is the region's rows that
+// run on into one another. Rows that left for the scrollback are read whole
+// only.
 //
 // Possible keys are followed until they are decided. A possible key is a
 // token's prefix with a body still too short (`SecretRedactor::ShortToken`):
@@ -228,13 +236,28 @@ private:
 
     // After a reading of the visible rows: what it finds of possible keys is
     // followed, and what is followed decided when it can be.
-    void follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow, Moment moment,
-                GlyphOrigins::Origin drawnFrom);
+    void follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
+                std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom);
+    // A line's cells [from, to) in the row `row`.
+    struct LinePart {
+        std::size_t row = 0;
+        std::size_t from = 0;
+        std::size_t to = 0;
+    };
+    // The line of whole rows [first, last].
+    std::span<const LinePart> wholeRows(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first,
+                                        std::size_t last);
+    // The cursor's line (in `line_`), and the first and last of its rows.
+    void cursorLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t cursor, std::size_t cursorCol,
+                    std::size_t& first, std::size_t& last);
+    // Reads the chains of the screen's regions narrower than it (panes,
+    // split windows, table cells, a number column) that hold a row read now.
+    void readRegions(std::span<const std::shared_ptr<ScreenLine>> rows);
     // The bytes that drew what stands after the prefix of each possible key
-    // on the line of rows [first, last] (while it may be part of a key, or
-    // up to the line's end when `wholeLine`); with `drawnFrom`, only of keys
-    // that hold a glyph drawn since the last reading.
-    void followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
+    // on the line (while it may be part of a key, or up to the line's end
+    // when `wholeLine`); with `drawnFrom`, only of keys that hold a glyph
+    // drawn since the last reading.
+    void followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::span<const LinePart> line,
                     std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into, bool wholeLine);
     // A secret was found: masks the followed bytes but those of `kept` and
     // those still showing on the rows [first, last], and the cells showing them.
@@ -281,7 +304,11 @@ private:
     std::vector<ScreenLine*> followedRows_;
     std::unordered_set<GlyphOrigins::Origin> maskedNow_;
     std::string joined_;
+    std::string lineText_;
+    std::string regionText_;
     std::vector<std::size_t> starts_;
+    std::vector<LinePart> line_;
+    ScreenRegions regions_;
     std::vector<SecretRedactor::ShortToken> tokens_;
     // The visible rows read last that nothing before or after depended on
     // carry the number of that reading (`ScreenLine::quietReading`).

@@ -65,13 +65,15 @@ TEST_F(ZshRecorderTest, AKeyJoinedToTheWordAfterItInReadlineIsStoredNowhereInCle
     Terminal terminal(80, 24);
     const pid_t pid = startZsh(terminal);
     terminal.type("PS1='ba''sh> ' bash --norc --noprofile -i\r");
-    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) { return shown.ends_with("bash> "); })) << terminal.shown();
+    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) { return shown.ends_with("bash> "); }))
+        << terminal.shown();
     testing::typeKeys(terminal, "echo " + first + " " + secret.text.substr(20));
     testing::pressKeys(terminal, std::vector<std::string>(20, "\x1b[D"));
     testing::pressKeys(terminal, {"\x7f"});
     terminal.forget();
     terminal.type("\r");
-    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) { return shown.ends_with("bash> "); })) << terminal.shown();
+    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) { return shown.ends_with("bash> "); }))
+        << terminal.shown();
     terminal.type("exit\r");
     ASSERT_TRUE(terminal.waitFor(testing::atPrompt)) << terminal.shown();
     exitZsh(terminal, pid);
