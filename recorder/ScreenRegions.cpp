@@ -1,6 +1,7 @@
 #include "recorder/ScreenRegions.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace corvane {
@@ -51,6 +52,23 @@ bool ScreenRegions::isFrame(char32_t c) {
     default:
         return false;
     }
+}
+
+bool ScreenRegions::mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t k) {
+    const auto fullTo = [&](std::size_t row) {
+        const std::vector<ScreenCell>& cells = rows[row]->cells;
+        return !cells.empty() && !isBlank(cells.back().ch);
+    };
+    // A number column or an indent begins with a blank or a digit.
+    const auto indented = [&](std::size_t row) {
+        const std::vector<ScreenCell>& cells = rows[row]->cells;
+        return !cells.empty() && (isBlank(cells.front().ch) || isDigit(cells.front().ch));
+    };
+    if ((fullTo(k) && k + 1 < rows.size() && indented(k + 1)) || (k > 0 && fullTo(k - 1) && indented(k)))
+        return true;
+    // The row's text as just read: a bar, or the first byte of a line glyph.
+    const std::string& text = rows[k]->readText;
+    return std::memchr(text.data(), '|', text.size()) || std::memchr(text.data(), 0xE2, text.size());
 }
 
 const std::vector<std::uint16_t>& ScreenRegions::glyphsOf(const ScreenLine& row) {

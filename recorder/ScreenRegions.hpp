@@ -53,6 +53,11 @@ public:
 
     // Finds the chains of consecutive rows, top to bottom.
     void find(std::span<const std::shared_ptr<ScreenLine>> rows);
+    // No chain: the rows hold no region.
+    void clear() {
+        parts_.clear();
+        starts_.clear();
+    }
     std::size_t chainCount() const { return starts_.size(); }
     std::span<const Part> chain(std::size_t k) const;
     // The chain whose region holds the cell, if a chain does.
@@ -63,6 +68,10 @@ public:
               std::vector<std::size_t>& partStarts) const;
 
     static bool isFrame(char32_t c);
+    // Whether row `k`, just read (`ScreenLine::readText`), may belong to a
+    // chain: it shows a frame glyph, or it runs on into an indented row or
+    // from one above; false tells for sure that it does not, quickly.
+    static bool mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t k);
 
 private:
     // The frame glyphs' columns of a row, kept while the row is unchanged.

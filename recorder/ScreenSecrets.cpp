@@ -239,6 +239,15 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
 }
 
 void ScreenSecrets::readRegions(std::span<const std::shared_ptr<ScreenLine>> rows) {
+    // Most readings read a row or two of a screen with no regions: only a
+    // row read now that stands in one needs the regions found.
+    bool regions = false;
+    for (std::size_t k = readFirst_; k < rows.size() && k <= readLast_ && !regions; ++k)
+        regions = readNow_[k] && ScreenRegions::mayStandInOne(rows, k);
+    if (!regions) {
+        regions_.clear();
+        return;
+    }
     regions_.find(rows);
     for (std::size_t k = 0; k < regions_.chainCount(); ++k) {
         const std::span<const ScreenRegions::Part> parts = regions_.chain(k);
@@ -419,20 +428,43 @@ bool ScreenSecrets::stillEdited(std::span<const std::shared_ptr<ScreenLine>> fro
 
 void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::span<const LinePart> line,
                                std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into, bool wholeLine) {
-    // The line's cells run together, one byte a cell.
-    lineText_.clear();
+    // The line's text: whole rows as they were read, run together; a
+    // region's parts one byte a cell.
     starts_.clear();
-    for (const LinePart& part : line) {
-        starts_.push_back(lineText_.size());
-        const std::vector<ScreenCell>& cells = rows[part.row]->cells;
-        for (std::size_t col = part.from; col < part.to && col < cells.size(); ++col) {
-            const ScreenCell& cell = cells[col];
-            lineText_.push_back(cell.ch == ScreenCell::blank               ? ' '
-                                : cell.ch < 0x80 && cell.cluster == 0 ? static_cast<char>(cell.ch)
-                                                                         : '\x80');
+    const bool wholeRows =
+        std::all_of(line.begin(), line.end(), [&](const LinePart& part) { return part.whole(*rows[part.row]); });
+    std::string_view text;
+    if (wholeRows && line.size() == 1) {
+        starts_.push_back(0);
+        text = rows[line.front().row]->readText;
+    } else {
+        lineText_.clear();
+        for (const LinePart& part : line) {
+            starts_.push_back(lineText_.size());
+            const ScreenLine& row = *rows[part.row];
+            if (wholeRows) {
+                lineText_ += row.readText;
+                continue;
+            }
+            for (std::size_t col = part.from; col < part.to && col < row.cells.size(); ++col) {
+                const ScreenCell& cell = row.cells[col];
+                lineText_.push_back(cell.ch == ScreenCell::blank                ? ' '
+                                    : cell.ch < 0x80 && cell.cluster == 0 ? static_cast<char>(cell.ch)
+                                                                          : '\x80');
+            }
         }
+        text = lineText_;
     }
-    const std::string_view text = std::string_view(lineText_).substr(0, trimmedSize(lineText_));
+    text = text.substr(0, trimmedSize(text));
+    // The size of a part's text, and the cell that holds a byte of it.
+    const auto sizeOf = [&](const LinePart& part) {
+        return wholeRows ? rows[part.row]->readText.size() : part.to - part.from;
+    };
+    const auto cellOf = [&](const LinePart& part, std::size_t byte) {
+        const ScreenLine& row = *rows[part.row];
+        if (!wholeRows) return part.from + byte;
+        return row.readText.size() == row.cells.size() ? byte : ScreenText::cellAt(row, byte);
+    };
     tokens_.clear();
     SecretRedactor::findShortTokens(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                     tokens_);
@@ -455,11 +487,11 @@ void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows
         for (std::size_t k = 0; k < line.size(); ++k) {
             const LinePart& part = line[k];
             const std::size_t begin = starts_[k];
-            const std::size_t size = part.to - part.from;
+            const std::size_t size = sizeOf(part);
             if (begin >= end || begin + size <= token.body) continue;
             ScreenLine& row = *rows[part.row];
-            const std::size_t fromCol = part.from + (token.body > begin ? token.body - begin : 0);
-            const std::size_t toCol = part.from + std::min(end - begin, size);
+            const std::size_t fromCol = cellOf(part, token.body > begin ? token.body - begin : 0);
+            const std::size_t toCol = cellOf(part, std::min(end - begin, size));
             for (std::size_t c = fromCol; c < toCol && c < row.cells.size(); ++c) {
                 const ScreenCell& cell = row.cells[c];
                 if (cell.origin == 0 || !ScreenLine::maySecret(cell.ch)) continue;

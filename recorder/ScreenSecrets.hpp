@@ -243,6 +243,7 @@ private:
         std::size_t row = 0;
         std::size_t from = 0;
         std::size_t to = 0;
+        bool whole(const ScreenLine& line) const { return from == 0 && to == line.cells.size(); }
     };
     // The line of whole rows [first, last].
     std::span<const LinePart> wholeRows(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first,
