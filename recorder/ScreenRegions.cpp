@@ -54,7 +54,8 @@ bool ScreenRegions::isFrame(char32_t c) {
     }
 }
 
-bool ScreenRegions::mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t k) {
+bool ScreenRegions::mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t k,
+                                  const std::string& text) {
     const auto fullTo = [&](std::size_t row) {
         const std::vector<ScreenCell>& cells = rows[row]->cells;
         return !cells.empty() && !isBlank(cells.back().ch);
@@ -66,8 +67,7 @@ bool ScreenRegions::mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> r
     };
     if ((fullTo(k) && k + 1 < rows.size() && indented(k + 1)) || (k > 0 && fullTo(k - 1) && indented(k)))
         return true;
-    // The row's text as just read: a bar, or the first byte of a line glyph.
-    const std::string& text = rows[k]->readText;
+    // A bar, or the first byte of a line glyph.
     return std::memchr(text.data(), '|', text.size()) || std::memchr(text.data(), 0xE2, text.size());
 }
 

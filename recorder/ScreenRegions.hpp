@@ -68,10 +68,11 @@ public:
               std::vector<std::size_t>& partStarts) const;
 
     static bool isFrame(char32_t c);
-    // Whether row `k`, just read (`ScreenLine::readText`), may belong to a
-    // chain: it shows a frame glyph, or it runs on into an indented row or
-    // from one above; false tells for sure that it does not, quickly.
-    static bool mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t k);
+    // Whether row `k`, whose text is `text`, may belong to a chain: it shows
+    // a frame glyph, or it runs on into an indented row or from one above;
+    // false tells for sure that it does not, quickly.
+    static bool mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t k,
+                              const std::string& text);
 
 private:
     // The frame glyphs' columns of a row, kept while the row is unchanged.

@@ -109,6 +109,7 @@ bool ScreenSecrets::rowLeft(const std::shared_ptr<ScreenLine>& row, std::int64_t
 
 void ScreenSecrets::readLeftRows() {
     if (left_.empty()) return;
+    readLeftRegions();
     // One text for all of them, which the redactor reads in one pass.
     batch_.clear();
     parts_.clear();
@@ -243,7 +244,7 @@ void ScreenSecrets::readRegions(std::span<const std::shared_ptr<ScreenLine>> row
     // row read now that stands in one needs the regions found.
     bool regions = false;
     for (std::size_t k = readFirst_; k < rows.size() && k <= readLast_ && !regions; ++k)
-        regions = readNow_[k] && ScreenRegions::mayStandInOne(rows, k);
+        regions = readNow_[k] && ScreenRegions::mayStandInOne(rows, k, rows[k]->readText);
     if (!regions) {
         regions_.clear();
         return;
@@ -253,22 +254,51 @@ void ScreenSecrets::readRegions(std::span<const std::shared_ptr<ScreenLine>> row
         const std::span<const ScreenRegions::Part> parts = regions_.chain(k);
         // A chain none of whose rows changed was read as it is.
         if (std::none_of(parts.begin(), parts.end(), [&](const auto& part) { return readNow_[part.row]; })) continue;
-        regions_.text(rows, k, regionText_, starts_);
-        joined_ = regionText_;
-        SecretRedactor redactor;
-        redactor.redact(std::span(reinterpret_cast<std::uint8_t*>(joined_.data()), joined_.size()));
-        std::size_t part = 0;
-        for (std::size_t at = 0; at < joined_.size(); ++at) {
-            if (joined_[at] == regionText_[at]) continue;
-            while (part + 1 < starts_.size() && starts_[part + 1] <= at) ++part;
-            ScreenLine& row = *rows[parts[part].row];
-            if (maskCell(row, parts[part].from + (at - starts_[part]))) {
-                found_ = true;
-                // What followers and later readings read of the row.
-                ScreenText::write(row, row.readText);
-                row.readGeneration = row.generation;
-            }
-        }
+        maskChain(regions_, rows, k, [&](ScreenLine& row, std::size_t col) {
+            if (!maskCell(row, col)) return;
+            found_ = true;
+            // What followers and later readings read of the row.
+            ScreenText::write(row, row.readText);
+            row.readGeneration = row.generation;
+        });
+    }
+}
+
+void ScreenSecrets::readLeftRegions() {
+    // Each run of rows that left one after the other, as the screen showed
+    // them, with the text they left with.
+    for (std::size_t begin = 0; begin < left_.size();) {
+        std::size_t end = begin + 1;
+        while (end < left_.size() && left_[end].index == left_[end - 1].index + 1) ++end;
+        leftRows_.clear();
+        for (std::size_t k = begin; k < end; ++k) leftRows_.push_back(left_[k].line);
+        begin = end;
+        bool regions = false;
+        for (std::size_t k = 0; k < leftRows_.size() && !regions; ++k)
+            regions = ScreenRegions::mayStandInOne(leftRows_, k, leftRows_[k]->frozenText);
+        if (!regions) continue;
+        leftRegions_.find(leftRows_);
+        for (std::size_t k = 0; k < leftRegions_.chainCount(); ++k)
+            maskChain(leftRegions_, leftRows_, k, [&](ScreenLine& row, std::size_t col) {
+                const bool oneBytePerCell = row.frozenText.size() == row.cells.size();
+                maskByte(row, oneBytePerCell ? col : ScreenText::byteAt(row, col), oneBytePerCell);
+            });
+    }
+}
+
+template <typename MaskCell>
+void ScreenSecrets::maskChain(const ScreenRegions& regions, std::span<const std::shared_ptr<ScreenLine>> rows,
+                              std::size_t chain, MaskCell maskAt) {
+    const std::span<const ScreenRegions::Part> parts = regions.chain(chain);
+    regions.text(rows, chain, regionText_, starts_);
+    joined_ = regionText_;
+    SecretRedactor redactor;
+    redactor.redact(std::span(reinterpret_cast<std::uint8_t*>(joined_.data()), joined_.size()));
+    std::size_t part = 0;
+    for (std::size_t at = 0; at < joined_.size(); ++at) {
+        if (joined_[at] == regionText_[at]) continue;
+        while (part + 1 < starts_.size() && starts_[part + 1] <= at) ++part;
+        maskAt(*rows[parts[part].row], parts[part].from + (at - starts_[part]));
     }
 }
 

@@ -40,8 +40,8 @@ namespace corvane {
 // broken at the edge of a pane, a split window, a table's cell or the text
 // after a number column is read whole where the region's next row goes on
 // with it, and the cursor's line in such a region is the region's rows that
-// run on into one another. Rows that left for the scrollback are read whole
-// only.
+// run on into one another. Rows that left for the scrollback are read so
+// too, each run of them that left together.
 //
 // Possible keys are followed until they are decided. A possible key is a
 // token's prefix with a body still too short (`SecretRedactor::ShortToken`):
@@ -254,6 +254,13 @@ private:
     // Reads the chains of the screen's regions narrower than it (panes,
     // split windows, table cells, a number column) that hold a row read now.
     void readRegions(std::span<const std::shared_ptr<ScreenLine>> rows);
+    // The same for the rows that left the screen and are about to be read.
+    void readLeftRegions();
+    // Reads one chain with a redactor of its own; `maskAt(row, col)` masks
+    // the cells of the secrets it finds.
+    template <typename MaskCell>
+    void maskChain(const ScreenRegions& regions, std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t chain,
+                   MaskCell maskAt);
     // The bytes that drew what stands after the prefix of each possible key
     // on the line (while it may be part of a key, or up to the line's end
     // when `wholeLine`); with `drawnFrom`, only of keys that hold a glyph
@@ -310,6 +317,8 @@ private:
     std::vector<std::size_t> starts_;
     std::vector<LinePart> line_;
     ScreenRegions regions_;
+    ScreenRegions leftRegions_;
+    std::vector<std::shared_ptr<ScreenLine>> leftRows_;
     std::vector<SecretRedactor::ShortToken> tokens_;
     // The visible rows read last that nothing before or after depended on
     // carry the number of that reading (`ScreenLine::quietReading`).

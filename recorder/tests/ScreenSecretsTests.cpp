@@ -956,3 +956,34 @@ TEST(ScreenSecrets, OrdinaryOutputIsKeptAsItIs) {
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A table whose cells wrap, its rows scrolled away by the rest of it in
+// the same output, and the same table still on the screen.
+TEST(ScreenSecrets, AKeyWrappedInATablesCellIsMaskedOnTheScreenAndInTheScrollback) {
+    const TestSecret& secret = testing::testSecrets()[1];
+    std::string table = "% sqlite3 -box\r\n\u250c\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u252c"
+                        "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
+                        "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510\r\n";
+    const std::string body = secret.text;
+    for (std::size_t at = 0; at < body.size(); at += 20) {
+        std::string cell = body.substr(at, 20);
+        cell.resize(20, ' ');
+        table += std::string("\u2502 ") + (at == 0 ? "export" : "      ") + " \u2502 " + cell + " \u2502\r\n";
+    }
+    for (const int after : {0, 40}) {
+        SCOPED_TRACE(std::to_string(after) + " rows after it");
+        std::string output = table;
+        for (int k = 0; k < after; ++k) output += "\u2502 row" + std::to_string(k) + "  \u2502 value\r\n";
+        Kept kept(80, 24);
+        kept.show({output + "% "});
+        kept.finish();
+        EXPECT_FALSE(testing::showsPartOf(kept.allLines(), secret)) << kept.allLines();
+        EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret));
+    }
+}
+
+} // namespace
+} // namespace corvane
