@@ -21,7 +21,7 @@ bool holds(const std::vector<std::uint16_t>& columns, std::uint16_t col) {
 
 } // namespace
 
-bool ScreenRegions::isFrame(char32_t c) {
+bool ScreenRegions::isLineGlyph(char32_t c) {
     switch (c) {
     case '|':
     case 0x2502: // light vertical
@@ -60,15 +60,30 @@ bool ScreenRegions::mayStandInOne(std::span<const std::shared_ptr<ScreenLine>> r
         const std::vector<ScreenCell>& cells = rows[row]->cells;
         return !cells.empty() && !isBlank(cells.back().ch);
     };
-    // A number column or an indent begins with a blank or a digit.
+    // Text after an indent or a number column.
     const auto indented = [&](std::size_t row) {
         const std::vector<ScreenCell>& cells = rows[row]->cells;
-        return !cells.empty() && (isBlank(cells.front().ch) || isDigit(cells.front().ch));
+        std::size_t col = 0;
+        while (col < cells.size() && isDigit(cells[col].ch)) ++col;
+        const std::size_t lead = col;
+        while (col < cells.size() && isBlank(cells[col].ch)) ++col;
+        return col > lead && col < cells.size();
     };
     if ((fullTo(k) && k + 1 < rows.size() && indented(k + 1)) || (k > 0 && fullTo(k - 1) && indented(k)))
         return true;
-    // A bar, or the first byte of a line glyph.
-    return std::memchr(text.data(), '|', text.size()) || std::memchr(text.data(), 0xE2, text.size());
+    // A frame glyph with another above or below it. Most rows hold neither a
+    // bar nor the first byte of a line glyph.
+    if (!std::memchr(text.data(), '|', text.size()) && !std::memchr(text.data(), 0xE2, text.size())) return false;
+    const auto frameAt = [&](std::size_t row, std::size_t col) {
+        const std::vector<ScreenCell>& cells = rows[row]->cells;
+        return col < cells.size() && isFrame(cells[col].ch);
+    };
+    const std::vector<ScreenCell>& cells = rows[k]->cells;
+    for (std::size_t col = 0; col < cells.size(); ++col)
+        if (isFrame(cells[col].ch) &&
+            ((k > 0 && frameAt(k - 1, col)) || (k + 1 < rows.size() && frameAt(k + 1, col))))
+            return true;
+    return false;
 }
 
 const std::vector<std::uint16_t>& ScreenRegions::glyphsOf(const ScreenLine& row) {

@@ -67,7 +67,7 @@ public:
     void text(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t chain, std::string& out,
               std::vector<std::size_t>& partStarts) const;
 
-    static bool isFrame(char32_t c);
+    static bool isFrame(char32_t c) { return c == '|' || (c >= 0x2502 && c <= 0x256C && isLineGlyph(c)); }
     // Whether row `k`, whose text is `text`, may belong to a chain: it shows
     // a frame glyph, or it runs on into an indented row or from one above;
     // false tells for sure that it does not, quickly.
@@ -87,6 +87,7 @@ private:
         bool operator==(const Region&) const = default;
     };
 
+    static bool isLineGlyph(char32_t c);
     const std::vector<std::uint16_t>& glyphsOf(const ScreenLine& row);
     void regionsOf(std::size_t k, std::size_t cols, std::vector<Region>& into) const;
     Part partOf(const ScreenLine& row, std::size_t k, Region region, std::size_t cols) const;
