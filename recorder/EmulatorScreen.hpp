@@ -116,6 +116,13 @@ public:
     void alternateWillClose() {
         if (masksSecrets_) secrets_.alternateClosing();
     }
+    // Whether possible keys are followed: what drew them may yet be masked.
+    bool followsPossibleKeys() const { return masksSecrets_ && !secrets_.followed().empty(); }
+    // The output about to be fed shows a secret masked already: the next
+    // reading takes it as found on the screen.
+    void secretMaskedInOutput() {
+        if (masksSecrets_) secrets_.foundInOutput();
+    }
     // Bytes fed so far: the offset of the next byte of the output.
     std::uint64_t fed() const { return fed_; }
     // The offsets of the output bytes that drew characters of secrets since

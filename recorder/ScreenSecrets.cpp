@@ -109,6 +109,7 @@ bool ScreenSecrets::rowLeft(const std::shared_ptr<ScreenLine>& row, std::int64_t
 
 void ScreenSecrets::readLeftRows() {
     if (left_.empty()) return;
+    readLeftRegions();
     // One text for all of them, which the redactor reads in one pass.
     batch_.clear();
     parts_.clear();
@@ -233,8 +234,72 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                                                                          : ScreenText::cellAt(*row, end - carried));
         if (quietBefore && !row->pendingAtRead) row->quietReading = readings_ + 1;
     }
+    readRegions(rows);
     ++readings_;
-    follow(rows, alternate, cursorRow, moment, drawnFrom);
+    follow(rows, alternate, cursorRow, cursorCol, moment, drawnFrom);
+}
+
+void ScreenSecrets::readRegions(std::span<const std::shared_ptr<ScreenLine>> rows) {
+    // Most readings read a row or two of a screen with no regions: only a
+    // row read now that stands in one needs the regions found.
+    bool regions = false;
+    for (std::size_t k = readFirst_; k < rows.size() && k <= readLast_ && !regions; ++k)
+        regions = readNow_[k] && ScreenRegions::mayStandInOne(rows, k, rows[k]->readText);
+    if (!regions) {
+        regions_.clear();
+        return;
+    }
+    regions_.find(rows);
+    for (std::size_t k = 0; k < regions_.chainCount(); ++k) {
+        const std::span<const ScreenRegions::Part> parts = regions_.chain(k);
+        // A chain none of whose rows changed was read as it is.
+        if (std::none_of(parts.begin(), parts.end(), [&](const auto& part) { return readNow_[part.row]; })) continue;
+        maskChain(regions_, rows, k, [&](ScreenLine& row, std::size_t col) {
+            if (!maskCell(row, col)) return;
+            found_ = true;
+            // What followers and later readings read of the row.
+            ScreenText::write(row, row.readText);
+            row.readGeneration = row.generation;
+        });
+    }
+}
+
+void ScreenSecrets::readLeftRegions() {
+    // Each run of rows that left one after the other, as the screen showed
+    // them, with the text they left with.
+    for (std::size_t begin = 0; begin < left_.size();) {
+        std::size_t end = begin + 1;
+        while (end < left_.size() && left_[end].index == left_[end - 1].index + 1) ++end;
+        leftRows_.clear();
+        for (std::size_t k = begin; k < end; ++k) leftRows_.push_back(left_[k].line);
+        begin = end;
+        bool regions = false;
+        for (std::size_t k = 0; k < leftRows_.size() && !regions; ++k)
+            regions = ScreenRegions::mayStandInOne(leftRows_, k, leftRows_[k]->frozenText);
+        if (!regions) continue;
+        leftRegions_.find(leftRows_);
+        for (std::size_t k = 0; k < leftRegions_.chainCount(); ++k)
+            maskChain(leftRegions_, leftRows_, k, [&](ScreenLine& row, std::size_t col) {
+                const bool oneBytePerCell = row.frozenText.size() == row.cells.size();
+                maskByte(row, oneBytePerCell ? col : ScreenText::byteAt(row, col), oneBytePerCell);
+            });
+    }
+}
+
+template <typename MaskCell>
+void ScreenSecrets::maskChain(const ScreenRegions& regions, std::span<const std::shared_ptr<ScreenLine>> rows,
+                              std::size_t chain, MaskCell maskAt) {
+    const std::span<const ScreenRegions::Part> parts = regions.chain(chain);
+    regions.text(rows, chain, regionText_, starts_);
+    joined_ = regionText_;
+    SecretRedactor redactor;
+    redactor.redact(std::span(reinterpret_cast<std::uint8_t*>(joined_.data()), joined_.size()));
+    std::size_t part = 0;
+    for (std::size_t at = 0; at < joined_.size(); ++at) {
+        if (joined_[at] == regionText_[at]) continue;
+        while (part + 1 < starts_.size() && starts_[part + 1] <= at) ++part;
+        maskAt(*rows[parts[part].row], parts[part].from + (at - starts_[part]));
+    }
 }
 
 ScreenSecrets::Stream ScreenSecrets::alternateStream(std::span<const std::shared_ptr<ScreenLine>> rows) {
@@ -284,19 +349,53 @@ void ScreenSecrets::collectDrawn(const Stream& stream, std::size_t count, std::v
 
 std::vector<ScreenSecrets::Mask> ScreenSecrets::takeMasks() { return std::exchange(masks_, {}); }
 
+std::span<const ScreenSecrets::LinePart> ScreenSecrets::wholeRows(std::span<const std::shared_ptr<ScreenLine>> rows,
+                                                                   std::size_t first, std::size_t last) {
+    line_.clear();
+    for (std::size_t k = first; k <= last; ++k) line_.push_back({k, 0, rows[k]->cells.size()});
+    return line_;
+}
+
+void ScreenSecrets::cursorLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t cursor,
+                               std::size_t cursorCol, std::size_t& first, std::size_t& last) {
+    // Its row and those that run on into it or from it; or, in a region
+    // narrower than the screen, the region's rows that do.
+    first = cursor;
+    last = cursor;
+    if (const std::optional<std::size_t> chain = regions_.chainAt(cursor, cursorCol)) {
+        const std::span<const ScreenRegions::Part> parts = regions_.chain(*chain);
+        std::size_t at = 0;
+        while (parts[at].row != cursor) ++at;
+        std::size_t begin = at;
+        std::size_t end = at;
+        while (begin > 0 && parts[begin - 1].runsOn) --begin;
+        while (end + 1 < parts.size() && parts[end].runsOn) ++end;
+        line_.clear();
+        for (std::size_t k = begin; k <= end; ++k) {
+            // The cursor's part goes on to its region's edge: it may stand past the text.
+            const std::size_t to = parts[k].row == cursor ? parts[k].right : parts[k].to;
+            line_.push_back({parts[k].row, parts[k].from, to});
+        }
+        first = parts[begin].row;
+        last = parts[end].row;
+        return;
+    }
+    while (first > 0 && runsOn(rows[first - 1]->readText)) --first;
+    while (last + 1 < rows.size() && runsOn(rows[last]->readText)) ++last;
+    wholeRows(rows, first, last);
+}
+
 void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
-                           Moment moment, GlyphOrigins::Origin drawnFrom) {
+                           std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom) {
     const std::size_t n = rows.size();
     if (n == 0) return;
-    // The cursor's line: its row and those that run on into it or from it.
     const std::size_t cursor = std::min(static_cast<std::size_t>(std::max(cursorRow, 0)), n - 1);
     std::size_t first = cursor;
     std::size_t last = cursor;
-    while (first > 0 && runsOn(rows[first - 1]->readText)) --first;
-    while (last + 1 < n && runsOn(rows[last]->readText)) ++last;
     followedRows_.clear();
     cursorBytes_ = possibleSecret_;
-    followLine(rows, first, last, std::nullopt, cursorBytes_);
+    cursorLine(rows, cursor, cursorCol, first, last);
+    followLine(rows, line_, std::nullopt, cursorBytes_, true);
     // The rows of the cursor's line that hold possible keys, in the middle
     // of output too: the key may be rubbed out before the output is at rest.
     const std::size_t typed = followedRows_.size();
@@ -317,15 +416,17 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
         }
         // Lines are whole rows run together: the cursor's is one of them.
         if (k != first && (followed || (read && moment == Moment::midOutput)))
-            followLine(rows, k, end, followed ? std::nullopt : std::optional(drawnFrom), otherBytes_);
+            followLine(rows, wholeRows(rows, k, end), followed ? std::nullopt : std::optional(drawnFrom), otherBytes_,
+                       false);
         k = end + 1;
     }
-    if (found_ && !followed_.empty()) {
+    if ((found_ || (moment == Moment::atRest && foundInOutput_)) && !followed_.empty()) {
         // What is masked now needs no following.
         maskCopies(rows, first, last, cursorBytes_);
         std::erase_if(otherBytes_, [&](const Mask& byte) { return maskedNow_.contains(byte.origin); });
     }
     found_ = false;
+    if (moment == Moment::atRest) foundInOutput_ = false;
     addFollowed(cursorBytes_);
     addFollowed(otherBytes_);
     for (ScreenLine* row : followedRows_) row->followedIn = following_;
@@ -355,57 +456,85 @@ bool ScreenSecrets::stillEdited(std::span<const std::shared_ptr<ScreenLine>> fro
     });
 }
 
-void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
-                               std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into) {
-    // The rows' texts as they were read, run together.
+void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::span<const LinePart> line,
+                               std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into, bool wholeLine) {
+    // The line's text: whole rows as they were read, run together; a
+    // region's parts one byte a cell.
     starts_.clear();
+    const bool wholeRows =
+        std::all_of(line.begin(), line.end(), [&](const LinePart& part) { return part.whole(*rows[part.row]); });
     std::string_view text;
-    if (first == last) {
+    if (wholeRows && line.size() == 1) {
         starts_.push_back(0);
-        text = rows[first]->readText;
+        text = rows[line.front().row]->readText;
     } else {
-        joined_.clear();
-        for (std::size_t k = first; k <= last; ++k) {
-            starts_.push_back(joined_.size());
-            joined_ += rows[k]->readText;
+        lineText_.clear();
+        for (const LinePart& part : line) {
+            starts_.push_back(lineText_.size());
+            const ScreenLine& row = *rows[part.row];
+            if (wholeRows) {
+                lineText_ += row.readText;
+                continue;
+            }
+            for (std::size_t col = part.from; col < part.to && col < row.cells.size(); ++col) {
+                const ScreenCell& cell = row.cells[col];
+                lineText_.push_back(cell.ch == ScreenCell::blank                ? ' '
+                                    : cell.ch < 0x80 && cell.cluster == 0 ? static_cast<char>(cell.ch)
+                                                                          : '\x80');
+            }
         }
-        text = joined_;
+        text = lineText_;
     }
     text = text.substr(0, trimmedSize(text));
+    // The size of a part's text, and the cell that holds a byte of it.
+    const auto sizeOf = [&](const LinePart& part) {
+        return wholeRows ? rows[part.row]->readText.size() : part.to - part.from;
+    };
+    const auto cellOf = [&](const LinePart& part, std::size_t byte) {
+        const ScreenLine& row = *rows[part.row];
+        if (!wholeRows) return part.from + byte;
+        return row.readText.size() == row.cells.size() ? byte : ScreenText::cellAt(row, byte);
+    };
     tokens_.clear();
     SecretRedactor::findShortTokens(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                     tokens_);
     for (const SecretRedactor::ShortToken& token : tokens_) {
         // What follows the prefix as long as it may be part of a key: the
         // body, and whatever else an edit could make body (a character of
-        // another class).
+        // another class); on the line being edited, up to its end, since
+        // rubbing out what stands between joins any word after to the key.
         std::size_t end = token.body;
-        while (end < text.size() && (ScreenLine::maySecret(static_cast<std::uint8_t>(text[end])) ||
-                                     text[end] == static_cast<char>(SecretRedactor::mask)))
-            ++end;
+        if (wholeLine) {
+            end = text.size();
+        } else {
+            while (end < text.size() && (ScreenLine::maySecret(static_cast<std::uint8_t>(text[end])) ||
+                                         text[end] == static_cast<char>(SecretRedactor::mask)))
+                ++end;
+        }
         const std::size_t before = into.size();
         const std::size_t rowsBefore = followedRows_.size();
         bool drawnSince = !drawnFrom;
-        for (std::size_t k = first; k <= last; ++k) {
-            ScreenLine& line = *rows[k];
-            const std::size_t begin = starts_[k - first];
-            if (begin >= end || begin + line.readText.size() <= token.body) continue;
-            const bool oneBytePerCell = line.readText.size() == line.cells.size();
-            const std::size_t from = token.body > begin ? token.body - begin : 0;
-            const std::size_t to = std::min(end - begin, line.readText.size());
-            const std::size_t fromCol = oneBytePerCell ? from : ScreenText::cellAt(line, from);
-            const std::size_t toCol = oneBytePerCell ? to : ScreenText::cellAt(line, to);
-            for (std::size_t c = fromCol; c < toCol && c < line.cells.size(); ++c) {
-                const ScreenCell& cell = line.cells[c];
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const LinePart& part = line[k];
+            const std::size_t begin = starts_[k];
+            const std::size_t size = sizeOf(part);
+            if (begin >= end || begin + size <= token.body) continue;
+            ScreenLine& row = *rows[part.row];
+            const std::size_t fromCol = cellOf(part, token.body > begin ? token.body - begin : 0);
+            const std::size_t toCol = cellOf(part, std::min(end - begin, size));
+            for (std::size_t c = fromCol; c < toCol && c < row.cells.size(); ++c) {
+                const ScreenCell& cell = row.cells[c];
                 if (cell.origin == 0 || !ScreenLine::maySecret(cell.ch)) continue;
                 into.push_back({cell.origin, static_cast<std::uint8_t>(cell.ch)});
                 drawnSince = drawnSince || static_cast<std::int32_t>(cell.origin - *drawnFrom) >= 0 ||
-                             c >= line.pendingFrom;
+                             c >= row.pendingFrom;
             }
-            for (const OverdrawnCell& old : line.overdrawn)
+            for (const OverdrawnCell& old : row.overdrawn)
                 if (old.origin != 0 && old.col >= fromCol && old.col < toCol) into.push_back({old.origin, old.byte});
-            followedRows_.push_back(&line);
+            followedRows_.push_back(&row);
         }
+        // The rest of the line is followed already.
+        if (wholeLine) break;
         // In the middle of output only a key just drawn, which no reading saw.
         if (drawnSince) continue;
         into.resize(before);

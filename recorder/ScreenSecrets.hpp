@@ -12,6 +12,7 @@
 
 #include "core/history/SecretRedactor.hpp"
 #include "recorder/GlyphOrigins.hpp"
+#include "recorder/ScreenRegions.hpp"
 #include "recorder/ScreenLine.hpp"
 
 namespace corvane {
@@ -34,14 +35,23 @@ namespace corvane {
 // saw at all (the end of a key file printed alone, a pager opened at the
 // key's end) is not found. A visible row read before, unchanged since,
 // that began and ended the text with nothing pending is not read again.
+// The visible rows are read region by region too (`ScreenRegions.hpp`), each
+// region's rows as a text of their own where a row of one changed: a key
+// broken at the edge of a pane, a split window, a table's cell or the text
+// after a number column is read whole where the region's next row goes on
+// with it, and the cursor's line in such a region is the region's rows that
+// run on into one another. Rows that left for the scrollback are read so
+// too, each run of them that left together.
 //
 // Possible keys are followed until they are decided. A possible key is a
 // token's prefix with a body still too short (`SecretRedactor::ShortToken`):
 // an edit in its middle, or its line drawn again elsewhere, may still make
 // it a key. So the bytes that drew what follows its prefix while that may
 // be part of a key (letters, digits, "-", "_", "+", "/", "=", masks; rows
-// running on), with what their rows remember of them, join the followed
-// bytes, which no reading decides as harmless on its own. A reading follows
+// running on; on the cursor's line every such character up to the line's
+// end, which rubbing out a blank may join to the key), with what their rows
+// remember of them, join the followed bytes, which no reading decides as
+// harmless on its own. A reading follows
 // the possible keys on the cursor's line; one in the middle of output also
 // those anywhere that hold a glyph drawn since the reading before (the
 // output may take them away before the screen is at rest); every reading
@@ -50,7 +60,9 @@ namespace corvane {
 //   the cursor's line and those of its possible keys: the earlier draws of
 //   a key that an edit drew again a column along, or that a cleared screen
 //   took away, are masked with it, and a row that shows such a copy of it
-//   is masked too;
+//   is masked too. A secret the output wrote whole counts as found by the
+//   reading at rest after it (it reaches the screen masked already): a line
+//   editor that draws its whole line again on every key;
 // - a reading at rest (the output taken so far ends there) with no possible
 //   key on the cursor's line decides the followed bytes harmless once the
 //   line was entered: the cursor left it downwards. On the main screen,
@@ -81,7 +93,8 @@ namespace corvane {
 //   its row remembers (`RowMemory.hpp`);
 // - what no reading followed is decided as it stood: the body of a key whose
 //   prefix an edit completes afterwards, text beyond a blank that an edit
-//   joins to a possible key, a possible key whose row left for the
+//   joins to a possible key off the cursor's line, a possible key whose row
+//   left for the
 //   scrollback before any reading saw it on the screen, one that no reading
 //   at rest found on the cursor's line (an earlier line of a several-line
 //   command pasted at once), one whose prefix left the screen above the
@@ -146,6 +159,12 @@ public:
     // later were drawn since the last reading.
     void scanVisible(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
                      std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom);
+
+    // A secret was masked in the output before the screen drew it: for the
+    // followed bytes it counts as found by the next reading.
+    // The reading at rest after that output takes it so, once the screen
+    // shows what the output drew.
+    void foundInOutput() { foundInOutput_ = !followed_.empty(); }
 
     // Bytes to mask since the last call.
     std::vector<Mask> takeMasks();
@@ -217,13 +236,37 @@ private:
 
     // After a reading of the visible rows: what it finds of possible keys is
     // followed, and what is followed decided when it can be.
-    void follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow, Moment moment,
-                GlyphOrigins::Origin drawnFrom);
+    void follow(std::span<const std::shared_ptr<ScreenLine>> rows, bool alternate, int cursorRow,
+                std::size_t cursorCol, Moment moment, GlyphOrigins::Origin drawnFrom);
+    // A line's cells [from, to) in the row `row`.
+    struct LinePart {
+        std::size_t row = 0;
+        std::size_t from = 0;
+        std::size_t to = 0;
+        bool whole(const ScreenLine& line) const { return from == 0 && to == line.cells.size(); }
+    };
+    // The line of whole rows [first, last].
+    std::span<const LinePart> wholeRows(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first,
+                                        std::size_t last);
+    // The cursor's line (in `line_`), and the first and last of its rows.
+    void cursorLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t cursor, std::size_t cursorCol,
+                    std::size_t& first, std::size_t& last);
+    // Reads the chains of the screen's regions narrower than it (panes,
+    // split windows, table cells, a number column) that hold a row read now.
+    void readRegions(std::span<const std::shared_ptr<ScreenLine>> rows);
+    // The same for the rows that left the screen and are about to be read.
+    void readLeftRegions();
+    // Reads one chain with a redactor of its own; `maskAt(row, col)` masks
+    // the cells of the secrets it finds.
+    template <typename MaskCell>
+    void maskChain(const ScreenRegions& regions, std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t chain,
+                   MaskCell maskAt);
     // The bytes that drew what stands after the prefix of each possible key
-    // on the line of rows [first, last] (while it may be part of a key); with
-    // `drawnFrom`, only of keys that hold a glyph drawn since the last reading.
-    void followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
-                    std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into);
+    // on the line (while it may be part of a key, or up to the line's end
+    // when `wholeLine`); with `drawnFrom`, only of keys that hold a glyph
+    // drawn since the last reading.
+    void followLine(std::span<const std::shared_ptr<ScreenLine>> rows, std::span<const LinePart> line,
+                    std::optional<GlyphOrigins::Origin> drawnFrom, std::vector<Mask>& into, bool wholeLine);
     // A secret was found: masks the followed bytes but those of `kept` and
     // those still showing on the rows [first, last], and the cells showing them.
     void maskCopies(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
@@ -250,6 +293,7 @@ private:
     std::vector<Mask> possibleSecret_;
     // A reading's redactor found a secret since the last reading.
     bool found_ = false;
+    bool foundInOutput_ = false;
     // The followed bytes, oldest first, and their origins; rows that held
     // followed characters when they were last read carry `following_`
     // (`ScreenLine::followedIn`), which changes whenever the bytes are decided.
@@ -268,7 +312,13 @@ private:
     std::vector<ScreenLine*> followedRows_;
     std::unordered_set<GlyphOrigins::Origin> maskedNow_;
     std::string joined_;
+    std::string lineText_;
+    std::string regionText_;
     std::vector<std::size_t> starts_;
+    std::vector<LinePart> line_;
+    ScreenRegions regions_;
+    ScreenRegions leftRegions_;
+    std::vector<std::shared_ptr<ScreenLine>> leftRows_;
     std::vector<SecretRedactor::ShortToken> tokens_;
     // The visible rows read last that nothing before or after depended on
     // carry the number of that reading (`ScreenLine::quietReading`).

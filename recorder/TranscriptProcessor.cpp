@@ -58,7 +58,14 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
     std::vector<TranscriptAssembler::Line> lines;
     assembler.clock = time;
     collect(lines);
+    // A key the bytes show whole is masked before the screen draws it: the
+    // screen then shows masks, and the earlier draws of that key, which it
+    // followed while the key was too short, must be masked with it.
+    const bool following = screen.followsPossibleKeys();
+    const auto masks = [&] { return std::count(chunk.begin(), chunk.end(), SecretRedactor::mask); };
+    const auto masksBefore = following ? masks() : 0;
     lastRetroactiveMask = redactor.redact(chunk);
+    if (following && (lastRetroactiveMask > 0 || masks() > masksBefore)) screen.secretMaskedInOutput();
     const std::span<const std::uint8_t> bytes(chunk.data(), chunk.size());
     std::size_t position = 0;
     for (const ControlSequenceScanner::Match& match : scanner.scan(bytes)) {

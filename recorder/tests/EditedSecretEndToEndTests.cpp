@@ -108,14 +108,6 @@ INSTANTIATE_TEST_SUITE_P(EditsAndKeys, ZshRubbedOutKeyTest,
                                                               RubbedOut::lineDrawnAgainNarrower),
                                             ::testing::Values(0, 1, 3)));
 
-// An editor found on the machine, run on the alternate screen without any
-// set-up of its own; "" when none is.
-std::string editorPath() {
-    for (const char* path : {"/usr/bin/vim.tiny", "/bin/vim.tiny", "/usr/bin/vim", "/bin/vim"})
-        if (access(path, X_OK) == 0) return path;
-    return "";
-}
-
 enum class EditorEdit { lineDeletedAndPutBack, lineMovedAwayFrom };
 
 // Keys of exactly the length their kind needs, half typed in a full-screen
@@ -125,7 +117,7 @@ enum class EditorEdit { lineDeletedAndPutBack, lineMovedAwayFrom };
 class ZshEditorKeyTest : public ZshKeyEditTest<EditorEdit> {};
 
 TEST_P(ZshEditorKeyTest, AKeyHalfTypedInAnEditorThenEditedAwayAndBackIsStoredNowhereInClear) {
-    const std::string editor = editorPath();
+    const std::string editor = testing::editorPath();
     if (editor.empty()) GTEST_SKIP() << "no vim on this machine";
     const TestSecret& secret = this->secret();
     const std::string half = halfOf(secret);

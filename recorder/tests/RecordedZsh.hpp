@@ -155,6 +155,14 @@ protected:
     }
 };
 
+// An editor found on the machine, run on the alternate screen without any
+// set-up of its own; "" when none is.
+inline std::string editorPath() {
+    for (const char* path : {"/usr/bin/vim.tiny", "/bin/vim.tiny", "/usr/bin/vim", "/bin/vim"})
+        if (access(path, X_OK) == 0) return path;
+    return "";
+}
+
 // A key pressed `times` times.
 inline std::vector<std::string> repeated(const std::string& key, int times) {
     return std::vector<std::string>(times, key);

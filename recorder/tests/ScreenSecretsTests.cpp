@@ -474,6 +474,26 @@ const std::vector<Edit>& edits() {
              out.push_back(line.substr(n - 7) + backspaces(6));
              return echoed(std::move(out), s);
          }},
+        {"the whole line drawn again after each key, as a small line editor does", 80,
+         [](int, const TestSecret& s) {
+             std::vector<std::string> out{"% "};
+             std::string line;
+             for (const char c : "tok = '" + s.text + "'") {
+                 line += c;
+                 out.push_back("\r>>> " + line + "\x1b[K");
+             }
+             return echoed(std::move(out), s);
+         }},
+        {"the blank between a half key and the word after it rubbed out", 80,
+         [](int, const TestSecret& s) {
+             const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
+             const std::string rest = s.text.substr(half.size());
+             std::vector<std::string> out = typedKeys({}, "$ ", "echo " + half + " " + rest);
+             for (std::size_t k = 0; k < rest.size(); ++k) out.emplace_back("\b");
+             // The blank deleted, the rest drawn again where it now stands.
+             out.push_back("\b\x1b[1P" + rest + backspaces(rest.size()));
+             return echoed(std::move(out), s);
+         }},
         {"half typed, killed with the word before it, yanked back after more and finished", 80,
          [](int, const TestSecret& s) {
              const std::string half = s.text.substr(0, s.text.size() - s.body().size() / 2);
@@ -931,6 +951,37 @@ TEST(ScreenSecrets, OrdinaryOutputIsKeptAsItIs) {
             EXPECT_EQ(masked.lines, shown.lines);
             EXPECT_TRUE(masked.raw == shown.raw);
         }
+    }
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A table whose cells wrap, its rows scrolled away by the rest of it in
+// the same output, and the same table still on the screen.
+TEST(ScreenSecrets, AKeyWrappedInATablesCellIsMaskedOnTheScreenAndInTheScrollback) {
+    const TestSecret& secret = testing::testSecrets()[1];
+    std::string table = "% sqlite3 -box\r\n\u250c\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u252c"
+                        "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
+                        "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510\r\n";
+    const std::string body = secret.text;
+    for (std::size_t at = 0; at < body.size(); at += 20) {
+        std::string cell = body.substr(at, 20);
+        cell.resize(20, ' ');
+        table += std::string("\u2502 ") + (at == 0 ? "export" : "      ") + " \u2502 " + cell + " \u2502\r\n";
+    }
+    for (const int after : {0, 40}) {
+        SCOPED_TRACE(std::to_string(after) + " rows after it");
+        std::string output = table;
+        for (int k = 0; k < after; ++k) output += "\u2502 row" + std::to_string(k) + "  \u2502 value\r\n";
+        Kept kept(80, 24);
+        kept.show({output + "% "});
+        kept.finish();
+        EXPECT_FALSE(testing::showsPartOf(kept.allLines(), secret)) << kept.allLines();
+        EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret));
     }
 }
 
