@@ -25,6 +25,7 @@ fd = sys.stdin.fileno()
 saved = termios.tcgetattr(fd)
 tty.setraw(fd)
 line = ''
+os.write(1, b'>>> ')
 try:
     while True:
         c = os.read(fd, 1).decode()
@@ -44,8 +45,9 @@ TEST_P(RedrawnLineTest, AKeyTypedIntoAnEditorThatRedrawsItsLineIsStoredNowhereIn
     const TestSecret& secret = testing::testSecrets()[1];
     Terminal terminal(80, 24);
     const pid_t pid = startZsh(terminal);
+    terminal.forget();
     terminal.type("python3 editor.py\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(terminal.waitForText(">>> ")) << terminal.shown();
     for (const char c : "tok = '" + secret.text + "'") {
         terminal.type(std::string(1, c));
         std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));

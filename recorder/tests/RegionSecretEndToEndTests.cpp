@@ -87,14 +87,18 @@ TEST_P(RegionKeyTest, AKeyBrokenAtARegionsEdgeIsStoredNowhereInClear) {
     ASSERT_TRUE(terminal.waitForText(viewer.shown)) << terminal.shown();
     // Long enough for the writer to save what it may meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    terminal.forget();
-    terminal.type(viewer.quit);
-    // The program's own prompts may look like the shell's.
-    const bool ownScreen = *viewer.quit != 0;
-    ASSERT_TRUE(terminal.waitFor([&](const std::string& shown) {
-        return testing::atPrompt(shown) && (!ownScreen || shown.find("exited]") != std::string::npos ||
-                                            shown.find("\x1b[?1049l") != std::string::npos);
-    })) << terminal.shown();
+    if (*viewer.quit == 0) {
+        // A program that ends by itself.
+        ASSERT_TRUE(terminal.waitFor(testing::atPrompt)) << terminal.shown();
+    } else {
+        terminal.forget();
+        terminal.type(viewer.quit);
+        // The program's own prompts may look like the shell's.
+        ASSERT_TRUE(terminal.waitFor([&](const std::string& shown) {
+            return testing::atPrompt(shown) &&
+                   (shown.find("exited]") != std::string::npos || shown.find("\x1b[?1049l") != std::string::npos);
+        })) << terminal.shown();
+    }
     exitZsh(terminal, pid);
     expectNothingOf(secret, 80, 24, false);
 }
