@@ -209,6 +209,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
         const bool full = runsOn(text_);
         const std::size_t end = full ? text_.size() : trimmedSize(text_);
         const std::uint64_t unmasked = row->generation;
+        const bool keyOpen = stream.redactor.inPrivateKey();
         std::size_t begin = 0;
         if (static_cast<int>(k) == cursorRow) {
             // What the cursor follows may be a secret still being written.
@@ -232,9 +233,36 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                                                                          ? end - carried
                                                                          : ScreenText::cellAt(*row, end - carried));
         if (quietBefore && !row->pendingAtRead) row->quietReading = readings_ + 1;
+        if (!keyOpen && SecretRedactor::holdsKeyEndLine(row->readText)) maskKeyAbove(rows, k);
     }
     ++readings_;
     follow(rows, alternate, cursorRow, moment, drawnFrom);
+}
+
+void ScreenSecrets::maskKeyAbove(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t end) {
+    // Up to two rows right above the end line need not be a key's lines on
+    // their own (the body's short last line, an armour checksum); the key's
+    // lines go on above them.
+    std::size_t first = end;
+    for (std::size_t k = end, loose = 0; k > 0; --k) {
+        const std::string& text = rows[k - 1]->readText;
+        if (SecretRedactor::isKeyLine(text)) {
+            first = k - 1;
+        } else if (first != end || loose++ == 2 || trimmedSize(text) == 0) {
+            break;
+        }
+    }
+    // Read as a block reads its lines, and masked as it masks them.
+    Stream block;
+    block.redactor = SecretRedactor::insideKeyBlock();
+    for (std::size_t k = first; k < end; ++k) {
+        ScreenLine& row = *rows[k];
+        ScreenText::write(row, text_);
+        const bool full = runsOn(text_);
+        feed(block, Piece{rows[k], 0, full ? text_.size() : trimmedSize(text_)}, text_, !full);
+        row.readText.assign(text_);
+        row.readGeneration = row.generation;
+    }
 }
 
 ScreenSecrets::Stream ScreenSecrets::alternateStream(std::span<const std::shared_ptr<ScreenLine>> rows) {

@@ -31,9 +31,14 @@ namespace corvane {
 // reading whose top line goes on a key's lines (key bytes, the block left
 // open: a pager or an editor gone back into the key, past its begin line)
 // reads as inside that block. A private key whose begin line no reading
-// saw at all (the end of a key file printed alone, a pager opened at the
-// key's end) is not found. A visible row read before, unchanged since,
-// that began and ended the text with nothing pending is not read again.
+// saw at all (the end of a key file printed alone, the final screen a
+// terminal multiplexer draws, a pager opened at the key's end) is found
+// from its end line: a visible row that holds one, with no block open
+// before it, marks the key's lines right above it on the screen as a begin
+// line marks those below (its short last line and checksum included).
+// Rows of the key that left the screen before the end line came are not
+// reached. A visible row read before, unchanged since, that began and
+// ended the text with nothing pending is not read again.
 //
 // Possible keys are followed until they are decided. A possible key is a
 // token's prefix with a body still too short (`SecretRedactor::ShortToken`):
@@ -196,6 +201,10 @@ private:
     // Whether the followed bytes may still come back at rest with no possible
     // key on the cursor's line: the line being edited still shows them.
     bool stillEdited(std::span<const std::shared_ptr<ScreenLine>> fromCursorLine, bool alternate) const;
+    // A private key's end line stands on row `end` with no block open
+    // before it (its begin line never shown): the key's lines right above
+    // it are masked as a block masks them.
+    void maskKeyAbove(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t end);
     // Feeds the piece of the row's `text` (masked in place), followed by a
     // line break when `breaks`.
     void feed(Stream& stream, Piece piece, std::string& text, bool breaks);
