@@ -296,7 +296,7 @@ std::size_t Candidates::next(std::size_t i) {
         // Sixteen bytes at a time: most hold no prefix's first byte at a word
         // start, no byte that opens an escape and no hyphen four bytes
         // before another.
-        while (i >= oneByOne_ && n - i >= 20) {
+        while (i > 0 && i >= oneByOne_ && n - i >= 20) {
             Bytes openings;
             const Bytes lanes = candidateLanes(data + i, openings);
             const std::size_t lane = wanted(lanes, openings, i);
