@@ -35,13 +35,15 @@ std::vector<std::string> keyLines(int count, int length, unsigned seed) {
     std::minstd_rand random(seed);
     std::vector<std::string> lines(static_cast<std::size_t>(count));
     for (std::string& line : lines)
-        for (int c = 0; c < length; ++c) line += characters[random() % characters.size()];
+        for (int c = 0; c < length; ++c)
+            line += characters[random() % characters.size()];
     return lines;
 }
 
 std::string storedLines(HistoryDatabase& db, std::int64_t session) {
     std::string all;
-    for (const HistoryLine& line : db.lines(session)) all += line.text + "\n";
+    for (const HistoryLine& line : db.lines(session))
+        all += line.text + "\n";
     return all;
 }
 
@@ -56,8 +58,7 @@ TEST_F(ZshRecorderTest, AKeyRightAfterAnEscapeWrittenAsTextIsStoredNowhereInClea
     writeFileAtomically(folder / "aws.tsv", "aws_key\t" + aws.text + "\n");
     writeFileAtomically(folder / "repo.tsv", "token\t" + github.text + "\n");
     writeFileAtomically(folder / "notes.txt", "first line\n" + anthropic.text + "\n");
-    writeFileAtomically(folder / "access.log",
-                        "GET /cb?next=%2Fhome%3Ftoken%3D" + google.text + " 302\n");
+    writeFileAtomically(folder / "access.log", "GET /cb?next=%2Fhome%3Ftoken%3D" + google.text + " 302\n");
     Terminal terminal(80, 24);
     const pid_t pid = startZsh(terminal);
     run(terminal, "cat -A aws.tsv");
@@ -90,9 +91,9 @@ TEST_F(ZshRecorderTest, WorkAfterABeginLineNamedInCodeIsStoredAsItWasShown) {
     exitZsh(terminal, pid);
     HistoryDatabase db(database(), true);
     const std::string all = storedLines(db, onlySession(db).id);
-    for (const std::string shown :
-         {"src/a.py:2:    pem = \"-----BEGIN RSA PRIVATE KEY-----\"\n", " find . -name \"*.py\" | sort\n",
-          "./src/a.py\n./src/x/y.py\n", " echo build finished without errors\nbuild finished without errors\n"})
+    for (const std::string shown : {"src/a.py:2:    pem = \"-----BEGIN RSA PRIVATE KEY-----\"\n",
+                                    " find . -name \"*.py\" | sort\n", "./src/a.py\n./src/x/y.py\n",
+                                    " echo build finished without errors\nbuild finished without errors\n"})
         EXPECT_NE(all.find(shown), std::string::npos) << shown << "\nin\n" << all;
     EXPECT_FALSE(db.search("finished", std::nullopt, 10).empty());
 }
@@ -103,7 +104,8 @@ TEST_F(ZshRecorderTest, AnOpenPgpSecretKeyIsStoredNowhereInClear) {
     std::vector<std::string> body = keyLines(10, 64, 8);
     body.push_back(keyLines(1, 12, 9).front());
     std::string armour = "-----BEGIN PGP PRIVATE KEY BLOCK-----\nComment: deploy key\n\n";
-    for (const std::string& line : body) armour += line + "\n";
+    for (const std::string& line : body)
+        armour += line + "\n";
     writeFileAtomically(folder / "key.asc", armour + "=Xq7Z\n-----END PGP PRIVATE KEY BLOCK-----\n");
     Terminal terminal(80, 24);
     const pid_t pid = startZsh(terminal);
@@ -115,10 +117,11 @@ TEST_F(ZshRecorderTest, AnOpenPgpSecretKeyIsStoredNowhereInClear) {
     }
     HistoryDatabase db(database(), true);
     const std::string all = storedLines(db, onlySession(db).id);
-    const std::string expected = "-----BEGIN PGP PRIVATE KEY BLOCK-----\nComment: deploy key\n\n" +
-                                 std::string(64, '*') + "\n";
+    const std::string expected =
+        "-----BEGIN PGP PRIVATE KEY BLOCK-----\nComment: deploy key\n\n" + std::string(64, '*') + "\n";
     EXPECT_NE(all.find(expected), std::string::npos) << all;
-    EXPECT_NE(all.find("************\n*****\n-----END PGP PRIVATE KEY BLOCK-----\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("************\n*****\n-----END PGP PRIVATE KEY BLOCK-----\n"), std::string::npos)
+        << all;
 }
 
 // The end of a private key's file drawn as a terminal multiplexer draws
@@ -128,7 +131,8 @@ TEST_F(ZshRecorderTest, APrivateKeyShownFromItsEndLineUpIsStoredNowhereInClear) 
     std::vector<std::string> body = keyLines(25, 64, 28);
     body.push_back(keyLines(1, 20, 29).front());
     std::string pem = "-----BEGIN RSA PRIVATE KEY-----\n";
-    for (const std::string& line : body) pem += line + "\n";
+    for (const std::string& line : body)
+        pem += line + "\n";
     writeFileAtomically(folder / "id_rsa", pem + "-----END RSA PRIVATE KEY-----\n");
     writeFileAtomically(folder / "draw.py",
                         "import sys, time\n"

@@ -346,7 +346,8 @@ std::vector<std::string> keyFileEnd(const std::string& label, bool checksum, int
     std::vector<std::string> file;
     for (int k = 0; k < 30; ++k) {
         std::string line;
-        for (int c = 0; c < (k == 29 ? 12 : 64); ++c) line += characters[random() % characters.size()];
+        for (int c = 0; c < (k == 29 ? 12 : 64); ++c)
+            line += characters[random() % characters.size()];
         file.push_back(line);
     }
     if (checksum) file.emplace_back("=Xq7Z");
@@ -363,12 +364,14 @@ std::vector<std::string> keyFileEnd(const std::string& label, bool checksum, int
 TEST(ScreenSecrets, APrivateKeyShownFromItsEndLineUpIsMasked) {
     const auto printed = [](const std::vector<std::string>& rows) {
         std::string out = "% tail -n " + std::to_string(rows.size()) + " key\r\n";
-        for (const std::string& row : rows) out += row + "\r\n";
+        for (const std::string& row : rows)
+            out += row + "\r\n";
         return std::vector<std::string>{out + "% "};
     };
     const auto drawn = [](const std::vector<std::string>& rows) {
         std::string out = "\x1b[?1049h\x1b[H\x1b[2J";
-        for (std::size_t k = 0; k < rows.size(); ++k) out += "\x1b[" + std::to_string(k + 1) + ";1H" + rows[k];
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            out += "\x1b[" + std::to_string(k + 1) + ";1H" + rows[k];
         return std::vector<std::string>{out + "\x1b[24;1H[0] 0:zsh*\x1b[22;3H", "\x1b[?1049l"};
     };
     for (const std::string label : {"RSA PRIVATE KEY", "PGP PRIVATE KEY BLOCK"}) {
@@ -390,13 +393,14 @@ TEST(ScreenSecrets, APrivateKeyShownFromItsEndLineUpIsMasked) {
             }
         }
     }
-    const std::vector<std::string> code{"def load(path):", "    with open(path) as handle:",
-                                        "        return handle.read()", "",
-                                        "PEM_END = \"-----END RSA PRIVATE KEY-----\""};
+    const std::vector<std::string> code{
+        "def load(path):", "    with open(path) as handle:", "        return handle.read()", "",
+        "PEM_END = \"-----END RSA PRIVATE KEY-----\""};
     Kept kept(80, 24);
     kept.show(printed(code));
     kept.finish();
-    for (const std::string& line : code) EXPECT_NE(kept.allLines().find(line + "\n"), std::string::npos) << line;
+    for (const std::string& line : code)
+        EXPECT_NE(kept.allLines().find(line + "\n"), std::string::npos) << line;
 }
 
 std::string lines(const std::string& text, int count) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -527,6 +528,34 @@ TEST(SecretRedactorTest, WhereAKeyBlockEnds) {
          begin + "\nT=sk-proj-" + stars(token.size() - 8 + line.size()) + "\n"},
     };
     expectRedactions(cases);
+}
+
+// What a screen that shows a key's lines without their begin line asks of
+// a single line, and those lines read as a block reads them.
+TEST(SecretRedactorTest, LinesOnTheirOwnAsAKeyBlockReadsThem) {
+    for (const std::string& line :
+         {keyLines[0], "> " + keyLines[1], " 12 \xe2\x94\x82 " + keyLines[2], stars(64)})
+        EXPECT_TRUE(SecretRedactor::isKeyLine(line)) << line;
+    for (const std::string& line :
+         {keyLines[3], std::string("/usr/share/doc/AppArmorUtils/Copyright2"),
+          std::string("AbstractSingletonProxyFactoryBean"), std::string("def load():")})
+        EXPECT_FALSE(SecretRedactor::isKeyLine(line)) << line;
+    for (const std::string_view line :
+         {"-----END RSA PRIVATE KEY-----", "> -----END PGP PRIVATE KEY BLOCK-----",
+          "PEM_END = \"-----END PRIVATE KEY-----\""})
+        EXPECT_TRUE(SecretRedactor::holdsKeyEndLine(line)) << line;
+    for (const std::string_view line :
+         {"-----END PUBLIC KEY-----", "-----END RSA\nPRIVATE KEY-----", "END PRIVATE KEY"})
+        EXPECT_FALSE(SecretRedactor::holdsKeyEndLine(line)) << line;
+
+    SecretRedactor block = SecretRedactor::insideKeyBlock();
+    EXPECT_TRUE(block.inPrivateKey());
+    Bytes lines =
+        bytesOf("> " + keyLines[1] + "\n> " + keyLines[3] + "\n> =Xq7Z\n> -----END PRIVATE KEY-----\n$ ls\n");
+    block.redact(lines);
+    EXPECT_EQ(textOf(lines), "> " + stars(keyLines[1].size()) + "\n> " + stars(keyLines[3].size()) +
+                                 "\n> *****\n> -----END PRIVATE KEY-----\n$ ls\n");
+    EXPECT_FALSE(block.inPrivateKey());
 }
 
 // A screen is read again with its masks: the blocks it shows end where they
