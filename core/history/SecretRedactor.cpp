@@ -142,6 +142,11 @@ constexpr bool isEscapeLetter(std::uint8_t b) {
 // other letters of string escapes, "\x3d", "\u0022", "\075", "^I" (the
 // caret escapes that end in a word byte), "%3D".
 bool afterEscape(const std::uint8_t* data, std::size_t i) {
+    // Most bytes have no byte that opens an escape in reach before them.
+    const auto opens = [&](std::size_t back) {
+        return i >= back && (byteClasses[data[i - back]] & opensEscape) != 0;
+    };
+    if (!opens(2) && !opens(3) && !opens(4) && !opens(6)) return false;
     if (i >= 2) {
         const std::uint8_t a = data[i - 2];
         const std::uint8_t b = data[i - 1];
@@ -754,8 +759,9 @@ void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
     const std::size_t run = n - r;
     // The run, or what follows an escape written as text at its start
     // ("\nghp_"), may be a token's beginning.
-    for (std::size_t from = r; run <= maxCarry && from < n && from <= r + longestEscapeTail && start == n;
-         ++from) {
+    const bool escaped = r > 0 && (byteClasses[buffer[r - 1]] & opensEscape) != 0;
+    const std::size_t last = escaped ? r + longestEscapeTail : r;
+    for (std::size_t from = r; run <= maxCarry && from < n && from <= last && start == n; ++from) {
         if (from > r && !afterEscape(buffer.data(), from)) continue;
         const std::span<const std::uint8_t> tail = buffer.subspan(from);
         for (const Pattern& pattern : patterns) {
@@ -773,8 +779,7 @@ void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
     }
     // A run that an escape's introducer stands before ("\" + "n" of a
     // possible "npm_") keeps it: the escape it may yet make ends a word.
-    if (start == r && r > 0 && (buffer[r - 1] == '\\' || buffer[r - 1] == '%' || buffer[r - 1] == '^'))
-        --start;
+    if (start == r && escaped) --start;
 
     // An escape cut short may yet end right before a token.
     for (std::size_t s = n > longestEscapeTail ? n - longestEscapeTail : 0; s < n; ++s) {
