@@ -761,7 +761,9 @@ void SecretRedactor::keepCarry(std::span<const std::uint8_t> buffer) {
     // ("\nghp_"), may be a token's beginning.
     const bool escaped = r > 0 && (byteClasses[buffer[r - 1]] & opensEscape) != 0;
     const std::size_t last = escaped ? r + longestEscapeTail : r;
-    for (std::size_t from = r; run <= maxCarry && from < n && from <= last && start == n; ++from) {
+    // (With the escape's first byte, carried too, at most `maxCarry`.)
+    for (std::size_t from = r; run + (escaped ? 1 : 0) <= maxCarry && from < n && from <= last && start == n;
+         ++from) {
         if (from > r && !afterEscape(buffer.data(), from)) continue;
         const std::span<const std::uint8_t> tail = buffer.subspan(from);
         for (const Pattern& pattern : patterns) {
