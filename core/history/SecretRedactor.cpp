@@ -491,23 +491,24 @@ std::int64_t SecretRedactor::redact(std::span<std::uint8_t> piece) {
         return 0;
     }
     const std::vector<std::uint8_t> carried = std::exchange(carry_, {});
+    const std::size_t context = std::exchange(carriedContext_, 0);
     carryHasPrefix_ = false;
     carryHoldsLine_ = false;
     std::vector<std::uint8_t> buffer;
     buffer.reserve(carried.size() + piece.size());
     buffer.insert(buffer.end(), carried.begin(), carried.end());
     buffer.insert(buffer.end(), piece.begin(), piece.end());
-    scan(buffer);
+    scan(buffer, context);
     // From the first carried byte masked now: the bytes before this piece.
     const auto changed = std::mismatch(carried.begin(), carried.end(), buffer.begin()).first;
     std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(carried.size()), buffer.end(), piece.begin());
     return carried.end() - changed;
 }
 
-void SecretRedactor::scan(std::span<std::uint8_t> buffer) {
+void SecretRedactor::scan(std::span<std::uint8_t> buffer, std::size_t from) {
     const std::size_t n = buffer.size();
-    std::size_t i = 0;
-    lineStart_ = 0;
+    std::size_t i = from;
+    lineStart_ = from;
 
     if (pendingPattern_) {
         const BodyClass body = patterns[*pendingPattern_].body;
@@ -678,12 +679,12 @@ void SecretRedactor::endRun(std::span<std::uint8_t> buffer) {
                       buffer.begin() + static_cast<std::ptrdiff_t>(k.line.runEnd), mask);
         else
             maskKeyBytes(buffer, k.line.runFrom, k.line.runEnd);
-        // A token in the line's frame, which may go on into the run (most
-        // frames hold no prefix's first byte).
+        // A token in the line's frame, which may go on into the run, no
+        // further (most frames hold no prefix's first byte).
         if (std::any_of(buffer.begin() + static_cast<std::ptrdiff_t>(lineStart_),
                         buffer.begin() + static_cast<std::ptrdiff_t>(k.line.runFrom),
                         [](std::uint8_t b) { return prefixStarts[b]; }))
-            maskTokensFrom(buffer, lineStart_, k.line.runFrom);
+            maskTokensFrom(buffer.first(k.line.runEnd), lineStart_, k.line.runFrom);
         return;
     }
     if (k.line.last) {
@@ -730,14 +731,20 @@ bool SecretRedactor::blockPieceEnds(std::span<std::uint8_t> buffer, std::size_t 
     // A run that is a key run already makes its line a key's, whatever comes next.
     if (!block_.line.key && runIsKey()) endRun(buffer);
     if (!block_.line.key) {
-        if (!lastPiece_ && n - lineStart_ <= maxCarry) {
+        // With the bytes before it, which tell whether a token starts a
+        // word at its start, should the line be read as ordinary output.
+        const std::size_t context = std::min(lineStart_, lookBehind);
+        if (!lastPiece_ && n - lineStart_ + context <= maxCarry) {
             // Read again from its start with what follows.
             block_.bytes = atLineStart_.bytes;
             block_.escape = atLineStart_.escape;
             block_.afterBackslash = atLineStart_.afterBackslash;
             startLine(lineStart_);
-            carry_.assign(buffer.begin() + static_cast<std::ptrdiff_t>(lineStart_), buffer.end());
-            carryHoldsLine_ = !carry_.empty();
+            if (lineStart_ < n) {
+                carry_.assign(buffer.begin() + static_cast<std::ptrdiff_t>(lineStart_ - context), buffer.end());
+                carriedContext_ = context;
+                carryHoldsLine_ = true;
+            }
             return true;
         }
         // Too long to carry, or the last of the output: decided on what it shows.

@@ -128,9 +128,10 @@ public:
     // then masked: a line that is no key's is never masked for having come
     // after a begin line, and tokens anywhere on a block's lines are masked
     // as they are elsewhere. A line still undecided at the end of a piece
-    // is carried from its start, when it holds at most `maxCarry` bytes, and
-    // read again whole with the next piece; a longer one is decided on what
-    // it shows by then. Carrying the line rather than masking as it comes
+    // is carried from its start (with the few bytes before it, which tell
+    // whether a token there starts a word), when that is at most `maxCarry`
+    // bytes, and read again whole with the next piece; a longer one is
+    // decided on what it shows by then. Carrying the line rather than masking as it comes
     // keeps what is masked the same however the output is cut (a frame, a
     // command, a short run can only be told from a key's by the rest of
     // the line), and costs little: a key's line is decided within its first
@@ -248,7 +249,9 @@ private:
     // as it is (a header, a blank line), or another line, which ends it.
     enum class LineKind { key, masked, kept, other };
 
-    void scan(std::span<std::uint8_t> buffer);
+    // Reads the buffer from `from` on: the bytes before are what a line
+    // carried was preceded by.
+    void scan(std::span<std::uint8_t> buffer, std::size_t from = 0);
     // Masks the tokens whose prefixes start in [from, to), wherever their bodies end.
     static void maskTokensFrom(std::span<std::uint8_t> buffer, std::size_t from, std::size_t to);
     // Reads a key block from i; returns where ordinary reading goes on (the
@@ -291,6 +294,7 @@ private:
     std::size_t carriedPrefixAt_ = 0;
     std::size_t carriedPrefix_ = 0;
     bool carryHoldsLine_ = false;
+    std::size_t carriedContext_ = 0; // bytes before the carried line, carried too
 };
 
 } // namespace corvane

@@ -621,7 +621,8 @@ TEST(SecretRedactorTest, WhatItCarriesIsTold) {
     bytes = bytesOf("-----BEGIN PRIVATE KEY-----\n> " + keyLines[0].substr(0, 10));
     EXPECT_EQ(block.redact(bytes), 0);
     EXPECT_TRUE(block.mightBeInsideSecret());
-    EXPECT_EQ(block.carriedBytes(), 12u);
+    // The line so far, and what stood before it ("-----\n").
+    EXPECT_EQ(block.carriedBytes(), 12u + 6u);
     EXPECT_EQ(block.carriedBody(), 0u);
     bytes = bytesOf(keyLines[0].substr(10) + "\n");
     EXPECT_EQ(block.redact(bytes), 10);
