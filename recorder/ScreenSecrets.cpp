@@ -210,6 +210,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
         const bool full = runsOn(text_);
         const std::size_t end = full ? text_.size() : trimmedSize(text_);
         const std::uint64_t unmasked = row->generation;
+        const bool keyOpen = stream.redactor.inPrivateKey();
         std::size_t begin = 0;
         if (static_cast<int>(k) == cursorRow) {
             // What the cursor follows may be a secret still being written.
@@ -233,6 +234,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
                                                                          ? end - carried
                                                                          : ScreenText::cellAt(*row, end - carried));
         if (quietBefore && !row->pendingAtRead) row->quietReading = readings_ + 1;
+        if (!keyOpen && SecretRedactor::holdsKeyEndLine(row->readText)) maskKeyAbove(rows, k);
     }
     readRegions(rows);
     ++readings_;
@@ -294,11 +296,66 @@ void ScreenSecrets::maskChain(const ScreenRegions& regions, std::span<const std:
     joined_ = regionText_;
     SecretRedactor redactor;
     redactor.redact(std::span(reinterpret_cast<std::uint8_t*>(joined_.data()), joined_.size()));
+    maskKeysEndingIn(joined_);
     std::size_t part = 0;
     for (std::size_t at = 0; at < joined_.size(); ++at) {
         if (joined_[at] == regionText_[at]) continue;
         while (part + 1 < starts_.size() && starts_[part + 1] <= at) ++part;
         maskAt(*rows[parts[part].row], parts[part].from + (at - starts_[part]));
+    }
+}
+
+void ScreenSecrets::maskKeysEndingIn(std::string& text) {
+    if (text.find(SecretRedactor::endKey) == std::string::npos) return;
+    lines_.clear();
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines_.push_back({at, end});
+        at = end + 1;
+    }
+    const auto line = [&](std::size_t k) {
+        return std::string_view(text).substr(lines_[k].first, lines_[k].second - lines_[k].first);
+    };
+    for (std::size_t end = 0; end < lines_.size(); ++end) {
+        if (!SecretRedactor::holdsKeyEndLine(line(end))) continue;
+        // As on the screen's rows: two loose lines at most right above the end.
+        std::size_t first = end;
+        for (std::size_t k = end, loose = 0; k > 0; --k) {
+            if (SecretRedactor::isKeyLine(line(k - 1))) {
+                first = k - 1;
+            } else if (first != end || loose++ == 2 || trimmedSize(line(k - 1)) == 0) {
+                break;
+            }
+        }
+        SecretRedactor block = SecretRedactor::insideKeyBlock();
+        block.redact(std::span(reinterpret_cast<std::uint8_t*>(text.data()) + lines_[first].first,
+                               lines_[end].first - lines_[first].first));
+    }
+}
+
+void ScreenSecrets::maskKeyAbove(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t end) {
+    // Up to two rows right above the end line need not be a key's lines on
+    // their own (the body's short last line, an armour checksum); the key's
+    // lines go on above them.
+    std::size_t first = end;
+    for (std::size_t k = end, loose = 0; k > 0; --k) {
+        const std::string& text = rows[k - 1]->readText;
+        if (SecretRedactor::isKeyLine(text)) {
+            first = k - 1;
+        } else if (first != end || loose++ == 2 || trimmedSize(text) == 0) {
+            break;
+        }
+    }
+    // Read as a block reads its lines, and masked as it masks them.
+    Stream block;
+    block.redactor = SecretRedactor::insideKeyBlock();
+    for (std::size_t k = first; k < end; ++k) {
+        ScreenLine& row = *rows[k];
+        ScreenText::write(row, text_);
+        const bool full = runsOn(text_);
+        feed(block, Piece{rows[k], 0, full ? text_.size() : trimmedSize(text_)}, text_, !full);
+        row.readText.assign(text_);
+        row.readGeneration = row.generation;
     }
 }
 

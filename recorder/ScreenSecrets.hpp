@@ -32,9 +32,14 @@ namespace corvane {
 // reading whose top line goes on a key's lines (key bytes, the block left
 // open: a pager or an editor gone back into the key, past its begin line)
 // reads as inside that block. A private key whose begin line no reading
-// saw at all (the end of a key file printed alone, a pager opened at the
-// key's end) is not found. A visible row read before, unchanged since,
-// that began and ended the text with nothing pending is not read again.
+// saw at all (the end of a key file printed alone, the final screen a
+// terminal multiplexer draws, a pager opened at the key's end) is found
+// from its end line: a visible row that holds one, with no block open
+// before it, marks the key's lines right above it on the screen as a begin
+// line marks those below (its short last line and checksum included).
+// Rows of the key that left the screen before the end line came are not
+// reached. A visible row read before, unchanged since, that began and
+// ended the text with nothing pending is not read again.
 // The visible rows are read region by region too (`ScreenRegions.hpp`), each
 // region's rows as a text of their own where a row of one changed: a key
 // broken at the edge of a pane, a split window, a table's cell or the text
@@ -215,6 +220,10 @@ private:
     // Whether the followed bytes may still come back at rest with no possible
     // key on the cursor's line: the line being edited still shows them.
     bool stillEdited(std::span<const std::shared_ptr<ScreenLine>> fromCursorLine, bool alternate) const;
+    // A private key's end line stands on row `end` with no block open
+    // before it (its begin line never shown): the key's lines right above
+    // it are masked as a block masks them.
+    void maskKeyAbove(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t end);
     // Feeds the piece of the row's `text` (masked in place), followed by a
     // line break when `breaks`.
     void feed(Stream& stream, Piece piece, std::string& text, bool breaks);
@@ -254,6 +263,9 @@ private:
     // Reads the chains of the screen's regions narrower than it (panes,
     // split windows, table cells, a number column) that hold a row read now.
     void readRegions(std::span<const std::shared_ptr<ScreenLine>> rows);
+    // Masks the key lines of a region's text right above a private key's
+    // end line, as the screen's rows are masked above one.
+    void maskKeysEndingIn(std::string& text);
     // The same for the rows that left the screen and are about to be read.
     void readLeftRegions();
     // Reads one chain with a redactor of its own; `maskAt(row, col)` masks
@@ -316,6 +328,7 @@ private:
     std::string regionText_;
     std::vector<std::size_t> starts_;
     std::vector<LinePart> line_;
+    std::vector<std::pair<std::size_t, std::size_t>> lines_;
     ScreenRegions regions_;
     ScreenRegions leftRegions_;
     std::vector<std::shared_ptr<ScreenLine>> leftRows_;

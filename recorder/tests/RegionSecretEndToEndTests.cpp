@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,46 @@ TEST_F(ZshRecorderTest, AKeyTypedInAPaneIsStoredNowhereInClear) {
     })) << terminal.shown();
     exitZsh(terminal, pid);
     expectNothingOf(secret, 80, 24, false);
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A private key printed in the right one of two panes side by side: the
+// multiplexer draws only the pane's final screen, where the key's begin
+// line no longer shows, and each of its lines wraps over two of the
+// pane's rows.
+TEST_F(ZshRecorderTest, APrivateKeyPrintedInAPaneIsStoredNowhereInClear) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed";
+    const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+    std::minstd_rand random(61);
+    std::vector<std::string> body(26);
+    std::string pem = "-----BEGIN RSA PRIVATE KEY-----\n";
+    for (std::string& line : body) {
+        for (int c = 0; c < 64; ++c) line += characters[random() % characters.size()];
+        pem += line + "\n";
+    }
+    writeFileAtomically(folder / "id_rsa", pem + "-----END RSA PRIVATE KEY-----\n");
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    terminal.forget();
+    terminal.type("TMUX_TMPDIR=$PWD tmux -f /dev/null new-session 'zsh -f' \\; split-window -h 'zsh -f' "
+                  "\\; send-keys 'cat id_rsa' Enter; true\r");
+    ASSERT_TRUE(terminal.waitForText("END RSA")) << terminal.shown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    terminal.forget();
+    terminal.type("tmux kill-server\r");
+    ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+        return testing::atPrompt(shown) && shown.find("exited]") != std::string::npos;
+    })) << terminal.shown();
+    exitZsh(terminal, pid);
+    for (const std::string& line : body) {
+        SCOPED_TRACE(line);
+        expectNothingOf({"private key", line, 0}, 80, 24, false);
+    }
 }
 
 } // namespace

@@ -337,6 +337,72 @@ TEST(ScreenSecrets, APrivateKeyPagedBackToInAFullScreenProgramIsMasked) {
     }
 }
 
+// The last rows of a private key's file, without its begin line: body lines
+// of 64 characters (synthetic), a short last line, an armour's checksum for
+// an OpenPGP key, and the end line.
+std::vector<std::string> keyFileEnd(const std::string& label, bool checksum, int rows) {
+    const std::string characters = "Zq7XpLm9Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEuAaQwE3rT4yU6iO2pA5sD8fG1hJ0kL7zX+/";
+    std::minstd_rand random(14);
+    std::vector<std::string> file;
+    for (int k = 0; k < 30; ++k) {
+        std::string line;
+        for (int c = 0; c < (k == 29 ? 12 : 64); ++c)
+            line += characters[random() % characters.size()];
+        file.push_back(line);
+    }
+    if (checksum) file.emplace_back("=Xq7Z");
+    file.push_back("-----END " + label + "-----");
+    return {file.end() - rows, file.end()};
+}
+
+// A private key the screen shows from its end line up, its begin line never
+// drawn: the end of its file printed alone, and the final screen a terminal
+// multiplexer draws of it (each row where it goes, top to bottom), in one
+// piece or in small ones. The rows above the end line are masked, the short
+// last line and the checksum too, and the output that drew them; the end
+// line stays. An end line named under lines of code masks nothing.
+TEST(ScreenSecrets, APrivateKeyShownFromItsEndLineUpIsMasked) {
+    const auto printed = [](const std::vector<std::string>& rows) {
+        std::string out = "% tail -n " + std::to_string(rows.size()) + " key\r\n";
+        for (const std::string& row : rows)
+            out += row + "\r\n";
+        return std::vector<std::string>{out + "% "};
+    };
+    const auto drawn = [](const std::vector<std::string>& rows) {
+        std::string out = "\x1b[?1049h\x1b[H\x1b[2J";
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            out += "\x1b[" + std::to_string(k + 1) + ";1H" + rows[k];
+        return std::vector<std::string>{out + "\x1b[24;1H[0] 0:zsh*\x1b[22;3H", "\x1b[?1049l"};
+    };
+    for (const std::string label : {"RSA PRIVATE KEY", "PGP PRIVATE KEY BLOCK"}) {
+        const std::vector<std::string> rows = keyFileEnd(label, label.starts_with("PGP"), 21);
+        for (const bool multiplexer : {false, true}) {
+            for (const std::size_t piece : {std::size_t{0}, std::size_t{64}}) {
+                SCOPED_TRACE(label + (multiplexer ? ", drawn as a final screen" : ", printed") +
+                             (piece == 0 ? "" : ", in small pieces"));
+                Kept kept(80, 24);
+                kept.show(multiplexer ? drawn(rows) : printed(rows), piece);
+                kept.finish();
+                for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+                    const TestSecret key{"private key", rows[k], 0};
+                    EXPECT_FALSE(testing::showsPartOf(kept.allLines(), key)) << kept.allLines();
+                    EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), key))
+                        << testing::withoutControls(kept.raw);
+                }
+                EXPECT_NE(kept.allLines().find(rows.back()), std::string::npos) << kept.allLines();
+            }
+        }
+    }
+    const std::vector<std::string> code{
+        "def load(path):", "    with open(path) as handle:", "        return handle.read()", "",
+        "PEM_END = \"-----END RSA PRIVATE KEY-----\""};
+    Kept kept(80, 24);
+    kept.show(printed(code));
+    kept.finish();
+    for (const std::string& line : code)
+        EXPECT_NE(kept.allLines().find(line + "\n"), std::string::npos) << line;
+}
+
 std::string lines(const std::string& text, int count) {
     std::string out;
     for (int k = 0; k < count; ++k) out += text + " " + std::to_string(k) + "\r\n";

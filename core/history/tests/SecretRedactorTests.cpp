@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -147,6 +148,60 @@ TEST(SecretRedactorTest, EveryTokenSplitAtEveryPositionMatchesTheWholeResult) {
     }
 }
 
+// A key printed by a program that writes control and escaped characters
+// as text, and a word that merely looks like one.
+TEST(SecretRedactorTest, AKeyRightAfterAnEscapeWrittenAsTextIsFound) {
+    const std::string github = "ghp_" + syntheticBody(SecretRedactor::BodyClass::alnum, 36);
+    const std::string aws = "AKIA" + syntheticBody(SecretRedactor::BodyClass::upperDigit, 16);
+    const std::string google = "AIza" + syntheticBody(SecretRedactor::BodyClass::token, 35);
+    const std::string openai = "sk-" + syntheticBody(SecretRedactor::BodyClass::token, 32);
+    const auto masked = [](const std::string& token, std::size_t prefix) {
+        return token.substr(0, prefix) + stars(token.size() - prefix);
+    };
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string token;
+        std::size_t prefix;
+        std::string after;
+    };
+    const std::vector<Case> found = {
+        {"cat -A: a tab as ^I, a line end as $", "aws_key^I", aws, 4, "$\n"},
+        {"cat -T", "token^I", github, 4, "\n"},
+        {"sed -n l", "token\\t", github, 4, "$\n"},
+        {"sed -n l, octal", "key\\033[0m\\075", github, 4, "$\n"},
+        {"Python repr", "'first line\\n", github, 4, "\\n'\n"},
+        {"jq -R -s .", "\"# keys\\n", google, 4, "\\n\"\n"},
+        {"a carriage return written out", "\"a\\r", openai, 3, "\\r\\n\"\n"},
+        {"a JSON unicode escape", "{\"k\":\"\\u0022", github, 4, "\\u0022\"}\n"},
+        {"a hex escape", "b'token\\x3d", github, 4, "'\n"},
+        {"a URL-encoded log line", "GET /cb?next=%2Fhome%3Ftoken%3D", github, 4, " 302\n"},
+    };
+    for (const Case& c : found) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.before + c.token + c.after;
+        const std::string expected = c.before + masked(c.token, c.prefix) + c.after;
+        EXPECT_EQ(redactWhole(text), expected);
+        // Cut anywhere, the escape included: an escape cut short waits for the next piece.
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            SecretRedactor redactor;
+            EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), expected)
+                << "cut at " << cut;
+        }
+        std::vector<std::string> single;
+        for (const char ch : text)
+            single.emplace_back(1, ch);
+        SecretRedactor bytewise;
+        EXPECT_EQ(redactPieces(bytewise, single), expected);
+    }
+    // A prefix inside a word stays a word, whatever stands before the word.
+    for (const std::string& text : {"\\q" + github, "%zz" + github, "^i" + github, "x3d" + github,
+                                    "u0022" + github, "task-runner n" + openai}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(redactWhole(text + " end"), text + " end");
+    }
+}
+
 TEST(SecretRedactorTest, CarryAcrossPieces) {
     // Prefix and 10 body bytes first: nothing is masked yet, the redactor says
     // a secret may be open, and the next piece masks the 10 bytes after the fact.
@@ -200,6 +255,15 @@ TEST(SecretRedactorTest, CarryIsBoundedToNinetySixWordBytes) {
 const std::string keyBody = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7\n"
                             "Zp3+Lm9/Wk2Rt5Yb8Nc4Hd6Jf1Gs0VxEu==\n";
 
+// The lines of a key's body (synthetic): two full ones, one shorter, and a
+// last one too short to be a key run on its own.
+const std::vector<std::string> keyLines = {
+    "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7Zq3Xp9Lm2Wk5R",
+    "t8Yb4Nc6Hd1Jf0Gs7VxEuAaQ2wE9rT4yU6iO3pA5sD8fG1hJ0kL7zX4cV2bN9mQ1",
+    "Wq3Er5Ty7Ui9+/Op2As4Df==",
+    "Df9+Kq==",
+};
+
 std::string maskKeyBody(const std::string& body) {
     std::string out = body;
     for (char& ch : out)
@@ -224,27 +288,50 @@ void expectRedactions(const std::vector<Redaction>& cases) {
 TEST(SecretRedactorTest, PrivateKeyBlocks) {
     const std::string begin = "-----BEGIN RSA PRIVATE KEY-----\n";
     const std::string end = "-----END RSA PRIVATE KEY-----\n";
+    const std::string line = keyLines[0];
+    const std::string masked = stars(line.size());
+    const std::string pgpBegin = "-----BEGIN PGP PRIVATE KEY BLOCK-----\n";
+    const std::string pgpEnd = "-----END PGP PRIVATE KEY BLOCK-----\n";
+    const std::string armour = "Version: Keys 2.4\nComment: Ann <ann@example.org>\n\n";
     const std::vector<Redaction> cases = {
         {"plain block", "$ cat id\n" + begin + keyBody + end + "$ ",
          "$ cat id\n" + begin + maskKeyBody(keyBody) + end + "$ "},
-        {"openssh label", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + keyBody + "-----END OPENSSH PRIVATE KEY-----\n",
-         "-----BEGIN OPENSSH PRIVATE KEY-----\n" + maskKeyBody(keyBody) + "-----END OPENSSH PRIVATE KEY-----\n"},
-        {"colour escapes inside", begin + "\x1b[31mAbC+/=\x1b[0m\n" + end,
-         begin + "\x1b[31m******\x1b[0m\n" + end},
-        {"a dot inside the block", begin + "AbCd.Efgh\n", begin + "****.****\n"},
-        {"UTF-8 inside the block", begin + "AbCd\xc3\xa9" "Efgh\n", begin + "****\xc3\xa9" "****\n"},
-        {"public key is no private key", "-----BEGIN PUBLIC KEY-----\nAbCd\n", "-----BEGIN PUBLIC KEY-----\nAbCd\n"},
+        {"openssh label",
+         "-----BEGIN OPENSSH PRIVATE KEY-----\n" + keyBody + "-----END OPENSSH PRIVATE KEY-----\n",
+         "-----BEGIN OPENSSH PRIVATE KEY-----\n" + maskKeyBody(keyBody) +
+             "-----END OPENSSH PRIVATE KEY-----\n"},
+        {"openpgp secret key: armour headers stay, body and checksum are masked",
+         pgpBegin + armour + keyLines[0] + "\n" + keyLines[1] + "\n" + keyLines[3] + "\n=Xq7Z\n" + pgpEnd,
+         pgpBegin + armour + stars(keyLines[0].size()) + "\n" + stars(keyLines[1].size()) + "\n" +
+             stars(keyLines[3].size()) + "\n*****\n" + pgpEnd},
+        {"openpgp secret key without armour headers", pgpBegin + "\n" + keyBody + "=Xq7Z\n" + pgpEnd,
+         pgpBegin + "\n" + maskKeyBody(keyBody) + "*****\n" + pgpEnd},
+        {"openpgp public key is no private key", "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\n" + keyBody,
+         "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\n" + keyBody},
+        {"colour escapes around and inside a line",
+         begin + "\x1b[31m" + line.substr(0, 20) + "\x1b[1m" + line.substr(20) + "\x1b[0m\n" + end,
+         begin + "\x1b[31m" + stars(20) + "\x1b[1m" + stars(line.size() - 20) + "\x1b[0m\n" + end},
+        {"a dot inside a line", begin + line + "." + line + "\n", begin + masked + "." + masked + "\n"},
+        {"UTF-8 inside a line", begin + line + "\xc3\xa9" + line + "\n",
+         begin + masked + "\xc3\xa9" + masked + "\n"},
+        {"public key is no private key", "-----BEGIN PUBLIC KEY-----\n" + keyBody,
+         "-----BEGIN PUBLIC KEY-----\n" + keyBody},
         {"marker too far from the begin line",
-         "-----BEGIN " + std::string(53, 'X') + " PRIVATE KEY-----\nAbCd\n",
-         "-----BEGIN " + std::string(53, 'X') + " PRIVATE KEY-----\nAbCd\n"},
-        {"marker just within reach",
-         "-----BEGIN " + std::string(52, 'X') + "PRIVATE KEY-----\nAbCd\n",
-         "-----BEGIN " + std::string(52, 'X') + "PRIVATE KEY-----\n****\n"},
-        {"line feed before the marker", "-----BEGIN RSA\nPRIVATE KEY-----\nAbCd\n",
-         "-----BEGIN RSA\nPRIVATE KEY-----\nAbCd\n"},
-        {"token after the end line", begin + "AbCd\n-----END RSA PRIVATE KEY----- ghp_" +
-                                         syntheticBody(SecretRedactor::BodyClass::alnum, 30) + "\n",
-         begin + "****\n-----END RSA PRIVATE KEY----- ghp_" + stars(30) + "\n"},
+         "-----BEGIN " + std::string(53, 'X') + " PRIVATE KEY-----\n" + keyBody,
+         "-----BEGIN " + std::string(53, 'X') + " PRIVATE KEY-----\n" + keyBody},
+        {"marker just within reach", "-----BEGIN " + std::string(52, 'X') + "PRIVATE KEY-----\n" + keyBody,
+         "-----BEGIN " + std::string(52, 'X') + "PRIVATE KEY-----\n" + maskKeyBody(keyBody)},
+        {"line feed before the marker", "-----BEGIN RSA\nPRIVATE KEY-----\n" + keyBody,
+         "-----BEGIN RSA\nPRIVATE KEY-----\n" + keyBody},
+        {"token after the end line",
+         begin + keyBody + "-----END RSA PRIVATE KEY----- ghp_" +
+             syntheticBody(SecretRedactor::BodyClass::alnum, 30) + "\n",
+         begin + maskKeyBody(keyBody) + "-----END RSA PRIVATE KEY----- ghp_" + stars(30) + "\n"},
+        {"a key on one line, its lines parted by blanks",
+         "KEY=\"" + begin.substr(0, begin.size() - 1) + " " + line + " " + keyLines[3] + " " +
+             end.substr(0, end.size() - 1) + "\"\n",
+         "KEY=\"" + begin.substr(0, begin.size() - 1) + " " + masked + " " + stars(keyLines[3].size()) + " " +
+             end.substr(0, end.size() - 1) + "\"\n"},
     };
     expectRedactions(cases);
 }
@@ -252,7 +339,8 @@ TEST(SecretRedactorTest, PrivateKeyBlocks) {
 TEST(SecretRedactorTest, PrivateKeyBlockEndsAfterItsByteLimit) {
     const std::string begin = "-----BEGIN EC PRIVATE KEY-----\n";
     std::string body;
-    while (body.size() < 0x4000) body += "AbCdEfGh\n";
+    while (body.size() < 0x4000)
+        body += keyLines[1] + "\n";
     SecretRedactor redactor;
     Bytes bytes = bytesOf(begin + body + "\nplain words");
     redactor.redact(bytes);
@@ -261,47 +349,40 @@ TEST(SecretRedactorTest, PrivateKeyBlockEndsAfterItsByteLimit) {
 }
 
 TEST(SecretRedactorTest, PrivateKeySplitAnywhereIsStillMasked) {
-    const std::string text = "$ cat key.pem\n-----BEGIN RSA PRIVATE KEY-----\n" + keyBody +
-                             "-----END RSA PRIVATE KEY-----\n$ ";
-    const std::string whole = redactWhole(text);
-    ASSERT_NE(whole.find(maskKeyBody(keyBody)), std::string::npos);
-    // Cut anywhere, the end line included: its hyphens wait for the next piece.
-    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        SecretRedactor redactor;
-        EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), whole) << "cut at " << cut;
-        EXPECT_FALSE(redactor.mightBeInsideSecret());
+    for (const std::string label : {"RSA PRIVATE KEY", "PGP PRIVATE KEY BLOCK"}) {
+        const std::string text = "$ cat key.pem\n-----BEGIN " + label + "-----\nVersion: 1\n\n" + keyBody +
+                                 keyLines[3] + "\n=Xq7Z\n-----END " + label + "-----\n$ ";
+        const std::string whole = redactWhole(text);
+        ASSERT_NE(whole.find(maskKeyBody(keyBody) + stars(keyLines[3].size()) + "\n*****\n"),
+                  std::string::npos)
+            << whole;
+        // Cut anywhere, the end line included: its hyphens wait for the next piece.
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            SecretRedactor redactor;
+            EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), whole)
+                << "cut at " << cut;
+            EXPECT_FALSE(redactor.mightBeInsideSecret());
+        }
     }
 }
-
-// The lines of a key's body (synthetic), the last one short.
-const std::vector<std::string> keyLines = {
-    "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7Zq3Xp9Lm2Wk5R",
-    "t8Yb4Nc6Hd1Jf0Gs7VxEuAaQ2wE9rT4yU6iO3pA5sD8fG1hJ0kL7zX4cV2bN9mQ1",
-    "Wq3Er5Ty7Ui9+/Op2As4Df==",
-};
 
 // A key block with something around each of its lines: `lead` before the
 // begin line (its prefix included), `prefix` before and `suffix` after each
 // line of the block, `lineEnd` between the lines, `tail` after the end line.
-// Masked, the body's lines become masks and the prefix and suffix show as
-// `maskedPrefix` and `maskedSuffix`: key characters in them are masked too.
+// Masked, the body's lines become masks; what stands around them stays.
 struct Framing {
     const char* name;
     std::string lead;
     std::string prefix;
-    std::string maskedPrefix;
     std::string lineEnd;
     std::string tail;
     std::string suffix = "";
-    std::string maskedSuffix = "";
 
     std::string text(bool masked) const {
-        const std::string& before = masked ? maskedPrefix : prefix;
-        const std::string& after = masked ? maskedSuffix : suffix;
-        std::string out = lead + "-----BEGIN PRIVATE KEY-----" + after + lineEnd;
+        std::string out = lead + "-----BEGIN PRIVATE KEY-----" + suffix + lineEnd;
         for (const std::string& line : keyLines)
-            out += before + (masked ? stars(line.size()) : line) + after + lineEnd;
-        return out + before + "-----END PRIVATE KEY-----" + tail;
+            out += prefix + (masked ? stars(line.size()) : line) + suffix + lineEnd;
+        return out + prefix + "-----END PRIVATE KEY-----" + tail;
     }
 };
 
@@ -312,24 +393,23 @@ const std::string accountTail =
 const std::vector<Framing>& framings() {
     static const std::vector<Framing> all = {
         {"json string, line breaks written as \\n",
-         "$ cat account.json\r\n{\r\n  \"type\": \"service_account\",\r\n  \"private_key\": \"", "", "",
-         "\\n", accountTail},
-        {"json string with \\r\\n", "  \"private_key\": \"", "", "", "\\r\\n", "\\r\\n\",\r\n}\r\n"},
-        {"json string inside a json string (\\\\n)", "{\"config\": \"{\\\"key\\\": \\\"", "", "", "\\\\n",
+         "$ cat account.json\r\n{\r\n  \"type\": \"service_account\",\r\n  \"private_key\": \"", "", "\\n",
+         accountTail},
+        {"json string with \\r\\n", "  \"private_key\": \"", "", "\\r\\n", "\\r\\n\",\r\n}\r\n"},
+        {"json string inside a json string (\\\\n)", "{\"config\": \"{\\\"key\\\": \\\"", "", "\\\\n",
          "\\\\n\\\"}\"}\r\n"},
-        {"mail reply, quoted with > ", "On Monday Ann wrote:\r\n> ", "> ", "> ", "\r\n",
-         "\r\n> \r\n> Ann\r\n"},
-        {"quoted twice, >> ", ">> ", ">> ", ">> ", "\r\n", "\r\n>> Ann\r\n"},
-        {"shell comment, # ", "# the deploy key\n# ", "# ", "# ", "\n", "\nexport DEPLOY=1\n"},
-        {"line comment, // ", "// ", "// ", "** ", "\n", "\nint main() { return 0; }\n"},
-        {"ini comment, ; ", "; ", "; ", "; ", "\n", "\n[section]\n"},
-        {"block comment, * ", "/*\n * ", " * ", " * ", "\n", "\n */\n"},
-        {"numbered with a rule, as a pager shows it", " 11 \xe2\x94\x82 ", " 12 \xe2\x94\x82 ",
-         " ** \xe2\x94\x82 ", "\r\n", "\r\n 13 \xe2\x94\x82 \r\n"},
-        {"string literals joined in code", "const char* key =\n    \"", "    \"", "    \"", "\n",
-         "\\n\";\nint after = 1;\n", "\\n\" +", "\\n\" *"},
-        {"a grep with context", "keys/a.pem:", "keys/a.pem-", "******.***-", "\n",
-         "\n--\nkeys/b.txt:plain words\n"},
+        {"mail reply, quoted with > ", "On Monday Ann wrote:\r\n> ", "> ", "\r\n", "\r\n> \r\n> Ann\r\n"},
+        {"quoted twice, >> ", ">> ", ">> ", "\r\n", "\r\n>> Ann\r\n"},
+        {"shell comment, # ", "# the deploy key\n# ", "# ", "\n", "\nexport DEPLOY=1\n"},
+        {"line comment, // ", "// ", "// ", "\n", "\nint main() { return 0; }\n"},
+        {"ini comment, ; ", "; ", "; ", "\n", "\n[section]\n"},
+        {"block comment, * ", "/*\n * ", " * ", "\n", "\n */\n"},
+        {"numbered with a rule, as a pager shows it", " 11 \xe2\x94\x82 ", " 12 \xe2\x94\x82 ", "\r\n",
+         "\r\n 13 \xe2\x94\x82 \r\n"},
+        {"string literals joined in code", "const char* key =\n    \"", "    \"", "\n",
+         "\\n\";\nint after = 1;\n", "\\n\" +"},
+        {"a grep with context", "keys/a.pem:", "keys/a.pem-", "\n", "\n--\nkeys/b.txt:plain words\n"},
+        {"a table's cells", "| deploy | ", "|        | ", "\n", "\n| done   |\n", " |"},
     };
     return all;
 }
@@ -341,6 +421,24 @@ TEST(SecretRedactorTest, AKeyBlockIsMaskedWhateverStandsAroundItsLines) {
     }
 }
 
+// The masks of `whole` and no letter or digit more: a piece that ends
+// after the body's short last line, before its line ends, masks the frame's
+// bytes between them with it (what is masked after the fact is the end of
+// what came before).
+::testing::AssertionResult maskedAsWhole(const std::string& pieces, const std::string& whole) {
+    if (pieces.size() != whole.size()) return ::testing::AssertionFailure() << pieces;
+    for (std::size_t k = 0; k < whole.size(); ++k) {
+        const bool frameMasked = pieces[k] == '*' &&
+                                 std::isalnum(static_cast<unsigned char>(whole[k])) == 0 && k > 0 &&
+                                 pieces[k - 1] == '*';
+        if (pieces[k] != whole[k] && !frameMasked)
+            return ::testing::AssertionFailure() << "byte " << k << " of\n"
+                                                 << pieces << "\nnot as in\n"
+                                                 << whole;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(SecretRedactorTest, AFramedKeyBlockSplitOverPiecesIsMaskedAsAWhole) {
     std::mt19937 random(55);
     for (const Framing& framing : framings()) {
@@ -349,7 +447,8 @@ TEST(SecretRedactorTest, AFramedKeyBlockSplitOverPiecesIsMaskedAsAWhole) {
         const std::string expected = framing.text(true);
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
             SecretRedactor redactor;
-            EXPECT_EQ(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), expected)
+            EXPECT_TRUE(
+                maskedAsWhole(redactPieces(redactor, {text.substr(0, cut), text.substr(cut)}), expected))
                 << "cut at " << cut;
         }
         // Many pieces: a byte at a time, and pieces of every few bytes.
@@ -357,7 +456,7 @@ TEST(SecretRedactorTest, AFramedKeyBlockSplitOverPiecesIsMaskedAsAWhole) {
         for (char ch : text)
             single.emplace_back(1, ch);
         SecretRedactor bytewise;
-        EXPECT_EQ(redactPieces(bytewise, single), expected);
+        EXPECT_TRUE(maskedAsWhole(redactPieces(bytewise, single), expected));
         for (int round = 0; round < 20; ++round) {
             std::vector<std::string> pieces;
             for (std::size_t at = 0; at < text.size();) {
@@ -366,7 +465,7 @@ TEST(SecretRedactorTest, AFramedKeyBlockSplitOverPiecesIsMaskedAsAWhole) {
                 at += len;
             }
             SecretRedactor redactor;
-            EXPECT_EQ(redactPieces(redactor, pieces), expected) << "round " << round;
+            EXPECT_TRUE(maskedAsWhole(redactPieces(redactor, pieces), expected)) << "round " << round;
             EXPECT_FALSE(redactor.inPrivateKey());
         }
     }
@@ -376,33 +475,87 @@ TEST(SecretRedactorTest, WhereAKeyBlockEnds) {
     const std::string begin = "-----BEGIN PRIVATE KEY-----";
     const std::string line = keyLines[0];
     const std::string masked = stars(line.size());
+    const std::string last = keyLines[3];
+    const std::string token = "sk-proj-AbCdEf_Gh12-IjKlMnOpQr";
     const std::vector<Redaction> cases = {
         {"ordinary text after the end line stays",
          "> " + begin + "\r\n> " + line +
              "\r\n> -----END PRIVATE KEY----- ok\r\n> Thanks, see you at 10.\r\n",
          "> " + begin + "\r\n> " + masked +
              "\r\n> -----END PRIVATE KEY----- ok\r\n> Thanks, see you at 10.\r\n"},
-        {"no end line: the first line of words ends it, itself masked",
+        {"no end line: the first line that is no key's ends it, as it stands",
          begin + "\r\n" + line + "\r\n$ ls\r\nnotes.txt  report.pdf\r\n$ echo done\r\n",
-         begin + "\r\n" + masked + "\r\n$ **\r\n*****.***  ******.***\r\n$ echo done\r\n"},
+         begin + "\r\n" + masked + "\r\n$ ls\r\nnotes.txt  report.pdf\r\n$ echo done\r\n"},
         {"a begin line named in a sentence",
          "Paste the key starting with " + begin + " into the box.\nThen press Save.\n",
-         "Paste the key starting with " + begin + " **** *** ***.\nThen press Save.\n"},
-        {"a line with a run of key characters is no line of words",
-         begin + "\nREM " + line + "\nREM xy\nwords here\n",
-         begin + "\n*** " + masked + "\n*** **\nwords here\n"},
-        {"words joined by other characters are no line of words",
-         begin + "\nProc-Type: 4,ENCRYPTED\n\n" + line + "\n",
-         begin + "\n****-****: *,*********\n\n" + masked + "\n"},
+         "Paste the key starting with " + begin + " into the box.\nThen press Save.\n"},
+        {"a begin line named in code, then the work that follows",
+         "src/a.py:12:    pem = \"-----BEGIN RSA PRIVATE KEY-----\"\n% find . -name \"*.py\"\n./x/y.py\n"
+         "% echo build finished without errors\n",
+         "src/a.py:12:    pem = \"-----BEGIN RSA PRIVATE KEY-----\"\n% find . -name \"*.py\"\n./x/y.py\n"
+         "% echo build finished without errors\n"},
+        {"paths right after a begin line",
+         begin + "\n/usr/share/doc/AppArmorUtils/Copyright2\n/usr/share/doc/adduser/copyright\n",
+         begin + "\n/usr/share/doc/AppArmorUtils/Copyright2\n/usr/share/doc/adduser/copyright\n"},
+        {"a frame stays; a run where the key's run started is its short last line",
+         begin + "\nREM " + line + "\nREM " + last + "\nwords here\n",
+         begin + "\nREM " + masked + "\nREM " + stars(last.size()) + "\nwords here\n"},
+        {"header lines before the body stay",
+         begin + "\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,5F8A3C9E0B1D2F4A\n\n" + line + "\n",
+         begin + "\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,5F8A3C9E0B1D2F4A\n\n" + masked + "\n"},
+        {"blank lines and frames alone hold it open",
+         begin + "\n\n 3 \xe2\x94\x82\n 4 \xe2\x94\x82 " + line + "\n",
+         begin + "\n\n 3 \xe2\x94\x82\n 4 \xe2\x94\x82 " + masked + "\n"},
+        {"the short last line a column further on, after a line number that grew",
+         "a.pem:8:" + begin + "\na.pem:9:" + line + "\na.pem:10:" + last +
+             "\na.pem:11:-----END PRIVATE KEY-----\n",
+         "a.pem:8:" + begin + "\na.pem:9:" + masked + "\na.pem:10:" + stars(last.size()) +
+             "\na.pem:11:-----END PRIVATE KEY-----\n"},
+        {"a short run with words after it is no last line", begin + "\n" + line + "\nls -la /tmp\ntotal 48\n",
+         begin + "\n" + masked + "\nls -la /tmp\ntotal 48\n"},
+        {"one short last line only", begin + "\n" + line + "\nab\ncd\n",
+         begin + "\n" + masked + "\n**\ncd\n"},
         {"a begin line inside an open block opens a block of its own",
          "a.pem:" + begin + "\na.pem-" + line + "\n--\nb.pem:" + begin + "\nb.pem-" + line + "\n",
-         "a.pem:" + begin + "\n*.***-" + masked + "\n--\n*.***:" + begin + "\n*.***-" + masked + "\n"},
-        {"escaped line breaks end a line of words too", begin + "\\nthe key\\nis elsewhere\",\n",
-         begin + "\\n*** ***\\nis elsewhere\",\n"},
+         "a.pem:" + begin + "\na.pem-" + masked + "\n--\nb.pem:" + begin + "\nb.pem-" + masked + "\n"},
+        {"escaped line breaks end lines too", begin + "\\nthe key\\nis elsewhere\",\n",
+         begin + "\\nthe key\\nis elsewhere\",\n"},
         {"a tab written as \\t is a blank, other escaped letters are masked",
          begin + "\\n" + line + "\\u002b\\tx\\n", begin + "\\n" + masked + "\\*****\\t*\\n"},
+        {"a token on the line that ends it", begin + "\n" + line + "\n% export T=" + token + "\n",
+         begin + "\n" + masked + "\n% export T=sk-proj-" + stars(token.size() - 8) + "\n"},
+        {"a token in the frame of a key's line", begin + "\nT=" + token + line + "\n",
+         begin + "\nT=sk-proj-" + stars(token.size() - 8 + line.size()) + "\n"},
     };
     expectRedactions(cases);
+}
+
+// What a screen that shows a key's lines without their begin line asks of
+// a single line, and those lines read as a block reads them.
+TEST(SecretRedactorTest, LinesOnTheirOwnAsAKeyBlockReadsThem) {
+    for (const std::string& line :
+         {keyLines[0], "> " + keyLines[1], " 12 \xe2\x94\x82 " + keyLines[2], stars(64)})
+        EXPECT_TRUE(SecretRedactor::isKeyLine(line)) << line;
+    for (const std::string& line :
+         {keyLines[3], std::string("/usr/share/doc/AppArmorUtils/Copyright2"),
+          std::string("AbstractSingletonProxyFactoryBean"), std::string("def load():")})
+        EXPECT_FALSE(SecretRedactor::isKeyLine(line)) << line;
+    for (const std::string_view line :
+         {"-----END RSA PRIVATE KEY-----", "> -----END PGP PRIVATE KEY BLOCK-----",
+          "PEM_END = \"-----END PRIVATE KEY-----\""})
+        EXPECT_TRUE(SecretRedactor::holdsKeyEndLine(line)) << line;
+    for (const std::string_view line :
+         {"-----END PUBLIC KEY-----", "-----END RSA\nPRIVATE KEY-----", "END PRIVATE KEY"})
+        EXPECT_FALSE(SecretRedactor::holdsKeyEndLine(line)) << line;
+
+    SecretRedactor block = SecretRedactor::insideKeyBlock();
+    EXPECT_TRUE(block.inPrivateKey());
+    Bytes lines =
+        bytesOf("> " + keyLines[1] + "\n> " + keyLines[3] + "\n> =Xq7Z\n> -----END PRIVATE KEY-----\n$ ls\n");
+    block.redact(lines);
+    EXPECT_EQ(textOf(lines), "> " + stars(keyLines[1].size()) + "\n> " + stars(keyLines[3].size()) +
+                                 "\n> *****\n> -----END PRIVATE KEY-----\n$ ls\n");
+    EXPECT_FALSE(block.inPrivateKey());
 }
 
 // A screen is read again with its masks: the blocks it shows end where they
@@ -431,10 +584,15 @@ TEST(SecretRedactorTest, MasksMadeAlreadyGoOnBeingTheBody) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"a body that goes on", {"x ghp_" + body, "***" + body.substr(0, 4) + " y"}, "x ghp_" + stars(43) + " y"},
-        {"a body still too short", {"x ghp_" + stars(6), body.substr(0, 30) + " y"}, "x ghp_" + stars(36) + " y"},
-        {"a key block", {"-----BEGIN EC PRIVATE KEY-----\n**AbC\n-----END EC PRIVATE KEY-----\n"},
-         "-----BEGIN EC PRIVATE KEY-----\n*****\n-----END EC PRIVATE KEY-----\n"},
+        {"a body that goes on",
+         {"x ghp_" + body, "***" + body.substr(0, 4) + " y"},
+         "x ghp_" + stars(43) + " y"},
+        {"a body still too short",
+         {"x ghp_" + stars(6), body.substr(0, 30) + " y"},
+         "x ghp_" + stars(36) + " y"},
+        {"a key block",
+         {"-----BEGIN EC PRIVATE KEY-----\n**" + keyLines[1].substr(2) + "\n-----END EC PRIVATE KEY-----\n"},
+         "-----BEGIN EC PRIVATE KEY-----\n" + stars(keyLines[1].size()) + "\n-----END EC PRIVATE KEY-----\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,6 +614,21 @@ TEST(SecretRedactorTest, WhatItCarriesIsTold) {
     redactor.redact(bytes);
     EXPECT_EQ(redactor.carriedBody(), 0u);
     EXPECT_TRUE(redactor.holdsNothing());
+
+    // A key block's line not decided yet is carried whole, and its key run
+    // masked after the fact once the line turns out to be a key's.
+    SecretRedactor block;
+    bytes = bytesOf("-----BEGIN PRIVATE KEY-----\n> " + keyLines[0].substr(0, 10));
+    EXPECT_EQ(block.redact(bytes), 0);
+    EXPECT_TRUE(block.mightBeInsideSecret());
+    // The line so far, and what stood before it ("-----\n").
+    EXPECT_EQ(block.carriedBytes(), 12u + 6u);
+    EXPECT_EQ(block.carriedBody(), 0u);
+    bytes = bytesOf(keyLines[0].substr(10) + "\n");
+    EXPECT_EQ(block.redact(bytes), 10);
+    EXPECT_EQ(textOf(bytes), stars(keyLines[0].size() - 10) + "\n");
+    EXPECT_FALSE(block.mightBeInsideSecret());
+    EXPECT_TRUE(block.inPrivateKey());
 }
 
 TEST(SecretRedactorTest, RedactingWholeTexts) {
@@ -468,6 +641,9 @@ TEST(SecretRedactorTest, RedactingWholeTexts) {
     // A token at the end of the text is masked; the fresh redactor's leftover
     // state goes away with it.
     EXPECT_EQ(SecretRedactor::redacting("über " + slack), "über xoxb-" + stars(10));
+    // A key block's last line is decided where the text ends.
+    EXPECT_EQ(SecretRedactor::redacting("-----BEGIN PRIVATE KEY----- " + keyLines[0]),
+              "-----BEGIN PRIVATE KEY----- " + stars(keyLines[0].size()));
 }
 
 TEST(SecretRedactorTest, ArbitraryBytesOnlyEverBecomeMasks) {

@@ -58,6 +58,9 @@ TEST(ShortTokenTest, Shapes) {
         {"after a token", "ghp_" + body(36) + " AKIA12", {{41, 45, 47}}},
         {"two", "AKIA1 hf_x", {{0, 4, 5}, {6, 9, 10}}},
         {"not inside a word", "myghp_abc", {}},
+        {"after an escape written as text", "a\\nghp_abc", {{3, 7, 10}}},
+        {"after a URL escape", "x%3Dsk-ab", {{4, 7, 9}}},
+        {"not after a word that only looks like an escape", "\\qghp_abc", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
