@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/base/Files.hpp"
 #include "recorder/tests/RecordedZsh.hpp"
 
 // A key the session decided, shown again later without its prefix by a real
-// program, recorded by the real program in a real zsh.
+// program, and a key in what the recorder stores about the session besides
+// its output, recorded by the real program in a real zsh.
 
 namespace corvane {
 namespace {
@@ -52,6 +55,28 @@ TEST_F(ZshRecorderTest, AKeyShownAgainScrolledSidewaysInAPagerIsStoredNowhereInC
     EXPECT_NE(all.find("_" + std::string(secret.body().size(), '*') + "\", \"scope\": \"repository contents"),
               std::string::npos)
         << all;
+}
+
+// An interpreter's code given on its command line names the program: the
+// key in it is masked in the program list, as everywhere else.
+TEST_F(ZshRecorderTest, AKeyInTheCodeAnInterpreterRunsIsMaskedInTheProgramList) {
+    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 on this machine";
+    const TestSecret& secret = testing::testSecrets()[1];
+    Terminal terminal(80, 24);
+    const pid_t pid = startZsh(terminal);
+    const std::string command = "python3 -c 'import time; tok=\"" + secret.text + "\"; time.sleep(2.5)'";
+    terminal.type(command);
+    ASSERT_TRUE(terminal.waitForText("sleep(2.5)'")) << terminal.shown();
+    // The foreground program is looked at every second while it runs.
+    ASSERT_TRUE(testing::enter(terminal)) << terminal.shown();
+    exitZsh(terminal, pid);
+    expectNothingOf(secret, 80, 24);
+    HistoryDatabase db(database(), true);
+    const HistorySession session = onlySession(db);
+    std::string programs;
+    for (const std::string& program : session.programs) programs += program + "\n";
+    EXPECT_NE(programs.find("import time; tok=\"ghp_****"), std::string::npos) << programs;
+    EXPECT_FALSE(testing::showsPartOf(programs, secret)) << programs;
 }
 
 } // namespace
