@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "core/history/SecretRedactor.hpp"
 
@@ -29,6 +30,13 @@ constexpr std::array<bool, 256> prefixEnds = [] {
 }();
 
 constexpr std::size_t fewestSlots = 64;
+
+// The eight characters at `at` as a piece: the first in the highest byte.
+std::uint64_t pieceAt(const char* at) {
+    std::uint64_t piece = 0;
+    std::memcpy(&piece, at, sizeof piece);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(piece) : piece;
+}
 
 std::uint8_t byteOf(std::uint64_t piece, std::size_t k) {
     return static_cast<std::uint8_t>(piece >> (8 * k));
@@ -87,6 +95,8 @@ void KnownSecrets::learn(std::string_view secret, Kind kind) {
 
 bool KnownSecrets::contains(std::uint64_t piece) const {
     if (count_ == 0) return false;
+    const std::size_t bit = filterBit(piece);
+    if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
     const std::size_t last = slots_.size() - 1;
     for (std::size_t at = (piece * 0x9E3779B97F4A7C15ULL) >> shift_;; at = (at + 1) & last) {
         if (slots_[at] == piece) return true;
@@ -97,11 +107,36 @@ bool KnownSecrets::contains(std::uint64_t piece) const {
 void KnownSecrets::insert(std::uint64_t piece) {
     makeRoom(1);
     learned_.push_back(piece);
+    place(piece);
+}
+
+void KnownSecrets::place(std::uint64_t piece) {
     const std::size_t last = slots_.size() - 1;
     std::size_t at = (piece * 0x9E3779B97F4A7C15ULL) >> shift_;
     while (slots_[at] != 0) at = (at + 1) & last;
     slots_[at] = piece;
+    const std::size_t bit = filterBit(piece);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    // Its characters as they stand in a text, and each four of them.
+    char text[span];
+    for (std::size_t k = 0; k < span; ++k) text[k] = static_cast<char>(byteOf(piece, span - 1 - k));
+    if (quads_.empty()) quads_.assign(quadWords, 0);
+    for (std::size_t k = 0; k + 4 <= span; ++k) {
+        const std::size_t quad = quadBit(text + k);
+        quads_[quad / 64] |= std::uint64_t{1} << (quad % 64);
+    }
     ++count_;
+}
+
+bool KnownSecrets::mayHoldQuad(const char* at) const {
+    const std::size_t quad = quadBit(at);
+    return (quads_[quad / 64] >> (quad % 64) & 1) != 0;
+}
+
+std::size_t KnownSecrets::quadBit(const char* at) {
+    std::uint32_t quad = 0;
+    std::memcpy(&quad, at, sizeof quad);
+    return (quad * 0x9E3779B1U) >> (32 - quadBits);
 }
 
 void KnownSecrets::makeRoom(std::size_t count) {
@@ -116,15 +151,11 @@ void KnownSecrets::makeRoom(std::size_t count) {
 
 void KnownSecrets::rebuild(std::size_t slots) {
     slots_.assign(slots, 0);
+    filter_.fill(0);
+    quads_.assign(quadWords, 0);
     shift_ = 64 - std::countr_zero(slots);
     count_ = 0;
-    const std::size_t last = slots - 1;
-    for (const std::uint64_t piece : learned_) {
-        std::size_t at = (piece * 0x9E3779B97F4A7C15ULL) >> shift_;
-        while (slots_[at] != 0) at = (at + 1) & last;
-        slots_[at] = piece;
-        ++count_;
-    }
+    for (const std::uint64_t piece : learned_) place(piece);
 }
 
 std::size_t KnownSecrets::find(std::string_view text, Window& window, std::vector<Run>& into,
@@ -133,6 +164,40 @@ std::size_t KnownSecrets::find(std::string_view text, Window& window, std::vecto
         window.reset();
         return 0;
     }
+    // Where secrets masked before go on: a character at a time.
+    if (!resumed.empty()) return findSlowly(text, window, into, resumed);
+    // The pieces that begin in the text before, a character at a time;
+    // then those in the text, eight characters at once wherever eight
+    // secret characters stand in a row.
+    const std::size_t first = into.size();
+    const std::size_t before = findSlowly(text.substr(0, std::min(text.size(), span - 1)), window, into, {});
+    if (text.size() < span) return before;
+    // Every run of eight holds four characters from a multiple of four on:
+    // only where those may be part of a known piece are the runs around
+    // them looked up.
+    const std::size_t lastStart = text.size() - span;
+    std::size_t next = 0; // the first run not looked up yet
+    for (std::size_t quad = 0; quad + 4 <= text.size(); quad += 4) {
+        if (!mayHoldQuad(text.data() + quad)) continue;
+        for (std::size_t at = std::max(next, quad >= 4 ? quad - 4 : 0); at <= std::min(quad, lastStart); ++at) {
+            if (!contains(pieceAt(text.data() + at))) continue;
+            if (into.size() > first && into.back().end >= at)
+                into.back().end = at + span;
+            else
+                into.push_back({at, at + span});
+        }
+        next = std::max(next, std::min(quad, lastStart) + 1);
+    }
+    // Where the next text goes on from: the last characters of this one.
+    window.bytes_ = pieceAt(text.data() + text.size() - span);
+    window.run_ = 0;
+    while (window.run_ < span && secretBytes[static_cast<std::uint8_t>(text[text.size() - 1 - window.run_])])
+        ++window.run_;
+    return before;
+}
+
+std::size_t KnownSecrets::findSlowly(std::string_view text, Window& window, std::vector<Run>& into,
+                                     std::span<const Resumed> resumed) const {
     const std::size_t first = into.size();
     std::uint64_t bytes = window.bytes_;
     std::size_t run = window.run_;

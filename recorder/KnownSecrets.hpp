@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -40,12 +41,15 @@ namespace corvane {
 // Edge cases:
 // - a secret learned again, whole or in part, adds nothing;
 // - the memory holds at most `mostPieces` pieces (a few hundred tokens or a
-//   few private keys, some hundreds of KiB); beyond that the oldest quarter
-//   is forgotten (a key shown lately is the likeliest to be drawn again);
+//   few private keys, in about 250 KiB); beyond that the oldest quarter is
+//   forgotten (a key shown lately is the likeliest to be drawn again);
 // - a text that merely holds a known piece inside a longer run is masked
 //   over that piece, whatever stands around it ("_" + a body, a body in
 //   the middle of a word);
-// - with nothing learned, a scan costs nothing.
+// - with nothing learned, a scan costs nothing; else it looks at a text
+//   four characters at a time (every run of eight holds four from a
+//   multiple of four on), and looks up the runs around them only where
+//   those four may stand in a known piece.
 class KnownSecrets {
 public:
     static constexpr std::size_t span = 8;
@@ -145,16 +149,33 @@ public:
     };
 
 private:
+    // `find` a character at a time.
+    std::size_t findSlowly(std::string_view text, Window& window, std::vector<Run>& into,
+                           std::span<const Resumed> resumed) const;
     bool contains(std::uint64_t piece) const;
     void insert(std::uint64_t piece);
+    // Into the table and the filter.
+    void place(std::uint64_t piece);
+    static std::size_t filterBit(std::uint64_t piece) {
+        return static_cast<std::size_t>((piece * 0xD6E8FEB86659FD93ULL) >> 49);
+    }
+    // Whether the four characters at `at` may stand in a known piece.
+    bool mayHoldQuad(const char* at) const;
+    static std::size_t quadBit(const char* at);
+    static constexpr int quadBits = 18;
+    static constexpr std::size_t quadWords = (std::size_t{1} << quadBits) / 64;
     // Makes room for `count` more pieces in the table, forgetting the oldest
     // beyond `mostPieces`.
     void makeRoom(std::size_t count);
     void rebuild(std::size_t slots);
 
-    // Open addressing over the pieces (eight bytes in a word, never 0), and
-    // the pieces in the order they were learned.
+    // Open addressing over the pieces (eight bytes in a word, never 0), a
+    // bit per hash of them that most pieces of a text not known miss at
+    // once, and the pieces in the order they were learned.
     std::vector<std::uint64_t> slots_;
+    std::array<std::uint64_t, 512> filter_{};
+    // A bit per hash of each four characters of the pieces (32 KiB).
+    std::vector<std::uint64_t> quads_;
     std::vector<std::uint64_t> learned_;
     std::size_t count_ = 0;
     int shift_ = 64;

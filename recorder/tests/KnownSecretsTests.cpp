@@ -72,6 +72,22 @@ TEST(KnownSecrets, FindsARunThatGoesOnFromOneTextIntoTheNext) {
     EXPECT_TRUE(runs.empty());
 }
 
+// Wherever a part of a secret stands in a long text, and whatever stands
+// right before and after it, that part is masked, and only that.
+TEST(KnownSecrets, MasksAPartOfASecretWhereverItStandsInALongText) {
+    KnownSecrets known;
+    known.learn(body, Kind::tokenBody);
+    const std::string part = body.substr(3, 20);
+    for (std::size_t offset = 0; offset < 140; ++offset) {
+        for (const char around : {'x', ' '}) {
+            SCOPED_TRACE(std::to_string(offset) + " '" + around + "'");
+            std::string text = std::string(offset, around) + part + std::string(9, around);
+            known.mask(text);
+            EXPECT_EQ(text, std::string(offset, around) + std::string(part.size(), '*') + std::string(9, around));
+        }
+    }
+}
+
 // A capture learns what follows a token's prefix as a body, a run of a key
 // block only when it reads as a line of base64, and a gap ends a secret.
 TEST(KnownSecrets, ACaptureLearnsEachSecretAsItWasMasked) {
