@@ -44,19 +44,24 @@ std::uint8_t byteOf(std::uint64_t piece, std::size_t k) {
 
 // Whether a piece looks like no ordinary text (the header states the rule).
 bool distinctive(std::uint64_t piece) {
-    bool lowerOnly = true;
+    bool digit = false;
+    bool upper = false;
+    bool lower = false;
     bool digitsOnly = true;
     std::array<std::uint8_t, KnownSecrets::span> seen{};
     std::size_t distinct = 0;
     for (std::size_t k = 0; k < KnownSecrets::span; ++k) {
         const std::uint8_t b = byteOf(piece, k);
-        lowerOnly = lowerOnly && b >= 'a' && b <= 'z';
-        digitsOnly = digitsOnly && b >= '0' && b <= '9';
+        const bool isDigit = b >= '0' && b <= '9';
+        digit = digit || isDigit;
+        upper = upper || (b >= 'A' && b <= 'Z');
+        lower = lower || (b >= 'a' && b <= 'z');
+        digitsOnly = digitsOnly && isDigit;
         if (std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(distinct), b) ==
             seen.begin() + static_cast<std::ptrdiff_t>(distinct))
             seen[distinct++] = b;
     }
-    return distinct >= 5 && !lowerOnly && !digitsOnly;
+    return distinct >= 5 && !digitsOnly && (digit || (upper && lower));
 }
 
 // Whether a run of a key block reads as a line of base64.

@@ -34,10 +34,11 @@ namespace corvane {
 //   words, and are not learned.
 // A piece is remembered only when no ordinary text is likely to hold it:
 // five different characters at least (so "aaaaaaaa", "abababab", "========"
-// or "00000000" are not), not lower-case letters only (a word) and not
-// digits only (a number). A random key's body has such pieces almost
-// everywhere; a piece left out costs at most the characters that only it
-// would have covered.
+// or "00000000" are not), not digits only (a number), and a digit or both
+// upper- and lower-case letters among them (so no word, no name in one case
+// and no path of such: "function", "hub_down", "usr/loca", "EXAMPLEK"). A
+// random key's body has such pieces almost everywhere; a piece left out
+// costs at most the characters that only it would have covered.
 // Edge cases:
 // - a secret learned again, whole or in part, adds nothing;
 // - the memory holds at most `mostPieces` pieces (a few hundred tokens or a

@@ -42,6 +42,9 @@ TEST(KnownSecrets, MasksEveryRunOfEightCharactersOrMoreOfASecretItLearnedAndNoth
          "aaaaaaaaaaaa"},
         {"a body of words and numbers", {{"notarealtoken12345678901234567", Kind::tokenBody}},
          "notarealtoken 12345678901234567", "notarealtoken 12345678901234567"},
+        {"a body that reads as a name, and one in capitals",
+         {{"hub_download_model_weights", Kind::tokenBody}, {"EXAMPLE_KEY_FOR_THE_DOCS", Kind::tokenBody}},
+         "hub_download_model_weights(EXAMPLE_KEY_FOR_THE_DOCS)", "hub_download_model_weights(EXAMPLE_KEY_FOR_THE_DOCS)"},
         {"nothing learned", {}, body, body},
     };
     for (const Case& c : cases) {
