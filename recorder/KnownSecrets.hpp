@@ -6,8 +6,8 @@
 #include <deque>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {

@@ -84,7 +84,10 @@ namespace corvane {
 //   secrets it decided (`KnownSecrets`), and every reading (of the visible
 //   rows, of the rows that left) masks what it shows of one learned before,
 //   however little of the key's start it shows, in the cells and in the
-//   bytes that drew them, as it masks what the redactor finds;
+//   bytes that drew them, as it masks what the redactor finds. What the
+//   last masks stood for is remembered by the bytes that drew them (a few
+//   thousand), so a secret drawn a few characters at a time, one reading
+//   after another, is learned and masked as it goes on;
 // - what no reading followed is decided as it stood: the body of a key whose
 //   prefix an edit completes afterwards, text beyond a blank that an edit
 //   joins to a possible key, a possible key whose row left for the
