@@ -139,6 +139,10 @@ public:
     std::optional<std::uint64_t> possibleSecretFrom() const;
     // The offsets of the bytes of the possible keys followed.
     std::vector<std::uint64_t> possibleSecretBytes() const;
+    // The secrets decided so far in the session, which any text stored
+    // about it is masked by too.
+    const KnownSecrets& knownSecrets() const { return secrets_.known(); }
+    KnownSecrets& knownSecrets() { return secrets_.known(); }
     int cols() const { return cols_; }
     int rows() const { return rows_; }
     void resize(int cols, int rows);

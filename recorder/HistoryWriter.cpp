@@ -77,6 +77,8 @@ HistoryWriter::HistoryWriter(Configuration configuration, OutputBuffer& buffer, 
       monotonicStart_(monotonic_() - (clock_().timeIntervalSinceReferenceDate -
                                       config.start.timeIntervalSinceReferenceDate)) {
     raw.reserve(2 * saveSoonerBytes);
+    // The folder's bytes as they are, only what a key's bytes are masked.
+    if (config.session.cwd) SecretRedactor::redactInPlace(*config.session.cwd);
 }
 
 HistoryWriter::~HistoryWriter() {
@@ -308,9 +310,13 @@ void HistoryWriter::checkFlags() {
     const pid_t group = tcgetpgrp(config.masterFD);
     if (group > 0) {
         foreground = ProcessNames::program(group);
-        if (foreground && programs.size() < maxPrograms &&
-            std::find(programs.begin(), programs.end(), *foreground) == programs.end())
-            programs.push_back(*foreground);
+        // An interpreter's program may be a code string given on its command line.
+        if (foreground) {
+            std::string name = masked(*foreground);
+            if (programs.size() < maxPrograms &&
+                std::find(programs.begin(), programs.end(), name) == programs.end())
+                programs.push_back(std::move(name));
+        }
     }
     updatePause();
 }
@@ -589,6 +595,10 @@ void HistoryWriter::save(bool force) {
                           ChunkCodec::encodeTiming(split.first, offset)});
     }
 
+    // A key decided since a program was named may stand in its name.
+    if (!processor.screen.knownSecrets().empty())
+        for (std::string& program : programs) processor.screen.knownSecrets().mask(program);
+
     if (saver_) {
         // Taken as stored now, so that what follows is kept (or not) as if it were.
         saved(saving, split, tail);
@@ -652,10 +662,18 @@ std::optional<std::string> HistoryWriter::currentTail(bool maybeSecret) {
     }
     if (maybeSecret) return lastTail;
     // Nor is a screen that shows rows shown during a pause stored.
-    if (!tail_)
+    if (!tail_) {
         tail_ = SecretRedactor::redacting(
             processor.assembler.visibleText(processor.screen, rowsShownWhilePaused));
+        processor.screen.knownSecrets().mask(*tail_);
+    }
     return tail_;
+}
+
+std::string HistoryWriter::masked(std::string text) const {
+    SecretRedactor::redactInPlace(text);
+    processor.screen.knownSecrets().mask(text);
+    return text;
 }
 
 bool HistoryWriter::tailMayHaveChanged() const {
@@ -771,7 +789,7 @@ void HistoryWriter::updatePause(std::optional<double> at) {
     else if (terminalPaused)
         reason = std::string(terminalPausedReason);
     else if (foreground && excluded.contains(lowercased(*foreground)))
-        reason = std::string(excludedReason) + *foreground;
+        reason = std::string(excludedReason) + masked(*foreground);
 
     if (!reason) {
         if (!pauseReason) return;

@@ -45,6 +45,12 @@ namespace corvane {
 // after the resume is stored with the cells the pause drew blank. A row
 // that the pause changed and nothing changes after it is not stored at all,
 // nor shown in the tail, even when it scrolls away later.
+//
+// What is stored about the session besides its output (the program list,
+// the working folder, the tail, a marker that names a program) is masked as
+// its lines are: the secrets the redactor finds in it, and whatever it shows
+// of the secrets the session decided (`KnownSecrets.hpp`), a program's name
+// again at each save (a key may be decided after the program was named).
 class HistoryWriter {
 public:
     struct Configuration {
@@ -292,6 +298,8 @@ private:
     // Reaching a size limit stops recording (not the terminal).
     void checkSizeLimit();
     void readExcludeFile();
+    // A text stored about the session, masked as its lines are.
+    std::string masked(std::string text) const;
     void log(const std::string& message) const;
 
     Clock clock_;

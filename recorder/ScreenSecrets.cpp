@@ -30,17 +30,36 @@ void ScreenSecrets::feed(Stream& stream, Piece piece, std::string& text, bool br
         stream.redactor.redact(std::span(reinterpret_cast<std::uint8_t*>(text.data() + piece.begin), length));
     if (breaks) text[piece.end] = after;
     if (grown) text.pop_back();
+    // The bytes before the piece first, so that a secret is learned in order.
+    if (before > 0) maskTail(stream, static_cast<std::size_t>(before), true);
+    knownRuns_.clear();
     // Masked bytes are masks now; a mask that was there already is passed over.
     const bool oneBytePerCell = text.size() == piece.line->cells.size();
+    const auto colOf = [&](std::size_t byte) { return oneBytePerCell ? byte : ScreenText::cellAt(*piece.line, byte); };
+    if (!known_.empty())
+        findKnown(stream, text, piece.begin, piece.end, [&](std::size_t byte) {
+            return std::pair<const ScreenLine*, std::size_t>(piece.line.get(), colOf(byte));
+        });
+    auto known = knownRuns_.begin();
     for (const char* at = text.data() + piece.begin; size > 0;) {
         at = static_cast<const char*>(std::memchr(at, '*', static_cast<std::size_t>(text.data() + piece.end - at)));
         if (!at) break;
-        maskByte(*piece.line, static_cast<std::size_t>(at - text.data()), oneBytePerCell);
-        ++at;
+        const auto byte = static_cast<std::size_t>(at++ - text.data());
+        const std::size_t col = colOf(byte);
+        const char shown = maskByte(*piece.line, byte, col);
+        while (known != knownRuns_.end() && piece.begin + known->end <= byte) ++known;
+        const bool ofKnown = known != knownRuns_.end() && piece.begin + known->begin <= byte;
+        if (shown && !ofKnown)
+            foundByte(stream, stream.fed + (byte - piece.begin), shown, byte > 0 ? text[byte - 1] : stream.lastByte,
+                      *piece.line, col);
     }
-    if (before > 0) maskTail(stream, static_cast<std::size_t>(before));
+    stream.fed += length;
+    if (size > 0) stream.lastByte = text[piece.end - 1];
 
     if (breaks) {
+        stream.lastByte = '\n';
+        stream.window.reset();
+        stream.capture.end(known_);
         // Nothing before a line break is ever masked after the fact.
         stream.tail.clear();
         stream.tailBytes = 0;
@@ -49,22 +68,123 @@ void ScreenSecrets::feed(Stream& stream, Piece piece, std::string& text, bool br
     keepInReach(stream, std::move(piece), false);
 }
 
+template <typename ShownIn>
+std::uint64_t ScreenSecrets::shownBefore(const Stream& stream, std::size_t at, ShownIn shownIn) const {
+    std::uint64_t before = 0;
+    std::size_t j = at;
+    std::size_t tail = stream.tail.size();
+    std::size_t tailByte = 0;
+    for (std::size_t count = 0; count + 1 < KnownSecrets::span; ++count) {
+        char shown = 0;
+        if (j > 0) {
+            shown = shownIn(--j);
+        } else if (tail > 0 || tailByte > 0) {
+            // Back into the rows fed before, which run on into this one.
+            if (tailByte == 0) {
+                --tail;
+                tailByte = stream.tail[tail].end - stream.tail[tail].begin;
+            }
+            const Piece& piece = stream.tail[tail];
+            shown = shownAt(*piece.line, ScreenText::cellAt(*piece.line, piece.begin + --tailByte));
+        }
+        if (!shown) return 0;
+        before |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(shown)) << (8 * count);
+    }
+    return before;
+}
+
+template <typename CellOf>
+void ScreenSecrets::findKnown(Stream& stream, std::string& text, std::size_t begin, std::size_t end, CellOf cellOf) {
+    const std::string_view read = std::string_view(text).substr(begin, end - begin);
+    // Secret characters right after masks may go on what those stood for.
+    resumed_.clear();
+    const char mask = static_cast<char>(SecretRedactor::mask);
+    const auto resumes = [&](std::size_t at) {
+        if (at >= read.size() || !KnownSecrets::inSecret(static_cast<std::uint8_t>(read[at]))) return;
+        const std::uint64_t before = shownBefore(stream, at, [&](std::size_t j) {
+            const auto [line, col] = cellOf(begin + j);
+            return read[j] == mask ? shownAt(*line, col) : '\0';
+        });
+        if (before != 0) resumed_.push_back({at, before});
+    };
+    if (!masked_.empty() && stream.lastByte == mask && !stream.tail.empty()) resumes(0);
+    for (std::size_t k = read.find(mask); !masked_.empty() && k != std::string_view::npos; k = read.find(mask, k + 1))
+        resumes(k + 1);
+    const std::size_t earlier = known_.find(read, stream.window, knownRuns_, resumed_);
+    if (earlier > 0) maskTail(stream, earlier, false);
+    for (const KnownSecrets::Run& run : knownRuns_)
+        std::fill(text.begin() + static_cast<std::ptrdiff_t>(begin + run.begin),
+                  text.begin() + static_cast<std::ptrdiff_t>(begin + run.end),
+                  static_cast<char>(SecretRedactor::mask));
+}
+
+char ScreenSecrets::shownAt(const ScreenLine& line, std::size_t col) const {
+    if (col >= line.cells.size() || line.cells[col].ch != SecretRedactor::mask) return 0;
+    return masked_.shown(line.cells[col].origin);
+}
+
+void ScreenSecrets::foundByte(Stream& stream, std::uint64_t position, char shown, char before, const ScreenLine& line,
+                              std::size_t col) {
+    found_ = true;
+    // After a mask an earlier reading made: the secret goes on one found
+    // then, whose last characters on the row it is learned with.
+    if (before == static_cast<char>(SecretRedactor::mask) && !stream.capture.extends(position)) {
+        continued_.clear();
+        for (std::size_t c = col; c > 0 && continued_.size() + 1 < KnownSecrets::span; --c) {
+            const char earlier = shownAt(line, c - 1);
+            if (!earlier) break;
+            continued_.insert(continued_.begin(), earlier);
+        }
+        if (!continued_.empty()) stream.capture.continues(position, continued_, known_);
+    }
+    stream.capture.masked(position, shown, before, known_);
+}
+
 void ScreenSecrets::release(Piece& piece) {
     // A held row gives its cells back when its hold ends.
     if (piece.index >= 0 && !piece.line->held) released_.push_back(std::move(piece.line));
 }
 
-void ScreenSecrets::maskTail(const Stream& stream, std::size_t count) {
-    for (auto piece = stream.tail.rbegin(); piece != stream.tail.rend() && count > 0; ++piece) {
-        const std::size_t take = std::min(count, piece->end - piece->begin);
-        for (std::size_t k = piece->end - take; k < piece->end; ++k) maskByte(*piece->line, k, false);
-        count -= take;
+void ScreenSecrets::maskTail(Stream& stream, std::size_t count, bool found) {
+    // From the first byte it reaches on, so that a secret is learned in order.
+    std::size_t k = stream.tail.size();
+    std::size_t reached = 0;
+    while (k > 0 && reached < count) {
+        --k;
+        reached += stream.tail[k].end - stream.tail[k].begin;
+    }
+    if (k == stream.tail.size()) return;
+    std::size_t from = stream.tail[k].begin + (reached > count ? reached - count : 0);
+    std::uint64_t position = stream.fed - std::min(count, reached);
+    for (; k < stream.tail.size(); ++k) {
+        Piece& piece = stream.tail[k];
+        for (std::size_t byte = std::max(from, piece.begin); byte < piece.end; ++byte, ++position) {
+            const std::size_t col = ScreenText::cellAt(*piece.line, byte);
+            const char shown = maskByte(*piece.line, byte, col);
+            if (shown && found) foundByte(stream, position, shown, tailByteBefore(stream, k, byte), *piece.line, col);
+        }
+        from = 0;
     }
 }
 
-void ScreenSecrets::maskByte(ScreenLine& line, std::size_t byte, bool oneBytePerCell) {
+char ScreenSecrets::tailByteBefore(const Stream& stream, std::size_t k, std::size_t byte) const {
+    const ScreenLine* line = stream.tail[k].line.get();
+    if (byte == stream.tail[k].begin) {
+        if (k == 0) return 0;
+        line = stream.tail[k - 1].line.get();
+        byte = stream.tail[k - 1].end;
+    }
+    const std::size_t col = ScreenText::cellAt(*line, byte - 1);
+    if (col >= line->cells.size() || line->cells[col].ch >= 0x80) return 0;
+    return static_cast<char>(line->cells[col].ch);
+}
+
+char ScreenSecrets::maskByte(ScreenLine& line, std::size_t byte, std::size_t col) {
     if (line.isFrozen && byte < line.frozenText.size()) line.frozenText[byte] = static_cast<char>(SecretRedactor::mask);
-    if (maskCell(line, oneBytePerCell ? byte : ScreenText::cellAt(line, byte))) found_ = true;
+    const char32_t shown = col < line.cells.size() ? line.cells[col].ch : 0;
+    if (!maskCell(line, col)) return 0;
+    masked_.remember(line.cells[col].origin, static_cast<char>(shown));
+    return static_cast<char>(shown);
 }
 
 bool ScreenSecrets::maskCell(ScreenLine& line, std::size_t col) {
@@ -123,17 +243,39 @@ void ScreenSecrets::readLeftRows() {
     }
     const std::int64_t before =
         main_.redactor.redact(std::span(reinterpret_cast<std::uint8_t*>(batch_.data()), batch_.size()));
-    if (before > 0) maskTail(main_, static_cast<std::size_t>(before));
+    if (before > 0) maskTail(main_, static_cast<std::size_t>(before), true);
+    knownRuns_.clear();
+    if (!known_.empty())
+        findKnown(main_, batch_, 0, batch_.size(), [&](std::size_t position) {
+            const auto after = std::upper_bound(parts_.begin(), parts_.end(), position,
+                                                [](std::size_t at, const Part& part) { return at < part.at; });
+            const auto k = static_cast<std::size_t>(after - parts_.begin()) - 1;
+            const std::size_t byte = position - parts_[k].at;
+            const ScreenLine& line = *left_[k].line;
+            return std::pair<const ScreenLine*, std::size_t>(
+                &line, parts_[k].oneBytePerCell ? byte : ScreenText::cellAt(line, byte));
+        });
     std::size_t part = 0;
+    auto known = knownRuns_.begin();
     for (const char* at = batch_.data(); (at = static_cast<const char*>(std::memchr(
                                               at, '*', static_cast<std::size_t>(batch_.data() + batch_.size() - at))));
          ++at) {
         const auto position = static_cast<std::size_t>(at - batch_.data());
         while (part + 1 < parts_.size() && parts_[part + 1].at <= position) ++part;
         const Piece& piece = left_[part];
-        if (position < parts_[part].at + piece.end)
-            maskByte(*piece.line, position - parts_[part].at, parts_[part].oneBytePerCell);
+        if (position >= parts_[part].at + piece.end) continue;
+        const std::size_t byte = position - parts_[part].at;
+        const std::size_t col = parts_[part].oneBytePerCell ? byte : ScreenText::cellAt(*piece.line, byte);
+        const char shown = maskByte(*piece.line, byte, col);
+        while (known != knownRuns_.end() && known->end <= position) ++known;
+        const bool ofKnown = known != knownRuns_.end() && known->begin <= position;
+        if (shown && !ofKnown)
+            foundByte(main_, main_.fed + position, shown, position > 0 ? batch_[position - 1] : main_.lastByte,
+                      *piece.line, col);
     }
+    main_.fed += batch_.size();
+    if (!batch_.empty()) main_.lastByte = batch_.back();
+    if (parts_.back().breaks) main_.capture.end(known_);
     // Nothing before a line break is ever masked after the fact: only the
     // rows after the last one stay within reach.
     std::size_t first = 0;
@@ -182,6 +324,8 @@ void ScreenSecrets::scrollbackCleared() {
     for (Piece& piece : main_.tail) release(piece);
     main_.tail.clear();
     main_.tailBytes = 0;
+    main_.window.reset();
+    main_.capture.end(known_);
     // Rows held are gone: what they showed of possible keys stays followed.
     while (!held_.empty()) endHold(held_.size() - 1);
 }
@@ -236,6 +380,7 @@ void ScreenSecrets::scanVisible(std::span<const std::shared_ptr<ScreenLine>> row
         if (quietBefore && !row->pendingAtRead) row->quietReading = readings_ + 1;
         if (!keyOpen && SecretRedactor::holdsKeyEndLine(row->readText)) maskKeyAbove(rows, k);
     }
+    stream.capture.end(known_);
     readRegions(rows);
     ++readings_;
     follow(rows, alternate, cursorRow, cursorCol, moment, drawnFrom);
@@ -257,7 +402,7 @@ void ScreenSecrets::readRegions(std::span<const std::shared_ptr<ScreenLine>> row
         // A chain none of whose rows changed was read as it is.
         if (std::none_of(parts.begin(), parts.end(), [&](const auto& part) { return readNow_[part.row]; })) continue;
         maskChain(regions_, rows, k, [&](ScreenLine& row, std::size_t col) {
-            if (!maskCell(row, col)) return;
+            if (!maskByte(row, ScreenText::byteAt(row, col), col)) return;
             found_ = true;
             // What followers and later readings read of the row.
             ScreenText::write(row, row.readText);
@@ -283,7 +428,7 @@ void ScreenSecrets::readLeftRegions() {
         for (std::size_t k = 0; k < leftRegions_.chainCount(); ++k)
             maskChain(leftRegions_, leftRows_, k, [&](ScreenLine& row, std::size_t col) {
                 const bool oneBytePerCell = row.frozenText.size() == row.cells.size();
-                maskByte(row, oneBytePerCell ? col : ScreenText::byteAt(row, col), oneBytePerCell);
+                maskByte(row, oneBytePerCell ? col : ScreenText::byteAt(row, col), col);
             });
     }
 }
@@ -298,11 +443,15 @@ void ScreenSecrets::maskChain(const ScreenRegions& regions, std::span<const std:
     redactor.redact(std::span(reinterpret_cast<std::uint8_t*>(joined_.data()), joined_.size()));
     maskKeysEndingIn(joined_);
     std::size_t part = 0;
+    // What the region shows of a secret is learned too, as a stream's is.
+    KnownSecrets::Capture capture;
     for (std::size_t at = 0; at < joined_.size(); ++at) {
         if (joined_[at] == regionText_[at]) continue;
         while (part + 1 < starts_.size() && starts_[part + 1] <= at) ++part;
         maskAt(*rows[parts[part].row], parts[part].from + (at - starts_[part]));
+        capture.masked(at, regionText_[at], at > 0 ? regionText_[at - 1] : '\n', known_);
     }
+    capture.end(known_);
 }
 
 void ScreenSecrets::maskKeysEndingIn(std::string& text) {

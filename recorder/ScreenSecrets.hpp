@@ -12,6 +12,7 @@
 
 #include "core/history/SecretRedactor.hpp"
 #include "recorder/GlyphOrigins.hpp"
+#include "recorder/KnownSecrets.hpp"
 #include "recorder/ScreenRegions.hpp"
 #include "recorder/ScreenLine.hpp"
 
@@ -96,12 +97,19 @@ namespace corvane {
 // - a character drawn over with itself (a redraw, a highlighted paste drawn
 //   again) is masked in the output every time it was drawn, through what
 //   its row remembers (`RowMemory.hpp`);
+// - a secret the redactor masks is learned by the session's memory of the
+//   secrets it decided (`KnownSecrets`), and every reading (of the visible
+//   rows, of the rows that left) masks what it shows of one learned before,
+//   however little of the key's start it shows, in the cells and in the
+//   bytes that drew them, as it masks what the redactor finds. What the
+//   last masks stood for is remembered by the bytes that drew them (a few
+//   thousand), so a secret drawn a few characters at a time, one reading
+//   after another, is learned and masked as it goes on;
 // - what no reading followed is decided as it stood: the body of a key whose
 //   prefix an edit completes afterwards, text beyond a blank that an edit
 //   joins to a possible key off the cursor's line, a possible key whose row
-//   left for the
-//   scrollback before any reading saw it on the screen, one that no reading
-//   at rest found on the cursor's line (an earlier line of a several-line
+//   left for the scrollback before any reading saw it on the screen, one
+//   that no reading at rest found on the cursor's line (an earlier line of a several-line
 //   command pasted at once), one whose prefix left the screen above the
 //   cursor's row (followed up to the cursor only), and one whose prefix a
 //   reading saw before the rest of it came, when the rest is drawn and
@@ -186,6 +194,10 @@ public:
     // The first row that left the screen and may still be masked (not read
     // yet, within reach of a secret, or held for a possible key); -1 when none.
     std::int64_t firstUnsettledRow() const;
+    // The secrets decided so far in the session; the output's own redactor
+    // teaches it what it masks before the screen shows it.
+    const KnownSecrets& known() const { return known_; }
+    KnownSecrets& known() { return known_; }
 
     // Bytes of the text a later mask may still reach, at least: more than
     // the redactor ever carries.
@@ -206,11 +218,18 @@ private:
         std::size_t end = 0;
         std::int64_t index = -1; // of a row in the scrollback
     };
-    // A redactor over rows, and the pieces since its last line break.
+    // A redactor over rows, and the pieces since its last line break; the
+    // bytes it read (line breaks included) and the last of them; the secret
+    // it is masking, gathered for the memory, and where a scan for known
+    // secrets stands.
     struct Stream {
         SecretRedactor redactor;
         std::vector<Piece> tail;
         std::size_t tailBytes = 0;
+        std::uint64_t fed = 0;
+        char lastByte = '\n';
+        KnownSecrets::Capture capture;
+        KnownSecrets::Window window;
     };
 
     // What a reading of the alternate screen begins with: inside a private
@@ -230,10 +249,38 @@ private:
     // The piece joins the bytes a later mask may reach; the oldest beyond
     // reach leave them (and give back their cells when `releases`).
     void keepInReach(Stream& stream, Piece piece, bool releases);
-    // Masks the last `count` bytes fed before the current piece.
-    void maskTail(const Stream& stream, std::size_t count);
-    // Masks the byte of the row's text that a secret the redactor found holds.
-    void maskByte(ScreenLine& line, std::size_t byte, bool oneBytePerCell);
+    // Masks the last `count` bytes fed before the current piece: with
+    // `found`, as the redactor's (a secret it found, learned), else as
+    // showing a known secret.
+    void maskTail(Stream& stream, std::size_t count, bool found);
+    // The byte of the tail piece `k` before its byte `byte`, as the cells
+    // show it; 0 when unknown.
+    char tailByteBefore(const Stream& stream, std::size_t k, std::size_t byte) const;
+    // Masks the byte of the row's text that a secret holds, shown in cell
+    // `col`; returns the character the cell showed, 0 when it showed none
+    // to mask (and remembers it, `masked_`).
+    char maskByte(ScreenLine& line, std::size_t byte, std::size_t col);
+    // The redactor masked the byte at `position` of the stream, which
+    // showed `shown` after `before`, in cell `col` of the row: a secret
+    // found, learned (with what it goes on when it goes on one found before).
+    void foundByte(Stream& stream, std::uint64_t position, char shown, char before, const ScreenLine& line,
+                   std::size_t col);
+    // Where the text [begin, end) shows known secrets (into `knownRuns_`),
+    // those bytes of it masks, and masks the bytes before it a piece covers.
+    // `cellOf(byte)` is the row and cell of a byte of the text. A secret
+    // character right after masks an earlier reading made may go on what
+    // they stood for, so a secret drawn a few characters at a time goes on
+    // being found after its first piece.
+    template <typename CellOf>
+    void findKnown(Stream& stream, std::string& text, std::size_t begin, std::size_t end, CellOf cellOf);
+    // What the mask in cell `col` of the row showed when a reading made it;
+    // 0 when unknown.
+    char shownAt(const ScreenLine& line, std::size_t col) const;
+    // What the `KnownSecrets::span - 1` masks right before byte `at` of the
+    // text being read showed (`shownIn(byte)` within it, then the stream's
+    // rows before), the last in the lowest byte; 0 unless all are known.
+    template <typename ShownIn>
+    std::uint64_t shownBefore(const Stream& stream, std::size_t at, ShownIn shownIn) const;
     // Masks the cell and every byte known to have drawn it; false when it
     // shows no character to mask.
     bool maskCell(ScreenLine& line, std::size_t col);
@@ -293,6 +340,13 @@ private:
     void endHold(std::size_t at);
 
     std::uint64_t& generations_;
+    KnownSecrets known_;
+    KnownSecrets::Masked masked_;
+    // Scratch: what a text shows of known secrets, where it goes on some
+    // masked before, and what a secret found goes on.
+    std::vector<KnownSecrets::Run> knownRuns_;
+    std::vector<KnownSecrets::Resumed> resumed_;
+    std::string continued_;
     Stream main_;
     std::vector<std::shared_ptr<ScreenLine>> released_;
     // A reading of the alternate screen was inside a private key's block

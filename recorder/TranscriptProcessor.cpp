@@ -1,6 +1,7 @@
 #include "recorder/TranscriptProcessor.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace corvane {
@@ -58,14 +59,15 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
     std::vector<TranscriptAssembler::Line> lines;
     assembler.clock = time;
     collect(lines);
+    unmasked_.assign(chunk.begin(), chunk.end());
+    lastRetroactiveMask = redactor.redact(chunk);
+    learnMasked(chunk);
     // A key the bytes show whole is masked before the screen draws it: the
     // screen then shows masks, and the earlier draws of that key, which it
     // followed while the key was too short, must be masked with it.
-    const bool following = screen.followsPossibleKeys();
-    const auto masks = [&] { return std::count(chunk.begin(), chunk.end(), SecretRedactor::mask); };
-    const auto masksBefore = following ? masks() : 0;
-    lastRetroactiveMask = redactor.redact(chunk);
-    if (following && (lastRetroactiveMask > 0 || masks() > masksBefore)) screen.secretMaskedInOutput();
+    if (screen.followsPossibleKeys() &&
+        (lastRetroactiveMask > 0 || !std::equal(chunk.begin(), chunk.end(), unmasked_.begin())))
+        screen.secretMaskedInOutput();
     const std::span<const std::uint8_t> bytes(chunk.data(), chunk.size());
     std::size_t position = 0;
     for (const ControlSequenceScanner::Match& match : scanner.scan(bytes)) {
@@ -105,6 +107,42 @@ std::vector<TranscriptAssembler::Line> TranscriptProcessor::consume(std::span<st
     collect(lines);
     maskDrawn(chunk);
     return lines;
+}
+
+void TranscriptProcessor::learnMasked(std::span<const std::uint8_t> chunk) {
+    KnownSecrets& known = screen.knownSecrets();
+    const std::uint64_t start = screen.fed();
+    const std::vector<std::uint8_t>& tail = unmaskedTail_;
+    const std::size_t late =
+        std::min(static_cast<std::size_t>(std::max<std::int64_t>(lastRetroactiveMask, 0)), tail.size());
+    for (std::size_t k = tail.size() - late; k < tail.size(); ++k)
+        if (tail[k] != SecretRedactor::mask)
+            captured_.masked(start - (tail.size() - k), static_cast<char>(tail[k]),
+                             k > 0 ? static_cast<char>(tail[k - 1]) : 0, known);
+    const std::uint8_t* data = chunk.data();
+    const std::uint8_t* end = data + chunk.size();
+    for (const std::uint8_t* at = data;
+         (at = static_cast<const std::uint8_t*>(
+              std::memchr(at, SecretRedactor::mask, static_cast<std::size_t>(end - at))));
+         ++at) {
+        const auto i = static_cast<std::size_t>(at - data);
+        if (unmasked_[i] == SecretRedactor::mask) continue;
+        const std::uint8_t before = i > 0 ? unmasked_[i - 1] : tail.empty() ? 0 : tail.back();
+        captured_.masked(start + i, static_cast<char>(unmasked_[i]), static_cast<char>(before), known);
+    }
+    // A secret that reaches the chunk's end may go on in the next one.
+    if (chunk.empty() || chunk.back() != SecretRedactor::mask || unmasked_.back() == SecretRedactor::mask)
+        captured_.end(known);
+    // The end of the chunk as it came, which the next one may mask after the fact.
+    constexpr std::size_t kept = SecretRedactor::maxCarry + 1;
+    if (unmasked_.size() >= kept) {
+        unmaskedTail_.assign(unmasked_.end() - static_cast<std::ptrdiff_t>(kept), unmasked_.end());
+    } else {
+        unmaskedTail_.insert(unmaskedTail_.end(), unmasked_.begin(), unmasked_.end());
+        if (unmaskedTail_.size() > kept)
+            unmaskedTail_.erase(unmaskedTail_.begin(),
+                                unmaskedTail_.end() - static_cast<std::ptrdiff_t>(kept));
+    }
 }
 
 void TranscriptProcessor::maskDrawn(std::span<std::uint8_t> chunk) {

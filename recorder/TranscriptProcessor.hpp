@@ -22,6 +22,9 @@ namespace corvane {
 // in one piece), and in what the screen shows (a secret drawn with anything
 // between its characters, or broken over rows): the bytes that drew those
 // are masked in the chunk, or handed to the owner when they came earlier.
+// What the bytes' redactor masks is learned as the session's secrets
+// (`KnownSecrets.hpp`) before the screen reads the chunk, as the screen
+// learns what its own reading masks.
 // The screen is read before each sequence that destroys rows, in the middle
 // of the output, and once the chunk is in, at rest; rows held for a possible
 // key that reading decided are collected with the chunk's lines.
@@ -64,9 +67,16 @@ public:
     void collect(std::vector<TranscriptAssembler::Line>& lines);
 
 private:
+    // Learns what the redactor masked in the chunk as it came (`unmasked_`),
+    // and at the end of the chunk before it (`unmaskedTail_`).
+    void learnMasked(std::span<const std::uint8_t> chunk);
     void feed(std::span<const std::uint8_t> bytes, std::vector<TranscriptAssembler::Line>& lines);
     // Masks the bytes of the chunk that drew a secret; keeps the earlier ones.
     void maskDrawn(std::span<std::uint8_t> chunk);
+
+    std::vector<std::uint8_t> unmasked_;
+    std::vector<std::uint8_t> unmaskedTail_;
+    KnownSecrets::Capture captured_;
 };
 
 } // namespace corvane

@@ -88,6 +88,7 @@ protected:
             session.cols = 20;
             session.rows = 4;
             session.recorderVersion = "test";
+            session.cwd = cwd;
             writer_ = std::make_unique<HistoryWriter>(
                 HistoryWriter::Configuration{ShellHook::Paths{"/opt/corvane/corvane-rec", folder.path()},
                                              session, masterFD < 0 ? terminal.master() : masterFD, start},
@@ -142,6 +143,7 @@ protected:
     const Date start = Date::fromUnixTime(1700000000);
     ManualClock clock{start};
     OutputBuffer buffer;
+    std::optional<std::string> cwd;
 
 private:
     std::unique_ptr<OutputBuffer> smallBuffer_;
@@ -753,6 +755,16 @@ TEST_F(HistoryWriterTest, AnExcludedProgramInTheForegroundIsNotRecorded) {
     EXPECT_EQ(texts(id), (std::vector<std::string>{"Not recorded: sleep"}));
     const std::vector<std::string> programs = sessions()[0].programs;
     EXPECT_NE(std::find(programs.begin(), programs.end(), "sleep"), programs.end());
+}
+
+// The folder the session started in is stored as its lines are: masked.
+TEST_F(HistoryWriterTest, AKeyInTheWorkingFolderIsStoredMasked) {
+    const testing::TestSecret& secret = testing::testSecrets()[1];
+    cwd = "/home/me/" + secret.text + "/src";
+    ASSERT_TRUE(writer().open());
+    writer().finishSession();
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(sessions()[0].cwd, "/home/me/ghp_" + std::string(secret.body().size(), '*') + "/src");
 }
 
 // A FIFO put in place of the never-record list while recording would block

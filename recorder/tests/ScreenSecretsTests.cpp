@@ -985,6 +985,79 @@ TEST(ScreenSecrets, APossibleKeyTypedOnTheAlternateScreenStaysFollowedUntilTheSc
     EXPECT_NE(kept.raw.find("KEY=ghp_abc"), std::string::npos);
 }
 
+// A line of JSON that a pager shows cut at 80 columns, with the key whole in
+// that first view; scrolled 40 columns sideways, the view begins with the
+// last character of the key's prefix.
+std::string jsonLine(const TestSecret& s) {
+    const std::string before = "{\"note\": \"" + std::string(18 - s.visible, '.') + "\", \"token\": \"";
+    return before + s.text + "\", \"scope\": \"repository contents, read and write\"}";
+}
+
+// A pager's view of the line from column `from`, on the alternate screen.
+std::string pagerView(const std::string& line, std::size_t from) {
+    std::string out = "\x1b[H\x1b[2J" + line.substr(from, 80) + "\r\n";
+    for (int k = 0; k < 22; ++k) out += "~\r\n";
+    return out + ":";
+}
+
+// A key the screen showed whole is masked wherever its body is drawn again
+// later, without its prefix: in the lines and in the bytes that drew it,
+// read on the screen or in the rows that left it, taken at once, in pieces
+// or a byte at a time; what stands around it is kept as it is.
+TEST(ScreenSecrets, AKeyShownWholeIsMaskedWhenItsBodyIsDrawnAgainWithoutItsPrefix) {
+    struct Case {
+        const char* name;
+        int rows;
+        std::vector<std::string> (*output)(const TestSecret& s);
+        std::string kept;
+    };
+    const std::vector<Case> cases{
+        {"a pager scrolled sideways", 24,
+         [](const TestSecret& s) {
+             const std::string line = jsonLine(s);
+             return std::vector<std::string>{"\x1b[?1049h" + pagerView(line, 0), pagerView(line, 40),
+                                             "\x1b[?1049l"};
+         },
+         "\", \"scope\": \"repository contents, read"},
+        {"the body printed alone and scrolled away at once", 6,
+         [](const TestSecret& s) {
+             std::string out = "% cat token.json\r\n" + jsonLine(s).substr(0, 79) + "\r\n% echo ${TOKEN#" +
+                               s.text.substr(0, s.visible) + "}\r\n" + s.body() + "\r\n";
+             for (int k = 0; k < 10; ++k) out += "build step " + std::to_string(k) + " finished\r\n";
+             return std::vector<std::string>{out};
+         },
+         "build step 3 finished"},
+        {"a key drawn a colour per character, then its body alone", 24,
+         [](const TestSecret& s) {
+             return std::vector<std::string>{coloured("key " + s.text) + "\r\n% ",
+                                             "echo $BODY\r\n" + s.body() + "\r\n% "};
+         },
+         "% echo $BODY"},
+        {"the body broken at the margin six characters in", 6,
+         [](const TestSecret& s) {
+             return std::vector<std::string>{"% echo " + s.text + "\r\n" + s.text + "\r\n",
+                                             std::string(73, '.') + "=" + s.body() + " ok\r\n% "};
+         },
+         "ok"},
+    };
+    for (const Case& c : cases) {
+        for (const TestSecret& secret : testing::testSecrets()) {
+            for (const std::size_t piece : {std::size_t{0}, std::size_t{7}, std::size_t{1}}) {
+                if (secret.text.size() > 40) continue;
+                SCOPED_TRACE(std::string(c.name) + ", " + secret.name + ", in pieces of " + std::to_string(piece));
+                Kept kept(80, c.rows);
+                kept.show(c.output(secret), piece);
+                kept.finish();
+                EXPECT_FALSE(testing::showsPartOf(kept.allLines(), secret)) << kept.allLines();
+                EXPECT_NE(kept.allLines().find(c.kept), std::string::npos) << kept.allLines();
+                EXPECT_FALSE(testing::showsPartOf(testing::withoutControls(kept.raw), secret))
+                    << testing::withoutControls(kept.raw);
+                EXPECT_EQ(testing::screenShowing(kept.raw, 80, c.rows, secret), "");
+            }
+        }
+    }
+}
+
 // Rows joined for masking stay the lines they were; ordinary output is
 // stored exactly as it is without masking on the screen.
 TEST(ScreenSecrets, OrdinaryOutputIsKeptAsItIs) {
