@@ -326,6 +326,7 @@ void HistoryWriter::step() {
         if (keeping()) append(std::move(lines), offsetNow());
     }
     processor.droppedRows = false;
+    noteFollowedHold();
 
     if (processor.screen.isAlternateScreen() && !alternateSampledSinceData &&
         since(lastDataAt) >= alternateQuiet) {
@@ -356,9 +357,13 @@ std::optional<double> HistoryWriter::saveDue() const {
     if (!db || !sessionID || !storing_) return std::nullopt;
     if (raw.empty() && lines.empty() && !tailMayHaveChanged()) return savedAt_ + keepAliveInterval;
     const double due = savedAt_ + saveInterval;
-    // Held back: the end of a possible secret may still come.
-    if (heldSince && raw.size() < saveSoonerBytes && processor.mightBeInsideSecret())
-        return std::max(due, *heldSince + secretHold);
+    // Held back: the end of a possible secret may still come; the output
+    // held for possible keys followed gives way on time.
+    if (heldSince && raw.size() < saveSoonerBytes && processor.mightBeInsideSecret()) {
+        double until = *heldSince + secretHold;
+        if (followedHeldSince_) until = std::min(until, *followedHeldSince_ + secretHold);
+        return std::max(due, until);
+    }
     return due;
 }
 
@@ -480,23 +485,52 @@ void HistoryWriter::maskKept(const std::vector<EmulatorScreen::MaskedByte>& mask
             raw[*at] = SecretRedactor::mask;
 }
 
+std::optional<std::uint64_t> HistoryWriter::followedFrom() const {
+    std::optional<std::uint64_t> earliest;
+    for (const std::uint64_t offset : processor.screen.possibleSecretBytes())
+        if (offset >= followedMaskedUpTo_ && (!earliest || offset < *earliest)) earliest = offset;
+    return earliest;
+}
+
+void HistoryWriter::noteFollowedHold() {
+    if (!followedFrom())
+        followedHeldSince_.reset();
+    else if (!followedHeldSince_)
+        followedHeldSince_ = monotonicNow();
+}
+
 std::size_t HistoryWriter::heldBytes() {
     std::size_t held = 0;
     // Bytes that may still begin a secret stay where a later mask reaches them.
     if (processor.redactor.mightBeInsideSecret()) held = std::min(processor.redactor.carriedBytes(), raw.size());
-    if (const std::optional<std::uint64_t> from = processor.screen.possibleSecretFrom()) {
-        // The first kept byte at or after the earliest that drew it.
-        std::optional<std::size_t> at = rawIndex(*from);
-        for (const RawRun& run : rawRuns)
-            if (!at && run.offset > *from) at = run.at;
-        if (!at || raw.size() - *at <= mostHeldBytes) return std::max(held, at ? raw.size() - *at : 0);
-        // A program drawing elsewhere while the cursor stays put could hold
-        // everything back: masked rather than held without end.
-        for (const std::uint64_t offset : processor.screen.possibleSecretBytes())
-            if (const std::optional<std::size_t> byte = rawIndex(offset); byte && ScreenLine::maySecret(raw[*byte]))
-                raw[*byte] = SecretRedactor::mask;
-    }
+    const std::optional<std::uint64_t> from = followedFrom();
+    if (!from) return held;
+    // The first kept byte at or after the earliest that drew it.
+    std::optional<std::size_t> at = rawIndex(*from);
+    for (const RawRun& run : rawRuns)
+        if (!at && run.offset > *from) at = run.at;
+    const bool inTime = !followedHeldSince_ || since(*followedHeldSince_) < secretHold;
+    if (!at || (inTime && raw.size() - *at <= mostHeldBytes))
+        return std::max(held, at ? raw.size() - *at : 0);
+    // A key half typed in an editor, or a program drawing elsewhere while the
+    // cursor stays put, could hold everything back: what is still undecided
+    // is masked, and the output goes on to be stored. The bytes the
+    // redactor still carries stay held as they are, and followed.
+    const std::size_t saving = raw.size() - held;
+    for (const std::uint64_t offset : processor.screen.possibleSecretBytes())
+        if (const std::optional<std::size_t> byte = rawIndex(offset);
+            byte && *byte < saving && ScreenLine::maySecret(raw[*byte]))
+            raw[*byte] = SecretRedactor::mask;
+    followedMaskedUpTo_ = held > 0 ? rawOffset(saving) : processor.screen.fed();
+    followedHeldSince_.reset();
     return held;
+}
+
+std::uint64_t HistoryWriter::rawOffset(std::size_t at) const {
+    std::uint64_t offset = processor.screen.fed();
+    for (const RawRun& run : rawRuns)
+        if (run.at <= at) offset = run.offset + (at - run.at);
+    return offset;
 }
 
 void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at) {
@@ -552,7 +586,8 @@ void HistoryWriter::save(bool force) {
         return;
     }
     const bool maybeSecret = !force && processor.mightBeInsideSecret();
-    if (maybeSecret && raw.size() <= saveSoonerBytes - 1) {
+    const bool followedTooLong = followedHeldSince_ && since(*followedHeldSince_) >= secretHold;
+    if (maybeSecret && raw.size() <= saveSoonerBytes - 1 && !followedTooLong) {
         if (!heldSince) heldSince = monotonicNow();
         // The end of a secret may still arrive and be masked in what is kept.
         if (since(*heldSince) < secretHold) return;

@@ -228,13 +228,22 @@ private:
     void dropRaw(std::size_t bytes);
     // Where the byte at `offset` of the output is in `raw`, if it is there.
     std::optional<std::size_t> rawIndex(std::uint64_t offset) const;
+    // The output offset of the byte at `at` in `raw`.
+    std::uint64_t rawOffset(std::size_t at) const;
     // Masks the kept bytes that the screen found to draw a secret.
     void maskKept(const std::vector<EmulatorScreen::MaskedByte>& masks);
     // How many bytes at the end of `raw` wait for a possible secret to be
-    // decided. Held back no further than `mostHeldBytes` for the possible
-    // keys the screen follows: beyond that, the bytes that drew them so far
-    // are masked and the output goes on to be stored.
+    // decided. Held back for the possible keys the screen follows no longer
+    // than `secretHold` and no further than `mostHeldBytes`: beyond that,
+    // the bytes that drew them so far are masked (and not held again) and
+    // the output goes on to be stored, so a crash loses a few seconds at
+    // most.
     std::size_t heldBytes();
+    // The earliest byte of the possible keys followed that was not masked
+    // when a hold gave way, if any.
+    std::optional<std::uint64_t> followedFrom() const;
+    // After a step: when the output began to be held for them.
+    void noteFollowedHold();
     bool finishWasRequested();
     // Sleeps until output comes or a duty is due; output that comes is
     // taken at the steps' pace, counted from `stepStarted`.
@@ -296,6 +305,11 @@ private:
     // When the last save reached the database, on the monotonic clock.
     double savedAt_ = distantPast;
     std::atomic<std::int64_t> settled_{0};
+    // Since when the output is held for possible keys followed, on the
+    // monotonic clock; and the output offset before which their bytes were
+    // masked when that hold gave way.
+    std::optional<double> followedHeldSince_;
+    std::uint64_t followedMaskedUpTo_ = 0;
     // Counts the changes of the screen (output fed, a resize, rows shown
     // during a pause); the tail and the rows shown while paused are from
     // `tailVersion_`.

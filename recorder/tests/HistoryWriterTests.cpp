@@ -393,6 +393,33 @@ TEST_F(HistoryWriterTest, WhatIsHeldBackForAPossibleSecretStaysBounded) {
     EXPECT_EQ(testing::withoutControls(rawOf(id)).find("Zq7Xp"), std::string::npos);
 }
 
+// A possible key half typed in a full-screen program stays followed while
+// the program runs, but the output is held back for it no longer than the
+// hold: then the bytes that drew it are masked and the output stored, so a
+// crash loses a few seconds of it at most.
+TEST_F(HistoryWriterTest, OutputHeldForAKeyHalfTypedInAnEditorIsStoredOnTime) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("\x1b[?1049h\x1b[HK=sk-abc", 0.1);
+    stepAt(0.1);
+    // The cursor moved away, then a line typed a key a second.
+    double t = 0.5;
+    for (int k = 0; k < 9; ++k, t += 1) {
+        show("\x1b[3;1Hline " + std::to_string(k), t);
+        stepAt(t);
+    }
+    const std::string raw = rawOf(id);
+    EXPECT_NE(raw.find("K=sk-***"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("line 4"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find("sk-abc"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find("line 8"), std::string::npos) << raw;
+    // Finished later: masked all the same.
+    show("\x1b[1;9H" + std::string(30, 'x') + "\x1b[?1049l", t);
+    stepAt(t + 1.1);
+    writer().finishSession();
+    EXPECT_NE(rawOf(id).find("\x1b[1;9H" + std::string(30, '*')), std::string::npos) << rawOf(id);
+}
+
 // Typed across the margin as a line editor shows it (the key at the last
 // column, then a space and a return that take the cursor to the next row,
 // which it clears), with a pause longer than the hold in the middle of it.
