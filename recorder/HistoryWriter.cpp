@@ -100,12 +100,7 @@ void HistoryWriter::start() {
 }
 
 bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
-    {
-        std::lock_guard guard(finishLock);
-        finishRequested = true;
-        exitCode = code;
-    }
-    buffer.wake();
+    requestFinish(code, seconds);
     if (!done.try_acquire_for(std::chrono::duration<double>(seconds))) {
         if (const std::int64_t unsaved = unsavedBytes(); unsaved > 0)
             log("the history writer did not finish in time; " + std::to_string(unsaved) +
@@ -116,8 +111,20 @@ bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
     return true;
 }
 
+void HistoryWriter::requestFinish(std::optional<std::int32_t> code, double seconds) {
+    {
+        std::lock_guard guard(finishLock);
+        finishRequested = true;
+        exitCode = code;
+        const double now = monotonicNow();
+        takeOutputUntil_ = now + seconds * finishTakingShare;
+        storeUntil_ = now + seconds * finishStoringShare;
+    }
+    buffer.wake();
+}
+
 std::int64_t HistoryWriter::unsavedBytes() {
-    return buffer.acceptedBytes() - settled_.load();
+    return buffer.acceptedBytes() - settled_.load() + buffer.refusedBytes() - refusedCounted_.load();
 }
 
 bool HistoryWriter::storesOutput() const {
@@ -133,6 +140,16 @@ bool HistoryWriter::pausedForAllTerminals() const {
 bool HistoryWriter::finishWasRequested() {
     std::lock_guard guard(finishLock);
     return finishRequested;
+}
+
+std::optional<double> HistoryWriter::takeOutputUntil() {
+    std::lock_guard guard(finishLock);
+    return takeOutputUntil_;
+}
+
+std::optional<double> HistoryWriter::storeUntil() {
+    std::lock_guard guard(finishLock);
+    return storeUntil_;
 }
 
 double HistoryWriter::offsetNow() const {
@@ -158,7 +175,9 @@ void HistoryWriter::run() {
         available_.store(false);
         while (!finishWasRequested()) {
             const auto taken = SteadyClock::now();
-            settle(buffer.take().bytes.size());
+            const OutputBuffer::Batch& batch = buffer.take();
+            settle(batch.bytes.size());
+            refusedCounted_ += batch.refusedBytes;
             // Drained when output comes, at most every 0.25 s.
             if (buffer.waitForEvents(taken + noDeadline) && !finishWasRequested())
                 buffer.waitForOutput(taken + steadySeconds(unavailableInterval), buffer.capacity);
@@ -276,11 +295,12 @@ std::string HistoryWriter::unavailableReason(const std::exception& error) const 
 }
 
 void HistoryWriter::finishSession() {
+    logOutputLeftOut();
     takeOutcome();
     if (keeping()) append(processor.assembler.finish(processor.screen), offsetNow());
     save(true);
     if (saver_) {
-        sessionID = saver_->finish();
+        sessionID = saver_->finish(storeUntil());
         takeOutcome();
         saver_.reset();
         if (!storing_) db.reset();
@@ -317,6 +337,7 @@ void HistoryWriter::step() {
 
     OutputBuffer::Batch& batch = buffer.take();
     consumeBatch(batch);
+    refusedTaken_ += batch.refusedBytes;
     takenSinceRelease_ += static_cast<std::int64_t>(batch.bytes.size());
 
     if (batch.events.empty()) {
@@ -403,7 +424,8 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             terminalPaused = pause->paused;
             updatePause(pause->time);
         } else if (const OutputBuffer::ChunkEvent::Refused* refused = event.asRefused()) {
-            addMarkerAfterShownLines(tooFastMarker, refused->time);
+            // Left out at the end, it is part of the gap marked there.
+            if (!droppingAtEnd_) addMarkerAfterShownLines(tooFastMarker, refused->time);
         } else if (const OutputBuffer::ChunkEvent::Output* output = event.asOutput()) {
             std::size_t length = std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
             // A large output event is taken in pieces, each saved once 512 KiB
@@ -412,7 +434,20 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             // secret that may go on into the next piece is kept back until
             // its end has been masked in what is kept.
             while (length > 0) {
-                const std::size_t piece = std::min(length, saveSoonerBytes);
+                // At the session's end, in smaller pieces, and only while
+                // there is time to store what was taken and end the session.
+                const std::optional<double> until = takeOutputUntil();
+                if (until && !droppingAtEnd_ && monotonicNow() >= *until) dropFromHere(output->time);
+                if (droppingAtEnd_) {
+                    // Counted in the log, and settled then.
+                    if (keeping())
+                        droppedAtEnd_ += static_cast<std::int64_t>(length);
+                    else
+                        settle(length);
+                    position += length;
+                    break;
+                }
+                const std::size_t piece = std::min(length, until ? finishPieceBytes : saveSoonerBytes);
                 consumeOutput(std::span(batch.bytes.data() + position, piece), output->time);
                 position += piece;
                 length -= piece;
@@ -421,6 +456,23 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             }
         }
     }
+}
+
+void HistoryWriter::logOutputLeftOut() {
+    if (refusedTaken_ == 0 && droppedAtEnd_ == 0) return;
+    std::string message = "this session's output not saved: ";
+    if (refusedTaken_ > 0) message += std::to_string(refusedTaken_) + " bytes came too fast to record";
+    if (refusedTaken_ > 0 && droppedAtEnd_ > 0) message += ", ";
+    if (droppedAtEnd_ > 0)
+        message += std::to_string(droppedAtEnd_) + " bytes came with no time left to record them as it ended";
+    log(message);
+    refusedCounted_ = refusedTaken_;
+    settle(static_cast<std::size_t>(droppedAtEnd_));
+}
+
+void HistoryWriter::dropFromHere(double time) {
+    droppingAtEnd_ = true;
+    addMarkerAfterShownLines(notSavedMarker, time);
 }
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {

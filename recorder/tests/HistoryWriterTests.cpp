@@ -1045,6 +1045,37 @@ TEST_F(HistoryWriterTest, GivingUpOnTheWriterLogsWhatIsLeftUnsaved) {
               std::string::npos);
 }
 
+// Output still waiting when the session must end within a time it cannot
+// all be taken in (a flood, then the terminal closed): what there is no
+// time left for is left out with a marker where it is missing, the session
+// is ended, and the log counts every byte not saved, the refused ones too.
+TEST_F(HistoryWriterTest, AtItsEndOutputThereIsNoTimeLeftForIsLeftOutMarkedAndCounted) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("before\r\n", 0.1);
+    stepAt(0.1);
+    std::string flood;
+    while (flood.size() < out().capacity) flood += "a line of a flood\r\n";
+    flood.resize(out().capacity);
+    show(flood, 0.5);
+    show("refused", 0.6);
+    writer().requestFinish(3, 1.0);
+    EXPECT_EQ(writer().unsavedBytes(), static_cast<std::int64_t>(flood.size()) + 7);
+    stepAt(0.6 + HistoryWriter::finishTakingShare);
+    writer().finishSession();
+
+    EXPECT_EQ(sessions()[0].state, HistorySession::State::exited);
+    EXPECT_EQ(sessions()[0].exitCode, 3);
+    EXPECT_EQ(rawOf(id), "before\r\n");
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"before", std::string(HistoryWriter::notSavedMarker)}));
+    const std::string counted = "this session's output not saved: 7 bytes came too fast to record, " +
+                                std::to_string(flood.size()) +
+                                " bytes came with no time left to record them as it ended";
+    const std::string log = readFile(folder / "recorder.log");
+    EXPECT_NE(log.find(counted), std::string::npos) << log;
+    EXPECT_EQ(writer().unsavedBytes(), 0);
+}
+
 // A session played from a script of output, resizes and pauses on a clock
 // the script moves, saved in the foreground or by the background saver.
 class ScriptedSession {
