@@ -443,7 +443,7 @@ struct EmulatorScreen::GuardSink {
     void pass(std::span<const std::uint8_t> run) {
         if (run.data() >= input.data() && run.data() < input.data() + input.size()) {
             screen.origins_.beginRun(run, screen.fed_ + static_cast<std::uint64_t>(run.data() - input.data()));
-            screen.write(run);
+            screen.writeOutput(run);
             screen.origins_.endRun();
         } else {
             screen.write(run);
@@ -461,6 +461,21 @@ void EmulatorScreen::write(std::string_view text) {
     vterm_input_write(vt_, text.data(), text.size());
 }
 
+void EmulatorScreen::writeOutput(std::span<const std::uint8_t> run) {
+    // A line feed ends each part while possible keys are followed on the
+    // main screen, so that a reading at rest due in a flood finds the
+    // cursor at a line's start, past the line that was cut.
+    while (masksSecrets_ && !onAlternate_ && !secrets_.followed().empty()) {
+        const void* feed = std::memchr(run.data(), '\n', run.size());
+        if (!feed) break;
+        const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - run.data()) + 1;
+        write(run.first(length));
+        run = run.subspan(length);
+        if (secrets_.readingAtRestDue()) maskSecrets(Moment::atRest);
+    }
+    if (!run.empty()) write(run);
+}
+
 void EmulatorScreen::writeOwn(std::string_view text) {
     origins_.beginOwn();
     write(text);
@@ -475,7 +490,7 @@ void EmulatorScreen::feed(std::span<const std::uint8_t> bytes) {
         guard_.filter(bytes, sink);
     } else {
         origins_.beginRun(bytes, fed_);
-        write(bytes);
+        writeOutput(bytes);
         origins_.endRun();
     }
     feeding_ = false;

@@ -58,6 +58,10 @@ namespace corvane {
 // still full after a reading (its pending end drawn again and again) masks
 // its oldest, the followed bytes beyond their bound mask theirs, a row held
 // for a possible key masks what it shows of it once the hold must end.
+// While possible keys are followed on the main screen, the engine takes the
+// output a line at a time, so that a reading at rest a flood makes due
+// (`ScreenSecrets::readingAtRestDue`) takes place at a line's start, as if
+// a piece of the output had ended there.
 //
 // What is drawn while recording is paused stays out of the transcript,
 // whatever is drawn around it later: while `hideDrawing` is on, every cell
@@ -185,6 +189,9 @@ private:
     struct GuardSink;
     // Straight to the engine.
     void write(std::span<const std::uint8_t> bytes);
+    // A run of the output to the engine, read at rest where a flood made
+    // that due (`ScreenSecrets::readingAtRestDue`).
+    void writeOutput(std::span<const std::uint8_t> run);
     void write(std::string_view text);
     void dropMargins();
     // Carries out a repeat sequence: the last glyph again, `count` times at

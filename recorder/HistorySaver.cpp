@@ -113,10 +113,11 @@ void HistorySaver::releaseMemory() {
     packerWork_.notify_all();
 }
 
-std::optional<std::int64_t> HistorySaver::finish() {
+std::optional<std::int64_t> HistorySaver::finish(std::optional<double> storeUntil) {
     {
         std::lock_guard guard(lock_);
         finishing_ = true;
+        storeUntil_ = storeUntil;
         changed_.notify_all();
         packerWork_.notify_all();
     }
@@ -178,10 +179,19 @@ void HistorySaver::run() {
                    (releasing_ && queue_.empty() && !packerReleasing_);
         };
         bool quiet = false;
-        if (awaitQuiet_)
+        if (finishing_ && storeUntil_) {
+            // What is not stored by then is left out.
+            if (!queue_.empty() && since(*storeUntil_) >= 0) {
+                dropAtTheEnd(lock);
+                continue;
+            }
+            changed_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, -since(*storeUntil_))), work);
+            if (!work()) continue;
+        } else if (awaitQuiet_) {
             quiet = !changed_.wait_for(lock, std::chrono::duration<double>(quietInterval), work);
-        else
+        } else {
             changed_.wait(lock, work);
+        }
         if (!stopped_ && (quiet || packed_ > 0) && db_.logBytes() >= (quiet ? logBytesToCopy : mostLogBytes)) {
             lock.unlock();
             db_.checkpoint();
@@ -226,7 +236,9 @@ void HistorySaver::store(std::unique_lock<std::mutex>& lock) {
     // The saves stay put in the queue while they are stored: only this thread
     // pops, and the writer's pushes move no element.
     std::vector<const Save*> group;
-    for (std::size_t k = 0; k < packed_; ++k) group.push_back(&queue_[k].save);
+    // At the end with a time limit, one at a time: the limit is looked at between them.
+    const std::size_t count = finishing_ && storeUntil_ ? 1 : packed_;
+    for (std::size_t k = 0; k < count; ++k) group.push_back(&queue_[k].save);
     lock.unlock();
     bool rowExists = true;
     std::optional<HistoryDatabase::Failure> failure;
@@ -289,6 +301,33 @@ void HistorySaver::pop() {
     queue_.pop_front();
     --packed_;
     if (toFree || (finishing_ && queue_.empty())) packerWork_.notify_one();
+}
+
+void HistorySaver::dropAtTheEnd(std::unique_lock<std::mutex>& lock) {
+    // Not under the packer's hands.
+    changed_.wait(lock, [&] { return !packing_; });
+    if (queuedBytes_ > 0)
+        log_("the session ended with " + std::to_string(queuedBytes_) +
+             " bytes of output there was no time left to store; they are not saved");
+    // Where it is missing, a marker with what the newest save left out would have set.
+    Save marker;
+    const Save& newest = queue_.back().save;
+    marker.lines.push_back(notSaved_());
+    marker.tail = newest.tail;
+    marker.programs = newest.programs;
+    marker.cols = newest.cols;
+    marker.rows = newest.rows;
+    marker.truncated = newest.truncated;
+    marker.at = newest.at;
+    dropAll(lock);
+    if (stopped_ || !sessionID_) return;
+    lock.unlock();
+    try {
+        db_.append(*sessionID_, std::vector<const Save*>{&marker});
+    } catch (const std::exception&) {
+        // The output is left out all the same; the log says so.
+    }
+    lock.lock();
 }
 
 void HistorySaver::dropAll(std::unique_lock<std::mutex>& lock) {

@@ -102,7 +102,10 @@ public:
     void releaseMemory();
     // Stores (or drops) everything queued, then ends the threads; the
     // connection is the caller's again. Returns the session row saved to.
-    std::optional<std::int64_t> finish();
+    // With `storeUntil` (on its clock), saves are stored one at a time until
+    // then, and what still waits then is dropped: the recorder log counts it
+    // and a marker line stands where it is missing.
+    std::optional<std::int64_t> finish(std::optional<double> storeUntil = std::nullopt);
 
 private:
     struct Queued {
@@ -117,6 +120,8 @@ private:
     // The first save queued is stored or dropped (it is packed).
     void pop();
     void dropAll(std::unique_lock<std::mutex>& lock);
+    // Past the time limit of the end: drops what waits, and stores its marker.
+    void dropAtTheEnd(std::unique_lock<std::mutex>& lock);
     double since(double then) const;
     static bool needsPacking(const Queued& queued);
 
@@ -157,6 +162,7 @@ private:
     // gives memory back to the system after it.
     bool packerReleasing_ = false;
     bool finishing_ = false;
+    std::optional<double> storeUntil_;
     bool stopped_ = false;
     Outcome outcome_;
     std::thread thread_;

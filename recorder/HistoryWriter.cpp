@@ -102,12 +102,7 @@ void HistoryWriter::start() {
 }
 
 bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
-    {
-        std::lock_guard guard(finishLock);
-        finishRequested = true;
-        exitCode = code;
-    }
-    buffer.wake();
+    requestFinish(code, seconds);
     if (!done.try_acquire_for(std::chrono::duration<double>(seconds))) {
         if (const std::int64_t unsaved = unsavedBytes(); unsaved > 0)
             log("the history writer did not finish in time; " + std::to_string(unsaved) +
@@ -118,8 +113,20 @@ bool HistoryWriter::finish(std::optional<std::int32_t> code, double seconds) {
     return true;
 }
 
+void HistoryWriter::requestFinish(std::optional<std::int32_t> code, double seconds) {
+    {
+        std::lock_guard guard(finishLock);
+        finishRequested = true;
+        exitCode = code;
+        const double now = monotonicNow();
+        takeOutputUntil_ = now + seconds * finishTakingShare;
+        storeUntil_ = now + seconds * finishStoringShare;
+    }
+    buffer.wake();
+}
+
 std::int64_t HistoryWriter::unsavedBytes() {
-    return buffer.acceptedBytes() - settled_.load();
+    return buffer.acceptedBytes() - settled_.load() + buffer.refusedBytes() - refusedCounted_.load();
 }
 
 RecordingState HistoryWriter::recordingState() const {
@@ -140,6 +147,16 @@ bool HistoryWriter::pausedForAllTerminals() const {
 bool HistoryWriter::finishWasRequested() {
     std::lock_guard guard(finishLock);
     return finishRequested;
+}
+
+std::optional<double> HistoryWriter::takeOutputUntil() {
+    std::lock_guard guard(finishLock);
+    return takeOutputUntil_;
+}
+
+std::optional<double> HistoryWriter::storeUntil() {
+    std::lock_guard guard(finishLock);
+    return storeUntil_;
 }
 
 double HistoryWriter::offsetNow() const {
@@ -165,7 +182,9 @@ void HistoryWriter::run() {
         outcome_.store(RecordingState::unavailable);
         while (!finishWasRequested()) {
             const auto taken = SteadyClock::now();
-            settle(buffer.take().bytes.size());
+            const OutputBuffer::Batch& batch = buffer.take();
+            settle(batch.bytes.size());
+            refusedCounted_ += batch.refusedBytes;
             // Drained when output comes, at most every 0.25 s.
             if (buffer.waitForEvents(taken + noDeadline) && !finishWasRequested())
                 buffer.waitForOutput(taken + steadySeconds(unavailableInterval), buffer.capacity);
@@ -282,11 +301,12 @@ std::string HistoryWriter::unavailableReason(const std::exception& error) const 
 }
 
 void HistoryWriter::finishSession() {
+    logOutputLeftOut();
     takeOutcome();
     if (keeping()) append(processor.assembler.finish(processor.screen), offsetNow());
     save(true);
     if (saver_) {
-        sessionID = saver_->finish();
+        sessionID = saver_->finish(storeUntil());
         takeOutcome();
         saver_.reset();
         if (!storing_) db.reset();
@@ -327,6 +347,7 @@ void HistoryWriter::step() {
 
     OutputBuffer::Batch& batch = buffer.take();
     consumeBatch(batch);
+    refusedTaken_ += batch.refusedBytes;
     takenSinceRelease_ += static_cast<std::int64_t>(batch.bytes.size());
 
     if (batch.events.empty()) {
@@ -336,6 +357,7 @@ void HistoryWriter::step() {
         if (keeping()) append(std::move(lines), offsetNow());
     }
     processor.droppedRows = false;
+    noteFollowedHold();
 
     if (processor.screen.isAlternateScreen() && !alternateSampledSinceData &&
         since(lastDataAt) >= alternateQuiet) {
@@ -369,9 +391,13 @@ std::optional<double> HistoryWriter::saveDue() const {
     if (!db || !sessionID || !storing_) return std::nullopt;
     if (raw.empty() && lines.empty() && !tailMayHaveChanged()) return savedAt_ + keepAliveInterval;
     const double due = savedAt_ + saveInterval;
-    // Held back: the end of a possible secret may still come.
-    if (heldSince && raw.size() < saveSoonerBytes && processor.mightBeInsideSecret())
-        return std::max(due, *heldSince + secretHold);
+    // Held back: the end of a possible secret may still come; the output
+    // held for possible keys followed gives way on time.
+    if (heldSince && raw.size() < saveSoonerBytes && processor.mightBeInsideSecret()) {
+        double until = *heldSince + secretHold;
+        if (followedHeldSince_) until = std::min(until, *followedHeldSince_ + secretHold);
+        return std::max(due, until);
+    }
     return due;
 }
 
@@ -411,7 +437,8 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             terminalPaused = pause->paused;
             updatePause(pause->time);
         } else if (const OutputBuffer::ChunkEvent::Refused* refused = event.asRefused()) {
-            addMarkerAfterShownLines(tooFastMarker, refused->time);
+            // Left out at the end, it is part of the gap marked there.
+            if (!droppingAtEnd_) addMarkerAfterShownLines(tooFastMarker, refused->time);
         } else if (const OutputBuffer::ChunkEvent::Output* output = event.asOutput()) {
             std::size_t length = std::min(static_cast<std::size_t>(output->length), batch.bytes.size() - position);
             // A large output event is taken in pieces, each saved once 512 KiB
@@ -420,7 +447,20 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             // secret that may go on into the next piece is kept back until
             // its end has been masked in what is kept.
             while (length > 0) {
-                const std::size_t piece = std::min(length, saveSoonerBytes);
+                // At the session's end, in smaller pieces, and only while
+                // there is time to store what was taken and end the session.
+                const std::optional<double> until = takeOutputUntil();
+                if (until && !droppingAtEnd_ && monotonicNow() >= *until) dropFromHere(output->time);
+                if (droppingAtEnd_) {
+                    // Counted in the log, and settled then.
+                    if (keeping())
+                        droppedAtEnd_ += static_cast<std::int64_t>(length);
+                    else
+                        settle(length);
+                    position += length;
+                    break;
+                }
+                const std::size_t piece = std::min(length, until ? finishPieceBytes : saveSoonerBytes);
                 consumeOutput(std::span(batch.bytes.data() + position, piece), output->time);
                 position += piece;
                 length -= piece;
@@ -429,6 +469,23 @@ void HistoryWriter::consumeBatch(OutputBuffer::Batch& batch) {
             }
         }
     }
+}
+
+void HistoryWriter::logOutputLeftOut() {
+    if (refusedTaken_ == 0 && droppedAtEnd_ == 0) return;
+    std::string message = "this session's output not saved: ";
+    if (refusedTaken_ > 0) message += std::to_string(refusedTaken_) + " bytes came too fast to record";
+    if (refusedTaken_ > 0 && droppedAtEnd_ > 0) message += ", ";
+    if (droppedAtEnd_ > 0)
+        message += std::to_string(droppedAtEnd_) + " bytes came with no time left to record them as it ended";
+    log(message);
+    refusedCounted_ = refusedTaken_;
+    settle(static_cast<std::size_t>(droppedAtEnd_));
+}
+
+void HistoryWriter::dropFromHere(double time) {
+    droppingAtEnd_ = true;
+    addMarkerAfterShownLines(notSavedMarker, time);
 }
 
 void HistoryWriter::consumeOutput(std::span<std::uint8_t> chunk, double time) {
@@ -493,23 +550,52 @@ void HistoryWriter::maskKept(const std::vector<EmulatorScreen::MaskedByte>& mask
             raw[*at] = SecretRedactor::mask;
 }
 
+std::optional<std::uint64_t> HistoryWriter::followedFrom() const {
+    std::optional<std::uint64_t> earliest;
+    for (const std::uint64_t offset : processor.screen.possibleSecretBytes())
+        if (offset >= followedMaskedUpTo_ && (!earliest || offset < *earliest)) earliest = offset;
+    return earliest;
+}
+
+void HistoryWriter::noteFollowedHold() {
+    if (!followedFrom())
+        followedHeldSince_.reset();
+    else if (!followedHeldSince_)
+        followedHeldSince_ = monotonicNow();
+}
+
 std::size_t HistoryWriter::heldBytes() {
     std::size_t held = 0;
     // Bytes that may still begin a secret stay where a later mask reaches them.
     if (processor.redactor.mightBeInsideSecret()) held = std::min(processor.redactor.carriedBytes(), raw.size());
-    if (const std::optional<std::uint64_t> from = processor.screen.possibleSecretFrom()) {
-        // The first kept byte at or after the earliest that drew it.
-        std::optional<std::size_t> at = rawIndex(*from);
-        for (const RawRun& run : rawRuns)
-            if (!at && run.offset > *from) at = run.at;
-        if (!at || raw.size() - *at <= mostHeldBytes) return std::max(held, at ? raw.size() - *at : 0);
-        // A program drawing elsewhere while the cursor stays put could hold
-        // everything back: masked rather than held without end.
-        for (const std::uint64_t offset : processor.screen.possibleSecretBytes())
-            if (const std::optional<std::size_t> byte = rawIndex(offset); byte && ScreenLine::maySecret(raw[*byte]))
-                raw[*byte] = SecretRedactor::mask;
-    }
+    const std::optional<std::uint64_t> from = followedFrom();
+    if (!from) return held;
+    // The first kept byte at or after the earliest that drew it.
+    std::optional<std::size_t> at = rawIndex(*from);
+    for (const RawRun& run : rawRuns)
+        if (!at && run.offset > *from) at = run.at;
+    const bool inTime = !followedHeldSince_ || since(*followedHeldSince_) < secretHold;
+    if (!at || (inTime && raw.size() - *at <= mostHeldBytes))
+        return std::max(held, at ? raw.size() - *at : 0);
+    // A key half typed in an editor, or a program drawing elsewhere while the
+    // cursor stays put, could hold everything back: what is still undecided
+    // is masked, and the output goes on to be stored. The bytes the
+    // redactor still carries stay held as they are, and followed.
+    const std::size_t saving = raw.size() - held;
+    for (const std::uint64_t offset : processor.screen.possibleSecretBytes())
+        if (const std::optional<std::size_t> byte = rawIndex(offset);
+            byte && *byte < saving && ScreenLine::maySecret(raw[*byte]))
+            raw[*byte] = SecretRedactor::mask;
+    followedMaskedUpTo_ = held > 0 ? rawOffset(saving) : processor.screen.fed();
+    followedHeldSince_.reset();
     return held;
+}
+
+std::uint64_t HistoryWriter::rawOffset(std::size_t at) const {
+    std::uint64_t offset = processor.screen.fed();
+    for (const RawRun& run : rawRuns)
+        if (run.at <= at) offset = run.offset + (at - run.at);
+    return offset;
 }
 
 void HistoryWriter::append(std::vector<TranscriptAssembler::Line>&& assembled, std::optional<double> at) {
@@ -565,7 +651,8 @@ void HistoryWriter::save(bool force) {
         return;
     }
     const bool maybeSecret = !force && processor.mightBeInsideSecret();
-    if (maybeSecret && raw.size() <= saveSoonerBytes - 1) {
+    const bool followedTooLong = followedHeldSince_ && since(*followedHeldSince_) >= secretHold;
+    if (maybeSecret && raw.size() <= saveSoonerBytes - 1 && !followedTooLong) {
         if (!heldSince) heldSince = monotonicNow();
         // The end of a secret may still arrive and be masked in what is kept.
         if (since(*heldSince) < secretHold) return;

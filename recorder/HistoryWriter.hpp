@@ -114,10 +114,22 @@ public:
     // Main thread, at the end: asks the writer to finish and waits for it at
     // most `seconds`. True when it finished (its thread is then joined);
     // otherwise the recorder log says how much output is left unsaved.
+    // The writer takes the output still waiting for the first
+    // `finishTakingShare` of that time, in pieces of `finishPieceBytes`, and
+    // stores what it took until `finishStoringShare` of it; the rest is for
+    // ending the session. Output there was no time to take or to store is
+    // left out, with a marker line where it is missing, and the recorder log
+    // counts it, with the output refused during the session.
     bool finish(std::optional<std::int32_t> exitCode, double seconds);
-    // Any thread: output the relay loop handed over that is neither stored
-    // nor deliberately left out (paused, or dropped with a marker or a log
-    // line) yet.
+    static constexpr double finishTakingShare = 0.5;
+    static constexpr double finishStoringShare = 0.8;
+    static constexpr std::size_t finishPieceBytes = 0x10000;
+    // The request alone, as `finish` makes it: the writer finishes within
+    // `seconds` after it, if it can.
+    void requestFinish(std::optional<std::int32_t> exitCode, double seconds);
+    // Any thread: output the relay loop handed over, or showed and could not
+    // hand over, that is neither stored nor accounted for yet (paused, or
+    // left out with a marker line and counted in the log).
     std::int64_t unsavedBytes();
     // Any thread: whether output is stored now, this terminal's own pause
     // aside (the relay loop knows that one before the writer reaches it in
@@ -239,14 +251,31 @@ private:
     void dropRaw(std::size_t bytes);
     // Where the byte at `offset` of the output is in `raw`, if it is there.
     std::optional<std::size_t> rawIndex(std::uint64_t offset) const;
+    // The output offset of the byte at `at` in `raw`.
+    std::uint64_t rawOffset(std::size_t at) const;
     // Masks the kept bytes that the screen found to draw a secret.
     void maskKept(const std::vector<EmulatorScreen::MaskedByte>& masks);
     // How many bytes at the end of `raw` wait for a possible secret to be
-    // decided. Held back no further than `mostHeldBytes` for the possible
-    // keys the screen follows: beyond that, the bytes that drew them so far
-    // are masked and the output goes on to be stored.
+    // decided. Held back for the possible keys the screen follows no longer
+    // than `secretHold` and no further than `mostHeldBytes`: beyond that,
+    // the bytes that drew them so far are masked (and not held again) and
+    // the output goes on to be stored, so a crash loses a few seconds at
+    // most.
     std::size_t heldBytes();
+    // The earliest byte of the possible keys followed that was not masked
+    // when a hold gave way, if any.
+    std::optional<std::uint64_t> followedFrom() const;
+    // After a step: when the output began to be held for them.
+    void noteFollowedHold();
     bool finishWasRequested();
+    // Once finishing was asked for: until when output is taken, and stored.
+    std::optional<double> takeOutputUntil();
+    std::optional<double> storeUntil();
+    // At the end, in the recorder log: the output this session could not
+    // take in (refused, or left when it ended).
+    void logOutputLeftOut();
+    // The output from here to the end is left out: there is no time left.
+    void dropFromHere(double time);
     // Sleeps until output comes or a duty is due; output that comes is
     // taken at the steps' pace, counted from `stepStarted`.
     void waitForWork(std::chrono::steady_clock::time_point stepStarted);
@@ -309,6 +338,19 @@ private:
     // When the last save reached the database, on the monotonic clock.
     double savedAt_ = distantPast;
     std::atomic<std::int64_t> settled_{0};
+    // Refused bytes of the batches taken (their gaps have markers), and
+    // those of them counted in the log.
+    std::int64_t refusedTaken_ = 0;
+    std::atomic<std::int64_t> refusedCounted_{0};
+    std::optional<double> takeOutputUntil_; // under `finishLock`
+    std::optional<double> storeUntil_;      // under `finishLock`
+    bool droppingAtEnd_ = false;
+    std::int64_t droppedAtEnd_ = 0;
+    // Since when the output is held for possible keys followed, on the
+    // monotonic clock; and the output offset before which their bytes were
+    // masked when that hold gave way.
+    std::optional<double> followedHeldSince_;
+    std::uint64_t followedMaskedUpTo_ = 0;
     // Counts the changes of the screen (output fed, a resize, rows shown
     // during a pause); the tail and the rows shown while paused are from
     // `tailVersion_`.

@@ -24,6 +24,8 @@ bool OutputBuffer::append(std::span<const std::uint8_t> bytes, double time) {
                 frontClosed_ = front_.events.size() >= reservedEvents;
             }
             front_.dropped = true;
+            front_.refusedBytes += static_cast<std::int64_t>(bytes.size());
+            refused_ += static_cast<std::int64_t>(bytes.size());
             return false;
         }
         front_.bytes.insert(front_.bytes.end(), bytes.begin(), bytes.end());
@@ -109,6 +111,7 @@ OutputBuffer::Batch& OutputBuffer::take() {
     back_.bytes.clear();
     back_.events.clear();
     back_.dropped = false;
+    back_.refusedBytes = 0;
     std::lock_guard guard(lock_);
     std::swap(front_, back_);
     frontClosed_ = false;
@@ -128,6 +131,11 @@ void OutputBuffer::releaseSpareStorage() {
 std::int64_t OutputBuffer::acceptedBytes() {
     std::lock_guard guard(lock_);
     return accepted_;
+}
+
+std::int64_t OutputBuffer::refusedBytes() {
+    std::lock_guard guard(lock_);
+    return refused_;
 }
 
 } // namespace corvane

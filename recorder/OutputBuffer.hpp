@@ -75,8 +75,9 @@ public:
         std::vector<std::uint8_t> bytes;
         std::vector<ChunkEvent> events;
         // Output was refused because the batch was full (each gap is also
-        // an event at its place).
+        // an event at its place), and how many bytes.
         bool dropped = false;
+        std::int64_t refusedBytes = 0;
     };
 
     // Events reserved per batch; resizes beyond this are dropped, output
@@ -114,8 +115,10 @@ public:
     // untouched by the relay loop until the next call.
     Batch& take();
 
-    // All the bytes ever accepted (refused ones not counted).
+    // All the bytes ever accepted (refused ones not counted), and all the
+    // bytes ever refused.
     std::int64_t acceptedBytes();
+    std::int64_t refusedBytes();
 
     // Writer: waits until `bytes` wait in the filling batch, `wake()` is
     // called, or the deadline passes, so that a flood is taken as soon as
@@ -140,6 +143,7 @@ private:
     Batch back_;  // last handed to the writer
     bool frontClosed_ = false; // the filling batch takes no more output
     std::int64_t accepted_ = 0;
+    std::int64_t refused_ = 0;
     std::condition_variable filled_;
     std::size_t wakeAt_ = 0; // bytes the waiting writer wants; 0 when none waits
     bool wakeOnEvent_ = false; // the waiting writer wants a resize or a pause too

@@ -212,6 +212,7 @@ bool ScreenSecrets::rowLeft(const std::shared_ptr<ScreenLine>& row, std::int64_t
         row->held = true;
         held_.push_back({row, 0, 0, index});
     }
+    if (!followed_.empty()) ++rowsLeftFollowing_;
     // So that no row is trimmed before the transcript reads it, the oldest
     // hold gives way once too many rows left after it.
     while (!held_.empty() && index - held_.front().index > mostRowsBehindHeld) {
@@ -601,6 +602,7 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     followedRows_.clear();
     cursorBytes_ = possibleSecret_;
     cursorLine(rows, cursor, cursorCol, first, last);
+    cursorAt_ = {cursor, cursorCol};
     followLine(rows, line_, std::nullopt, cursorBytes_, true);
     // The rows of the cursor's line that hold possible keys, in the middle
     // of output too: the key may be rubbed out before the output is at rest.
@@ -633,17 +635,51 @@ void ScreenSecrets::follow(std::span<const std::shared_ptr<ScreenLine>> rows, bo
     }
     found_ = false;
     if (moment == Moment::atRest) foundInOutput_ = false;
-    addFollowed(cursorBytes_);
-    addFollowed(otherBytes_);
+    // A full-screen program at rest with its cursor in or after a possible
+    // key: typed there, it may be moved away from, deleted and put back.
+    // Elsewhere on its cursor's line (where a pager or an editor left the
+    // cursor) a possible key is only shown there.
+    const bool typedThere = moment == Moment::atRest && (!possibleSecret_.empty() || cursorInKey_);
+    if (alternate && typedThere) typedOnAlternate_ = true;
+    addFollowed(cursorBytes_, !alternate || typedThere);
+    addFollowed(otherBytes_, false);
     for (ScreenLine* row : followedRows_) row->followedIn = following_;
     for (std::size_t k = 0; k < typed; ++k) followedRows_[k]->typedIn = following_;
-    // A full-screen program at rest with its cursor after a possible key:
-    // typed there, it may be moved away from, deleted and put back.
-    if (alternate && moment == Moment::atRest && !cursorBytes_.empty()) typedOnAlternate_ = true;
+    boundFollowed(rows);
+    if (moment == Moment::atRest) decideAtRest(rows.subspan(first), alternate);
+}
 
-    if (moment == Moment::atRest && !followed_.empty() && cursorBytes_.empty() &&
-        !stillEdited(rows.subspan(first), alternate))
+void ScreenSecrets::decideAtRest(std::span<const std::shared_ptr<ScreenLine>> fromCursorLine,
+                                 bool alternate) {
+    if (followed_.empty()) return;
+    if (cursorBytes_.empty() && !stillEdited(fromCursorLine, alternate)) {
         stopFollowing();
+        return;
+    }
+    // What never stood on the cursor's line (a page a program drew, a word
+    // on a row that held followed characters) is decided as any reading at
+    // rest decides what is not on the cursor's line; only what was typed
+    // there stays followed. A reading due in a flood counts rows afresh.
+    if (rowsLeftFollowing_ >= restAfterRows) rowsLeftFollowing_ = 0;
+    if (typed_.size() == followed_.size()) return;
+    std::erase_if(followed_, [&](const Mask& byte) {
+        if (typed_.contains(byte.origin)) return false;
+        followedOrigins_.erase(byte.origin);
+        return true;
+    });
+    if (followed_.empty()) {
+        stopFollowing();
+        return;
+    }
+    // Held rows that show nothing followed any more are settled.
+    for (std::size_t k = held_.size(); k > 0; --k)
+        if (!showsAnyFollowed(*held_[k - 1].line)) endHold(k - 1);
+}
+
+bool ScreenSecrets::showsAnyFollowed(const ScreenLine& row) const {
+    return std::ranges::any_of(row.cells, [&](const ScreenCell& cell) {
+        return cell.origin != 0 && followedOrigins_.contains(cell.origin);
+    });
 }
 
 bool ScreenSecrets::stillEdited(std::span<const std::shared_ptr<ScreenLine>> fromCursorLine, bool alternate) const {
@@ -704,6 +740,19 @@ void ScreenSecrets::followLine(std::span<const std::shared_ptr<ScreenLine>> rows
     tokens_.clear();
     SecretRedactor::findShortTokens(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                     tokens_);
+    if (wholeLine) {
+        // Whether the cursor stands in a possible key or right after it,
+        // where what is typed goes on it.
+        cursorInKey_ = false;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            if (line[k].row != cursorAt_.first) continue;
+            const ScreenLine& row = *rows[line[k].row];
+            const std::size_t col = std::max(cursorAt_.second, line[k].from);
+            const std::size_t at = starts_[k] + (wholeRows ? ScreenText::byteAt(row, col) : col - line[k].from);
+            cursorInKey_ = std::ranges::any_of(
+                tokens_, [&](const SecretRedactor::ShortToken& token) { return at > token.prefix && at <= token.end; });
+        }
+    }
     for (const SecretRedactor::ShortToken& token : tokens_) {
         // What follows the prefix as long as it may be part of a key: the
         // body, and whatever else an edit could make body (a character of
@@ -784,15 +833,29 @@ void ScreenSecrets::maskShown(ScreenLine& row, const std::unordered_set<GlyphOri
 
 void ScreenSecrets::maskHeld(ScreenLine& row) { maskShown(row, followedOrigins_); }
 
-void ScreenSecrets::addFollowed(const std::vector<Mask>& bytes) {
-    for (const Mask& byte : bytes)
+void ScreenSecrets::addFollowed(const std::vector<Mask>& bytes, bool typed) {
+    for (const Mask& byte : bytes) {
         if (followedOrigins_.insert(byte.origin).second) followed_.push_back(byte);
+        if (typed) typed_.insert(byte.origin);
+    }
+}
+
+void ScreenSecrets::boundFollowed(std::span<const std::shared_ptr<ScreenLine>> rows) {
     if (followed_.size() <= mostFollowed) return;
-    // The oldest quarter is masked rather than forgotten.
+    // The oldest quarter is masked rather than forgotten, and so are the
+    // cells that show it: a reading would follow them again otherwise.
     const std::size_t drop = followed_.size() - mostFollowed * 3 / 4;
+    maskedNow_.clear();
     for (std::size_t k = 0; k < drop; ++k) {
         masks_.push_back(followed_[k]);
+        maskedNow_.insert(followed_[k].origin);
+    }
+    for (const std::shared_ptr<ScreenLine>& row : rows)
+        if (showsFollowed(*row)) maskShown(*row, maskedNow_);
+    for (Piece& held : held_) maskShown(*held.line, maskedNow_);
+    for (std::size_t k = 0; k < drop; ++k) {
         followedOrigins_.erase(followed_[k].origin);
+        typed_.erase(followed_[k].origin);
     }
     followed_.erase(followed_.begin(), followed_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
@@ -805,6 +868,8 @@ void ScreenSecrets::stopFollowing() {
     typedOnAlternate_ = false;
     followed_.clear();
     followedOrigins_.clear();
+    typed_.clear();
+    rowsLeftFollowing_ = 0;
     ++following_;
     while (!held_.empty()) endHold(held_.size() - 1);
 }

@@ -77,11 +77,24 @@ namespace corvane {
 //   line being edited may come back (killed and yanked, typed again, drawn
 //   again after a resize), and a screen cleared with the line on it is
 //   about to show it again. On the alternate screen, once a reading at rest
-//   found a possible key on the cursor's line (typed in a full-screen
-//   program), they stay followed until they are decided or the screen is
-//   about to be left, with no possible key on the cursor's line then: the
-//   key's line may be moved away from and back to, deleted and put back,
-//   and finished there;
+//   found the cursor in or right after a possible key (typed in a
+//   full-screen program), the bytes typed there stay followed until they
+//   are decided or the screen is about to be left, with no possible key on
+//   the cursor's line then: the key's line may be moved away from and back
+//   to, deleted and put back, and finished there;
+// - a reading at rest that keeps some followed decides the others: those
+//   that never stood on the cursor's line when a reading followed them (on
+//   the alternate screen, when one at rest found the cursor in or after
+//   them), such as the words of a page a program drew beside a key typed
+//   there, or a word a flood printed on a row that held followed
+//   characters, are decided harmless, as a reading at rest decides what is
+//   not on the cursor's line; rows held only for them are let go;
+// - output that runs on while possible keys are followed on the main screen
+//   (a flood whose piece ended with one cut, or on the cursor's line) is
+//   read at rest at the start of a line once `restAfterRows` rows left the
+//   screen since: as it would be had a piece ended there, so that the next
+//   lines decide a key a piece boundary cut, and its rows are not held
+//   until they give way;
 // - a row that holds followed characters shows them masked to whoever
 //   reads it for the transcript until they are decided (a screen wiped, a
 //   full-screen program sampled or left, the session's end); one that
@@ -89,7 +102,9 @@ namespace corvane {
 //   and masked where they stand once more than `mostRowsBehindHeld` rows
 //   left after it;
 // - more than `mostFollowed` followed bytes: the oldest quarter is masked,
-//   not forgotten.
+//   not forgotten, and so are the cells that show it, so that no reading
+//   follows them again: what is kept for following stays bounded whatever
+//   the output and the width.
 // Edge cases:
 // - a secret that goes on into the next row may still mask the end of a row
 //   that already left the screen: those rows keep their cells until no
@@ -115,14 +130,15 @@ namespace corvane {
 //   reading saw before the rest of it came, when the rest is drawn and
 //   rubbed out again within one piece of output (keys that come faster than
 //   the output is taken);
-// - on the alternate screen a possible key that no reading at rest found on
-//   the cursor's line (a pager's page, a program drawing) is decided at rest
-//   as before; one that was (an editor's line, a pager's search typed) is
-//   followed until the screen is left, however long that is: the writer
-//   keeps the output from its first byte unsaved meanwhile, within its
-//   bounds (beyond them the followed bytes are masked), and a row showing
-//   it shows it masked to the transcript meanwhile (the program sampled
-//   while quiet), even when it turns out harmless;
+// - on the alternate screen a possible key that no reading at rest found the
+//   cursor in or after (a pager's page, a program drawing, a line the
+//   cursor rests at the start of) is decided at rest as before; one that
+//   was (an editor's line, a pager's search typed) is followed until the
+//   screen is left, however long that is: the writer keeps the output from
+//   its first byte unsaved meanwhile, within its bounds of time and size
+//   (beyond them the followed bytes are masked and the output stored), and
+//   a row showing it shows it masked to the transcript meanwhile (the
+//   program sampled while quiet), even when it turns out harmless;
 // - the line editor's line drawn again after the cursor left it downwards
 //   (the end of a job told) keeps the earlier one followed only when both
 //   writes are taken together: a reading at rest between them reads the
@@ -185,6 +201,10 @@ public:
     void mask(const Mask& byte) { masks_.push_back(byte); }
     // The bytes of possible keys followed, oldest first (empty when none is).
     const std::vector<Mask>& followed() const { return followed_; }
+    // Output that runs on past possible keys followed on the main screen
+    // (a flood, a cut in it left one on the cursor's line) is read at rest
+    // at the start of a line once this many rows left since.
+    bool readingAtRestDue() const { return !followed_.empty() && rowsLeftFollowing_ >= restAfterRows; }
     // Whether the row may show followed characters.
     bool showsFollowed(const ScreenLine& row) const { return !followed_.empty() && row.followedIn == following_; }
     // The row's `text` (laid out as `ScreenText::write` lays it out) as the
@@ -208,6 +228,8 @@ public:
     // hold gives way: far fewer than the scrollback holds, so no row is
     // trimmed before the transcript reads it.
     static constexpr std::int64_t mostRowsBehindHeld = 1000;
+    static constexpr std::int64_t restAfterRows = 256;
+    static_assert(restAfterRows < mostRowsBehindHeld / 2);
     static constexpr std::size_t mostFollowed = 4096;
 
 private:
@@ -330,7 +352,13 @@ private:
     // those still showing on the rows [first, last], and the cells showing them.
     void maskCopies(std::span<const std::shared_ptr<ScreenLine>> rows, std::size_t first, std::size_t last,
                     const std::vector<Mask>& kept);
-    void addFollowed(const std::vector<Mask>& bytes);
+    // `typed`: the bytes stood on the cursor's line.
+    void addFollowed(const std::vector<Mask>& bytes, bool typed);
+    // Beyond `mostFollowed` the oldest give way toward masking.
+    void boundFollowed(std::span<const std::shared_ptr<ScreenLine>> rows);
+    // A reading at rest decides what it can of the followed bytes.
+    void decideAtRest(std::span<const std::shared_ptr<ScreenLine>> fromCursorLine, bool alternate);
+    bool showsAnyFollowed(const ScreenLine& row) const;
     // The followed bytes are decided: none is followed any more.
     void stopFollowing();
     // Masks the cells of the row (on the screen or held) drawn by those bytes.
@@ -365,7 +393,12 @@ private:
     // (`ScreenLine::followedIn`), which changes whenever the bytes are decided.
     std::vector<Mask> followed_;
     std::unordered_set<GlyphOrigins::Origin> followedOrigins_;
+    // Those that stood on the cursor's line when a reading followed them.
+    std::unordered_set<GlyphOrigins::Origin> typed_;
     std::uint32_t following_ = 1;
+    // Rows that left the main screen while possible keys were followed,
+    // since following began or a reading at rest was last due.
+    std::int64_t rowsLeftFollowing_ = 0;
     // Rows that left holding followed characters, oldest first.
     std::vector<Piece> held_;
     // Scratch of a reading: the rows it read, the first and the last of
@@ -382,6 +415,10 @@ private:
     std::string regionText_;
     std::vector<std::size_t> starts_;
     std::vector<LinePart> line_;
+    // The cursor's row and column in a reading, and whether the cursor's
+    // line holds a possible key there.
+    std::pair<std::size_t, std::size_t> cursorAt_;
+    bool cursorInKey_ = false;
     std::vector<std::pair<std::size_t, std::size_t>> lines_;
     ScreenRegions regions_;
     ScreenRegions leftRegions_;

@@ -229,6 +229,37 @@ TEST(HistorySaverTest, TheMarkerOfDroppedSavesStandsFirstInTheNextSave) {
     EXPECT_EQ(stored.chunks[0].offset, 1.0);
 }
 
+// At the end with a time limit (the terminal closed), what the saver could
+// not store by then is dropped: the log counts it, and a marker with the
+// row's last state stands where it is missing.
+TEST(HistorySaverTest, AtTheEndWhatIsNotStoredInTimeIsDroppedCountedAndMarked) {
+    std::atomic<double> now{0};
+    HeldSaver held(8 << 20, [&] { return now.load(); });
+    held.saver->push(save(1));
+    held.saver->push(save(2));
+    std::thread finishing([&] { held.saver->finish(1.0); });
+    now = 2.0;
+    // Dropped once the database, busy past the limit, let the saver try again.
+    ASSERT_TRUE(testing::eventually([&] { return held.logged.load() == 1; }));
+    held.other->exec("COMMIT");
+    finishing.join();
+    EXPECT_EQ(held.settled.load(), save(1).rawBytes() + save(2).rawBytes());
+    {
+        std::lock_guard guard(held.lock);
+        const std::string message =
+            "the session ended with 20 bytes of output there was no time left to store; they are not saved";
+        EXPECT_EQ(held.messages, std::vector<std::string>{message});
+    }
+    held.saver.reset();
+    held.db.reset();
+    const testing::StoredHistory stored = testing::storedHistory(held.folder / "History.sqlite");
+    ASSERT_EQ(stored.lines.size(), 1u);
+    EXPECT_EQ(stored.lines[0].text, "Some output couldn't be saved");
+    EXPECT_TRUE(stored.chunks.empty());
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_EQ(stored.sessions[0].tail, "screen 2");
+}
+
 // The log line of what a busy database made the saver drop names the cause:
 // a minute of it, or more output waiting than may be kept (which happens
 // within seconds in a flood).

@@ -395,6 +395,33 @@ TEST_F(HistoryWriterTest, WhatIsHeldBackForAPossibleSecretStaysBounded) {
     EXPECT_EQ(testing::withoutControls(rawOf(id)).find("Zq7Xp"), std::string::npos);
 }
 
+// A possible key half typed in a full-screen program stays followed while
+// the program runs, but the output is held back for it no longer than the
+// hold: then the bytes that drew it are masked and the output stored, so a
+// crash loses a few seconds of it at most.
+TEST_F(HistoryWriterTest, OutputHeldForAKeyHalfTypedInAnEditorIsStoredOnTime) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("\x1b[?1049h\x1b[HK=sk-abc", 0.1);
+    stepAt(0.1);
+    // The cursor moved away, then a line typed a key a second.
+    double t = 0.5;
+    for (int k = 0; k < 9; ++k, t += 1) {
+        show("\x1b[3;1Hline " + std::to_string(k), t);
+        stepAt(t);
+    }
+    const std::string raw = rawOf(id);
+    EXPECT_NE(raw.find("K=sk-***"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("line 4"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find("sk-abc"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find("line 8"), std::string::npos) << raw;
+    // Finished later: masked all the same.
+    show("\x1b[1;9H" + std::string(30, 'x') + "\x1b[?1049l", t);
+    stepAt(t + 1.1);
+    writer().finishSession();
+    EXPECT_NE(rawOf(id).find("\x1b[1;9H" + std::string(30, '*')), std::string::npos) << rawOf(id);
+}
+
 // Typed across the margin as a line editor shows it (the key at the last
 // column, then a space and a return that take the cursor to the next row,
 // which it clears), with a pause longer than the hold in the middle of it.
@@ -1034,6 +1061,37 @@ TEST_F(HistoryWriterTest, GivingUpOnTheWriterLogsWhatIsLeftUnsaved) {
     other.exec("COMMIT");
     EXPECT_NE(readFile(folder / "recorder.log").find("the history writer did not finish in time; 9 bytes of output are left unsaved"),
               std::string::npos);
+}
+
+// Output still waiting when the session must end within a time it cannot
+// all be taken in (a flood, then the terminal closed): what there is no
+// time left for is left out with a marker where it is missing, the session
+// is ended, and the log counts every byte not saved, the refused ones too.
+TEST_F(HistoryWriterTest, AtItsEndOutputThereIsNoTimeLeftForIsLeftOutMarkedAndCounted) {
+    ASSERT_TRUE(writer().open());
+    const std::int64_t id = *writer().sessionID;
+    show("before\r\n", 0.1);
+    stepAt(0.1);
+    std::string flood;
+    while (flood.size() < out().capacity) flood += "a line of a flood\r\n";
+    flood.resize(out().capacity);
+    show(flood, 0.5);
+    show("refused", 0.6);
+    writer().requestFinish(3, 1.0);
+    EXPECT_EQ(writer().unsavedBytes(), static_cast<std::int64_t>(flood.size()) + 7);
+    stepAt(0.6 + HistoryWriter::finishTakingShare);
+    writer().finishSession();
+
+    EXPECT_EQ(sessions()[0].state, HistorySession::State::exited);
+    EXPECT_EQ(sessions()[0].exitCode, 3);
+    EXPECT_EQ(rawOf(id), "before\r\n");
+    EXPECT_EQ(texts(id), (std::vector<std::string>{"before", std::string(HistoryWriter::notSavedMarker)}));
+    const std::string counted = "this session's output not saved: 7 bytes came too fast to record, " +
+                                std::to_string(flood.size()) +
+                                " bytes came with no time left to record them as it ended";
+    const std::string log = readFile(folder / "recorder.log");
+    EXPECT_NE(log.find(counted), std::string::npos) << log;
+    EXPECT_EQ(writer().unsavedBytes(), 0);
 }
 
 // A session played from a script of output, resizes and pauses on a clock

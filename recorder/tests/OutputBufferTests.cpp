@@ -60,6 +60,7 @@ TEST(OutputBufferTest, OutputThatDoesNotFitIsRefusedWhole) {
     OutputBuffer::Batch& batch = buffer.take();
     EXPECT_EQ(std::string(batch.bytes.begin(), batch.bytes.end()), "1234567890");
     EXPECT_TRUE(batch.dropped);
+    EXPECT_EQ(batch.refusedBytes, 6);
     EXPECT_EQ(batch.events, (std::vector<Event>{Event::output(0, 8), Event::refused(1), Event::output(2, 2)}));
 
     // The next batch starts empty and undropped, with its storage kept.
@@ -67,6 +68,9 @@ TEST(OutputBufferTest, OutputThatDoesNotFitIsRefusedWhole) {
     OutputBuffer::Batch& next = buffer.take();
     EXPECT_EQ(std::string(next.bytes.begin(), next.bytes.end()), "abc");
     EXPECT_FALSE(next.dropped);
+    EXPECT_EQ(next.refusedBytes, 0);
+    EXPECT_EQ(buffer.acceptedBytes(), 13);
+    EXPECT_EQ(buffer.refusedBytes(), 6);
     EXPECT_GE(next.bytes.capacity(), 10u);
     EXPECT_TRUE(buffer.take().events.empty());
 }

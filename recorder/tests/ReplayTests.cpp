@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,29 @@ TEST(ReplayTest, ASecretSplitBetweenPiecesIsMaskedWhole) {
     const std::string expected = "x ghp_" + std::string(body.size(), '*') + "\nnext\n";
     for (const char* read : {"1", "7", "20", "4096"}) {
         EXPECT_EQ(replay({path, "--read", read}).out, expected) << "--read " << read;
+    }
+}
+
+// Words that begin like keys (and are none), on every line of a long log:
+// wherever a piece ends, with one of them cut or on the cursor's line, the
+// next pieces decide it, and nothing is printed masked.
+TEST(ReplayTest, WordsThatBeginLikeKeysAreNeverMaskedWhereverAPieceEnds) {
+    const testing::TempDir dir;
+    const std::vector<std::string> words = {"sk-learn", "hf_hub_download("};
+    for (const std::string& word : words) {
+        const std::string path = dir / "log.raw";
+        std::string log;
+        for (int k = 0; k < 3000; ++k) {
+            std::string line = std::to_string(k);
+            while (line.size() + word.size() < 78) line += " " + word;
+            log += line + "\r\n";
+        }
+        std::ofstream(path, std::ios::binary) << log;
+        for (const char* read : {"4096", "16384", "65536"}) {
+            const Outcome run = replay({path, "--read", read});
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3000);
+            EXPECT_EQ(run.out.find('*'), std::string::npos) << word << " --read " << read;
+        }
     }
 }
 

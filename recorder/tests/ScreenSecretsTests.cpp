@@ -897,8 +897,9 @@ TEST(ScreenSecrets, APossibleKeyReadsMaskedUntilItIsDecided) {
 
 // A row that leaves for the scrollback with a possible key on it (the line
 // drawn again lower, as a line editor does after telling a job ended) is
-// held, unsettled, until the key is decided; and gives way toward masking
-// once too many rows left after it.
+// held, unsettled, until the key is decided: by a reading at rest, one at
+// the start of a line in a flood of lines that follows; and gives way
+// toward masking once too many rows left after it with no line begun.
 TEST(ScreenSecrets, ARowThatLeavesWithAPossibleKeyIsHeldUntilTheKeyIsDecided) {
     const std::string line = "% export T=ghp_abc";
     const std::vector<std::uint64_t> abc{15, 16, 17};
@@ -908,12 +909,17 @@ TEST(ScreenSecrets, ARowThatLeavesWithAPossibleKeyIsHeldUntilTheKeyIsDecided) {
         std::string row;
         bool masked;
     };
-    std::string flood;
-    for (std::int64_t k = 0; k <= ScreenSecrets::mostRowsBehindHeld; ++k) flood += "x\r\n";
+    std::string lines;
+    std::string indexed; // each row ended by moving down a row, not by a line feed
+    for (std::int64_t k = 0; k <= ScreenSecrets::mostRowsBehindHeld; ++k) {
+        lines += "x\r\n";
+        indexed += "x\r\x1b" "D";
+    }
     const std::vector<Case> cases{
         {"finished", "defghijklmnopqrstuvwxyz0123456", "% export T=ghp_***", true},
         {"entered as it is", "\r\n% ", line, false},
-        {"held for too long", flood, "% export T=ghp_***", true},
+        {"scrolled away by a flood of lines", lines, line, false},
+        {"held for too long", indexed, "% export T=ghp_***", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -927,12 +933,36 @@ TEST(ScreenSecrets, ARowThatLeavesWithAPossibleKeyIsHeldUntilTheKeyIsDecided) {
         EXPECT_EQ(shown(screen, 0), "% export T=ghp_***");
         EXPECT_EQ(maskedOffsets(screen), std::vector<std::uint64_t>{});
         feed(screen, c.decided);
-        // The flood decides without a reading, in the middle of the output.
-        if (c.decided != flood) screen.maskSecrets();
+        // A flood decides in the middle of the output.
+        if (c.decided != lines && c.decided != indexed) screen.maskSecrets();
         EXPECT_GT(screen.firstUnsettledRow(), 0);
         EXPECT_EQ(shown(screen, 0), c.row);
         const std::vector<std::uint64_t> masked = maskedOffsets(screen);
         EXPECT_EQ(std::includes(masked.begin(), masked.end(), abc.begin(), abc.end()), c.masked);
+    }
+}
+
+// Output crafted to be followed (a key's prefix and a body too short whose
+// last character is drawn again, over and over without a line feed, on a
+// wide screen, so that the cursor's line is the whole screen) keeps what is
+// followed bounded: what cannot be followed gives way toward masking, and a
+// byte masked is not followed again.
+TEST(ScreenSecrets, WhatIsFollowedStaysBoundedWhateverTheOutput) {
+    std::minstd_rand random(4);
+    const auto letter = [&] { return static_cast<char>('a' + random() % 26); };
+    std::string piece;
+    while (piece.size() < 32768) {
+        piece += "ghp_";
+        for (int k = 0; k < 20; ++k) piece += letter();
+        piece += "\x1b[D";
+        piece += letter();
+    }
+    EmulatorScreen screen(1000, 24);
+    for (int k = 0; k < 2; ++k) {
+        feed(screen, piece);
+        screen.maskSecrets();
+        EXPECT_LE(screen.possibleSecretBytes().size(), ScreenSecrets::mostFollowed);
+        EXPECT_LE(screen.takeMaskedBytes().size(), piece.size());
     }
 }
 
@@ -972,10 +1002,21 @@ TEST(ScreenSecrets, APossibleKeyTypedOnTheAlternateScreenStaysFollowedUntilTheSc
         EXPECT_EQ(std::includes(masked.begin(), masked.end(), abc.begin(), abc.end()), c.masked);
         EXPECT_EQ(screen.possibleSecretFrom(), std::nullopt);
     }
-    EmulatorScreen pager(60, 6);
-    feed(pager, "\x1b[?1049h\x1b[HKEY=ghp_abc\r\nsk-abc\r\n:");
-    pager.maskSecrets();
-    EXPECT_EQ(pager.possibleSecretFrom(), std::nullopt);
+    // Shown, with the cursor on the prompt or at the start of their line.
+    for (const char* page : {"KEY=ghp_abc\r\nsk-abc\r\n:", "sk-abc on the top line\r\nmore\x1b[H"}) {
+        EmulatorScreen pager(60, 6);
+        feed(pager, std::string("\x1b[?1049h\x1b[H") + page);
+        pager.maskSecrets();
+        EXPECT_EQ(pager.possibleSecretFrom(), std::nullopt) << page;
+    }
+    // Words the program shows while a typed key is followed, on the key's
+    // row and elsewhere, are decided at rest as ever: only the key stays followed.
+    EmulatorScreen editor(60, 6);
+    feed(editor, typed);
+    editor.maskSecrets();
+    feed(editor, "\x1b[2;1Hsk-learn on the page\x1b[K\x1b[4;1Hhf_hub_download\x1b[6;1H:");
+    editor.maskSecrets();
+    EXPECT_EQ(editor.possibleSecretBytes(), abc);
     // Moved away from and the file written: the line is stored as it stood.
     Kept kept(60, 6);
     kept.show({typed, "\x1b[1;3H", "\x1b[6;1H:wq", "\r\x1b[?1049l% "});
